@@ -1,0 +1,38 @@
+# Debian packages the project needs, in one place. Sourced by scripts/run and scripts/test.
+
+# To build and run the tracker and the command-line tool.
+SONIMOX_BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  libzip-dev
+  libsdl2-dev
+  librtmidi-dev
+  qt6-base-dev qt6-base-dev-tools libgl-dev
+  fonts-liberation2
+)
+
+# Additionally, to run every test: test and benchmark libraries, tools that make and check
+# fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks.
+SONIMOX_TEST_PACKAGES=(
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zip unzip python3
+  sox espeak-ng
+  jackd2
+  clang libclang-rt-14-dev
+  xvfb xauth
+)
+
+# ensure_packages PKG...: installs those not yet installed (apt-get only when something is missing).
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing Debian packages: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo[@]}" apt-get update -q || return 1
+  "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}

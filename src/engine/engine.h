@@ -1,0 +1,130 @@
+// The playback engine: its state, the 16 voices, the engine lock and the sequencer controls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "model/song.h"
+
+namespace sonimox {
+
+inline constexpr int kOutputRate = 44100;       // frames per second
+inline constexpr uint16_t kDefaultTickFrames = 2200;  // samplesPerTick for tempo 0 and after audio start
+inline constexpr int kFreqRows = 16;             // fine-tune rows of the frequency table
+inline constexpr int kFreqColumns = 128;         // notes per row
+
+// Pseudo-random numbers 0..32767: x = x * 214013 + 2531011 (mod 2^32), result (x >> 16) & 0x7FFF.
+struct RandomSource {
+  uint32_t state = 1;
+  void Seed(uint32_t seed) { state = seed; }
+  int Next() {
+    state = state * 214013u + 2531011u;
+    return static_cast<int>((state >> 16) & 0x7FFF);
+  }
+};
+
+// Running state of one effect slot of one channel.
+struct EffectState {
+  int32_t position = 0;  // NEGATE's point, WAVEMIX's offset, UPSAMPLE's countdown
+  int32_t oscPos = 0;    // oscillator cursor 0..255
+  double a0 = 0, b1 = 0, b2 = 0;  // FILTER / FILTWHISTLE coefficients
+  double y1 = 0, y2 = 0;          // FILTER / FILTWHISTLE output memory
+  int32_t svfHigh = 0, svfBand = 0, svfLow = 0;  // state-variable filter memory
+};
+
+struct ChannelState {
+  int layoutIndex = 0;  // current LayoutEntry; -1 = before the first
+  int rowInEntry = 0;   // row within the current entry
+  int instrument = -1;  // 0-based; -1 = none (silent, ignores commands)
+  int amPos = 0, panPos = 0, fmPos = 0;
+  int arpStep = 0;
+  int note = 0;
+  int freq = 0;
+  int volume = -10000;  // -10000 (silent) .. 0 (full)
+  int pan = 0;          // negative = left, positive = right
+  int bend = 0, bendTarget = 0, bendSpeed = 0, bendNote = 0;
+  int fmDelayCount = 0;
+  // Frames of the sample being played (an Instrument's buffer), or none. The mixer checks every
+  // read against the buffer's size, so edits that resize it under the lock stay safe.
+  const std::vector<int16_t>* sampleData = nullptr;
+  int32_t samplePos = 0;  // 24.8 frames; -1 = stopped
+  int32_t loopPos = 0;    // 24.8 frames
+  int32_t endPos = 0;     // 24.8 frames
+  int16_t loopFlg = 0, bidirLoopFlg = 0;
+  int16_t direction = 0;  // 0 forward, 1 backward
+  std::array<EffectState, kEffectSlots> effectState{};
+  std::array<Wave, kWaves> workWaves{};
+};
+
+// The engine works on one Song, given at construction; several engines may coexist.
+struct PlaybackEngine {
+  explicit PlaybackEngine(Song& s);
+
+  Song& song;
+
+  bool playing = false;
+  bool paused = false;
+  bool patternMode = false;
+  int rowTicks = 8;
+  int tickCountdown = 0;
+  int songBar = 0, songRow = 0;
+  int patternRow = 0;
+  uint16_t samplesPerTick = kDefaultTickFrames;
+  uint16_t frameCountdown = kDefaultTickFrames;
+  int channelsInUse = 4;
+  int globalVolume = 256;
+  int lastNoteChannel = 0;
+  bool midiModuleMode = false;
+  std::array<ChannelState, kChannels> channels{};
+
+  // freq[finetune][note], built when audio starts.
+  std::array<std::array<int32_t, kFreqColumns>, kFreqRows> freqTable{};
+  RandomSource random;
+
+  // The engine lock: the timer takes it with a 10 ms limit, the user interface without limit.
+  std::recursive_timed_mutex lock;
+
+  // Called on the rendering thread after pattern play entered a new row (the pattern editor's
+  // cursor follows it). Must not block.
+  std::function<void(int row)> onPatternRow;
+  // Called for every cell the sequencer triggers, before it is played (traces and tests).
+  std::function<void(int channel, const PatternCell& cell)> onTriggerCell;
+};
+
+using EngineLock = std::unique_lock<std::recursive_timed_mutex>;
+
+// frames per tick for a tempo: trunc(44100 / (bpm * (1/60) * 32)), stored in 16 bits;
+// 2200 for tempo 0. Never 0, so the mixer always advances.
+uint16_t SamplesPerTick(int32_t bpm);
+
+// Engine half of a new song: resets the channels, 8 ticks per row, global volume 256, then
+// builds the default Song. Called with the lock held (or before the engine runs).
+void NewSong(PlaybackEngine& engine);
+
+void ResetChannels(PlaybackEngine& engine);
+// Locks, starts song play of Subsong `subsong`, unlocks. Play may not start (see StartSongPlay).
+void PlaySong(PlaybackEngine& engine, int subsong);
+// The same without taking the lock (the caller holds it). Returns whether play started.
+bool StartSongPlay(PlaybackEngine& engine, int subsong);
+void StopSong(PlaybackEngine& engine);
+void SetPause(PlaybackEngine& engine, bool on);
+void PlayPattern(PlaybackEngine& engine);
+
+// One tick: advance the rows, trigger new rows, then modulation and wave effects per channel.
+// Called by the mixer with the lock held.
+void EngineTick(PlaybackEngine& engine);
+void AdvanceRow(PlaybackEngine& engine);
+void TriggerRow(PlaybackEngine& engine, int channel);
+
+struct LayoutPosition {
+  int layoutIndex = 0;
+  int rowInEntry = 0;
+};
+// Finds the layout entry of `channel` in the current Subsong that holds absolute row `target`.
+// Returns false when the 256 entries end before it.
+bool FindPosition(const PlaybackEngine& engine, int channel, int target, LayoutPosition& out);
+
+}  // namespace sonimox
