@@ -1,38 +1,71 @@
 // sonimox-cli: the tracker's command-line companion.
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
+
+#include "cli/command.h"
+
+namespace sonimox::cli {
+
+namespace {
+std::vector<const CliCommand*>& Registry() {
+  static std::vector<const CliCommand*> commands;
+  return commands;
+}
+}  // namespace
+
+CliCommand::CliCommand(const char* n, const char* s, int (*r)(const std::vector<std::string>&))
+    : name(n), summary(s), run(r) {
+  Registry().push_back(this);
+}
+
+const std::vector<const CliCommand*>& Commands() { return Registry(); }
+
+}  // namespace sonimox::cli
 
 namespace {
 
-constexpr const char* kUsage =
-    "Usage: sonimox-cli COMMAND [OPTIONS]\n"
-    "\n"
-    "The command-line companion of the Sonimox tracker.\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help     show this help and exit\n"
-    "  -V, --version  show the version and exit\n"
-    "\n"
-    "Exit status: 0 on success, 1 on a usage error, 2 when a file cannot be loaded,\n"
-    "3 when the output cannot be written.\n";
+void PrintUsage(FILE* out) {
+  std::fputs(
+      "Usage: sonimox-cli COMMAND [OPTIONS]\n"
+      "\n"
+      "The command-line companion of the Sonimox tracker.\n"
+      "\n"
+      "Commands:\n",
+      out);
+  for (const auto* c : sonimox::cli::Commands()) std::fprintf(out, "  %-10s %s\n", c->name, c->summary);
+  std::fputs(
+      "\n"
+      "Options:\n"
+      "  -h, --help     show this help and exit\n"
+      "  -V, --version  show the version and exit\n"
+      "\n"
+      "Run 'sonimox-cli COMMAND --help' for a command's options.\n"
+      "\n"
+      "Exit status: 0 on success, 1 on a usage error, 2 when a file cannot be loaded,\n"
+      "3 when the output cannot be written.\n",
+      out);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  using namespace sonimox::cli;
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
-    return 1;
+    PrintUsage(stderr);
+    return kExitUsage;
   }
   const std::string first = argv[1];
   if (first == "-h" || first == "--help") {
-    std::fputs(kUsage, stdout);
-    return 0;
+    PrintUsage(stdout);
+    return kExitOk;
   }
   if (first == "-V" || first == "--version") {
     std::printf("sonimox-cli %s\n", SONIMOX_VERSION);
-    return 0;
+    return kExitOk;
   }
+  for (const CliCommand* c : Commands())
+    if (first == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc));
   std::fprintf(stderr, "sonimox-cli: unknown command '%s'\nTry 'sonimox-cli --help'.\n", first.c_str());
-  return 1;
+  return kExitUsage;
 }
