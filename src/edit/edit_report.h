@@ -1,0 +1,30 @@
+// What an editing operation tells the screen: the help message to show, a message box, and the
+// yes/no questions it asks through a callback (the tracker shows a dialog, tests answer).
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace sonimox {
+
+enum class MessageIcon { none, information, warning, question };
+
+struct UserMessage {
+  std::string caption;  // "Bummer", "Oh oh...", ...
+  std::string text;
+  MessageIcon icon = MessageIcon::warning;
+  bool operator==(const UserMessage&) const = default;
+};
+
+struct EditReport {
+  int help = -1;                        // help message index to show, -1 = none
+  std::optional<UserMessage> message;   // a message box to show after the operation
+  bool changed = false;                 // the Song or the editor state changed
+};
+
+// Asks a yes/no question and returns true for Yes. Called on the user-interface thread, never
+// with the engine lock held by the caller's own operation unless the operation says so.
+using AskYesNo = std::function<bool(const UserMessage& question)>;
+
+}  // namespace sonimox
