@@ -10,6 +10,16 @@
 
 namespace sonimox {
 
+// A frame range [selStart, selEnd) of the sample editor; both -1 when nothing is selected.
+// selStart == selEnd is an insertion point.
+struct SampleSelection {
+  int selStart = -1;
+  int selEnd = -1;
+  bool None() const { return selStart < 0; }
+  void Clear() { selStart = selEnd = -1; }
+  bool operator==(const SampleSelection&) const = default;
+};
+
 struct EditorState {
   // Waves (instrument editor).
   int currentWave = 0;    // 0-based
@@ -31,7 +41,14 @@ struct EditorState {
   int cursorOffset = 0;
 
   // Samples (sample editor).
-  std::vector<int16_t> sampleClipboard;
+  std::vector<int16_t> sampleClipboard;  // empty = nothing in the clipboard
+  SampleSelection sampleSelection;
+  SampleSelection previousSelection;     // the selection before the last destructive operation
+  int viewStart = 0;                     // frames shown by the sample display, [viewStart, viewEnd)
+  int viewEnd = 0;
+  int mixPercent = 50;                   // 1..99
+  int amplifyPercent = 100;              // 20..500
+  int crossfadeFrames = 500;             // 20..19999
 };
 
 }  // namespace sonimox

@@ -1,0 +1,47 @@
+// Which sample an Instrument plays, the point rules that keep its start, loop and end inside it,
+// and the sample-sharing list. Used by the sample operations, the instrument list operations, the
+// WAV loader and the sample editor screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "edit/editor_state.h"
+#include "model/song.h"
+
+namespace sonimox {
+
+// The sample editor keeps the end point at least this many frames after the start and loop points.
+inline constexpr int kMinLoopFrames = 128;
+
+// Index of the Instrument whose buffer Instrument `instrument` plays: sharedSample - 1 when it
+// shares one, otherwise itself.
+int PlayedSampleOwner(const Song& song, int instrument);
+// The frames Instrument `instrument` plays (its shared source's when it shares one); may be empty.
+std::vector<int16_t>& PlayedSample(Song& song, int instrument);
+const std::vector<int16_t>& PlayedSample(const Song& song, int instrument);
+// F: the number of frames of the played sample.
+int PlayedFrames(const Song& song, int instrument);
+
+// After any change of a sample's size or existence, for every Instrument: ends a sharing whose
+// source has no sample data, then brings the points back inside the played sample:
+// end in 0..F (and, below F, at least loop + 128 and start + 128, never above F), start and loop
+// in 0..end - 128 (never negative; all three are 0 without a sample). Call with the engine lock held.
+void ValidateSamplePoints(Song& song);
+
+// One entry of the "Share sampledata from instrument:" list.
+struct SampleSharingEntry {
+  std::string text;      // "No Sample Sharing" or "%d:%s"
+  int sharedSample = 0;  // the value choosing it stores: 0, or the 1-based Instrument number
+  bool operator==(const SampleSharingEntry&) const = default;
+};
+// "No Sample Sharing", then every Instrument that has sample data of its own, in order.
+std::vector<SampleSharingEntry> SampleSharingList(const Song& song);
+// Index of the entry for a sharedSample value, 0 ("No Sample Sharing") when it is not listed.
+int SharingListIndex(const std::vector<SampleSharingEntry>& list, int sharedSample);
+
+// The sample display shows the whole played sample (0..frames) and both selections are cleared.
+void ShowWholeSample(EditorState& state, int frames);
+
+}  // namespace sonimox

@@ -1,0 +1,66 @@
+// A Song with its engine and editor state for the editing-operation tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "edit/editor_state.h"
+#include "engine/engine.h"
+#include "model/song.h"
+
+namespace sonimox {
+
+struct EditFixture {
+  Song song;
+  PlaybackEngine engine{song};
+  EditorState state;
+
+  EditFixture() { NewSong(engine); }
+
+  // Appends template Instruments until there are `count`.
+  void Instruments(int count) {
+    while (int(song.instruments.size()) < count) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    song.header.instrumentCount = count;
+  }
+  // Frames 0, 1, 2, ... (or `first` + k) as Instrument i's own sample, points 0, 0, F.
+  void GiveSample(int i, int frames, int first = 0) {
+    Instrument& in = song.Instr(i);
+    in.sampleData.resize(size_t(frames));
+    std::iota(in.sampleData.begin(), in.sampleData.end(), int16_t(first));
+    in.startPoint = in.loopPoint = 0;
+    in.endPoint = frames;
+  }
+  // A channel that looks as if it were playing: reset clears these.
+  void SoundChannel(int c) {
+    engine.channels[size_t(c)].instrument = 0;
+    engine.channels[size_t(c)].note = 60;
+  }
+  bool ChannelsReset() const {
+    for (const ChannelState& ch : engine.channels)
+      if (ch.instrument != -1 || ch.note != 0) return false;
+    return true;
+  }
+};
+
+// The Song invariants plus the point rules of every Instrument's played sample.
+inline std::string CheckEditedSong(const Song& song) {
+  std::string broken = CheckSongInvariants(song);
+  if (!broken.empty()) return broken;
+  for (size_t i = 0; i < song.instruments.size(); ++i) {
+    const Instrument& in = *song.instruments[i];
+    const size_t owner = in.sharedSample > 0 ? size_t(in.sharedSample - 1) : i;
+    const int32_t frames = song.instruments[owner]->SampleFrames();
+    const std::string who = "instrument " + std::to_string(i) + ": ";
+    if (in.endPoint < 0 || in.endPoint > frames) return who + "end outside the sample";
+    if (in.startPoint < 0 || in.loopPoint < 0) return who + "negative start or loop";
+    if (frames >= 128 && (in.startPoint > in.endPoint - 128 || in.loopPoint > in.endPoint - 128))
+      return who + "start or loop closer than 128 frames to the end";
+    if (frames < 128 && (in.startPoint != 0 || in.loopPoint != 0)) return who + "points in a short sample";
+  }
+  return {};
+}
+
+}  // namespace sonimox
