@@ -7,7 +7,10 @@
 
 namespace sonimox {
 
-PlaybackEngine::PlaybackEngine(Song& s) : song(s) { ResetChannels(*this); }
+PlaybackEngine::PlaybackEngine(Song& s) : song(s) {
+  ResetChannels(*this);
+  BuildFrequencyTable(*this);  // built again when audio starts; a fresh engine can already play
+}
 
 uint16_t SamplesPerTick(int32_t bpm) {
   if (bpm == 0) return kDefaultTickFrames;

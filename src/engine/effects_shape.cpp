@@ -1,0 +1,85 @@
+// Wave effects that reshape a wave: folding distortion, clipping, morphs and squash.
+#include <cmath>
+
+#include "engine/effects.h"
+#include "engine/wrap32.h"
+
+namespace sonimox::effects {
+
+namespace {
+
+// The oscillator, when the slot has one and drives variable 1, replaces it by u / 256 (0..255).
+int32_t Variable1Or(const SlotContext& x, int32_t variable1) {
+  return x.hasOsc && x.slot.oscSelect == 0 ? x.u / 256 : variable1;
+}
+
+// DYNAMORPH's table: the "SINE" preset, point k = 32760 * sin(k * pi / 128) truncated.
+const std::array<int16_t, kWavePoints>& DynaMorphSine() {
+  static const std::array<int16_t, kWavePoints> table = [] {
+    std::array<int16_t, kWavePoints> t{};
+    for (int k = 0; k < kWavePoints; ++k)
+      t[size_t(k)] = static_cast<int16_t>(std::trunc(32760.0 * std::sin(k * 3.14159265359 * 0.0078125)));
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+// Amplifies S1 by d/16 and folds what leaves the 16-bit range back into it.
+void Distortion(SlotContext& x) {
+  const int32_t d = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    int32_t v = wrap::Add(wrap::Mul(x.s1[i], d) / 16, 32768);
+    if (v < 0) v = wrap::Neg(v);
+    v = static_cast<int32_t>(static_cast<uint32_t>(v) % 131072u);
+    if (v > 65535) v = 131071 - v;
+    x.d[i] = static_cast<int16_t>(v - 32768);
+  }
+}
+
+// Amplifies S1 by a/16 and cuts it at +-32767.
+void Clipper(SlotContext& x) {
+  const int32_t a = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    const int32_t v = wrap::Mul(x.s1[i], a) / 16;
+    x.d[i] = static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
+  }
+}
+
+// Fixed cross-fade: m = 255 gives (nearly) S1, m = 0 (nearly) S2.
+void Morph(SlotContext& x) {
+  const int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  for (size_t i = 0; i < kWavePoints; ++i)
+    x.d[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(x.s2[i], 255 - m) / 256, wrap::Mul(x.s1[i], m) / 256));
+}
+
+// Cross-fade that follows one sine period across the wave, its phase set by m.
+void DynaMorph(SlotContext& x) {
+  const auto& sine = DynaMorphSine();
+  int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    const int32_t w = (sine[size_t(m & 255)] >> 8) + 128;  // 0..255
+    x.d[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(x.s1[i], w) / 256, wrap::Mul(x.s2[i], 255 - w) / 256));
+    m = (m + 1) & 255;
+  }
+}
+
+// Reads S1 at a 8.8 step with linear interpolation; past point 255 it reads the next working wave.
+void Squash(SlotContext& x) {
+  uint32_t fine = static_cast<uint16_t>(x.slot.variable1);
+  uint32_t coarse = static_cast<uint16_t>(x.slot.variable2);
+  if (x.hasOsc) (x.slot.oscSelect == 0 ? fine : coarse) = static_cast<uint32_t>(x.u / 256);
+  const uint32_t step = (fine + 256 * coarse) & 0xFFFF;
+  const int src = x.slot.srcWave1;
+  uint32_t phase = 0;
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    const uint32_t j = phase >> 8, t = phase & 255;
+    const int32_t here = x.s1[j];
+    const int32_t next = j < 255 ? x.s1[j + 1] : src + 1 < kWaves ? x.ch.workWaves[size_t(src + 1)][0] : 0;
+    x.d[i] = static_cast<int16_t>((here * int32_t(255 - t) >> 8) + (next * int32_t(t) >> 8));
+    phase = (phase + step) & 0xFFFF;
+  }
+}
+
+}  // namespace sonimox::effects

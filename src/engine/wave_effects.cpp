@@ -1,0 +1,103 @@
+// The per-tick pass of the four effect slots over a channel's working waves.
+#include "engine/wave_effects.h"
+
+#include "engine/effects.h"
+#include "engine/voice.h"
+#include "engine/voice_access.h"
+
+namespace sonimox {
+
+namespace {
+
+bool ValidWave(int32_t w) {
+  return w >= 0 && w < kWaves;
+}
+
+void ApplyEffect(PlaybackEngine& engine, effects::SlotContext& x) {
+  using effects::SvfOutput;
+  switch (static_cast<WaveEffectType>(x.slot.type)) {
+    case WaveEffectType::Negate:
+      effects::Negate(x);
+      break;
+    case WaveEffectType::Sweep:
+      effects::Sweep(x);
+      break;
+    case WaveEffectType::Averager:
+      effects::Averager(x);
+      break;
+    case WaveEffectType::WaveMix:
+      effects::WaveMix(x);
+      break;
+    case WaveEffectType::Filter:
+      effects::Resonator(x, false);
+      break;
+    case WaveEffectType::FiltWhistle:
+      effects::Resonator(x, true);
+      break;
+    case WaveEffectType::Morph:
+      effects::Morph(x);
+      break;
+    case WaveEffectType::DynaMorph:
+      effects::DynaMorph(x);
+      break;
+    case WaveEffectType::Distortion:
+      effects::Distortion(x);
+      break;
+    case WaveEffectType::ScrollLeft:
+      effects::ScrollLeft(x);
+      break;
+    case WaveEffectType::Upsample:
+      effects::Upsample(x);
+      break;
+    case WaveEffectType::Clipper:
+      effects::Clipper(x);
+      break;
+    case WaveEffectType::Lowpass:
+      effects::StateVariableFilter(x, SvfOutput::Low);
+      break;
+    case WaveEffectType::Highpass:
+      effects::StateVariableFilter(x, SvfOutput::High);
+      break;
+    case WaveEffectType::Bandpass:
+      effects::StateVariableFilter(x, SvfOutput::Band);
+      break;
+    case WaveEffectType::MetalNoise:
+      effects::MetalNoise(x, engine.random);
+      break;
+    case WaveEffectType::Squash:
+      effects::Squash(x);
+      break;
+    default:
+      break;  // NONE and unknown types
+  }
+}
+
+}  // namespace
+
+void applyWaveEffects(PlaybackEngine& engine, int channel) {
+  if (!voice::ValidChannel(channel)) return;
+  ChannelState& ch = engine.channels[size_t(channel)];
+  const Instrument* instr = voice::ChannelInstrument(engine, ch);
+  if (instr == nullptr) return;
+
+  for (int k = 0; k < kEffectSlots; ++k) {
+    const EffectSlot& slot = instr->effects[size_t(k)];
+    EffectState& state = ch.effectState[size_t(k)];
+    // The oscillator runs for every slot, NONE included.
+    state.oscPos = (state.oscPos + (slot.oscSpeed & 255)) & 255;
+    if (!ValidWave(slot.destWave) || !ValidWave(slot.srcWave1) || !ValidWave(slot.srcWave2)) continue;
+    const bool hasOsc = slot.oscWave != 0;
+    const int32_t u = hasOsc ? WorkWavePoint(ch, slot.oscWave - 1, state.oscPos) + 32768 : 0;
+    effects::SlotContext x{ch,
+                           slot,
+                           state,
+                           hasOsc,
+                           u,
+                           ch.workWaves[size_t(slot.destWave)],
+                           ch.workWaves[size_t(slot.srcWave1)],
+                           ch.workWaves[size_t(slot.srcWave2)]};
+    ApplyEffect(engine, x);
+  }
+}
+
+}  // namespace sonimox
