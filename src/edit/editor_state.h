@@ -20,6 +20,21 @@ struct SampleSelection {
   bool operator==(const SampleSelection&) const = default;
 };
 
+// A point in the layout picture; (-1, -1) means no song cursor.
+struct LayoutPoint {
+  int x = -1;
+  int y = -1;
+  bool operator==(const LayoutPoint&) const = default;
+};
+
+// A layout entry of the current Subsong: channel 0..15, entry 0..255; (-1, -1) means none.
+struct LayoutEntryRef {
+  int channel = -1;
+  int entry = -1;
+  bool IsNone() const { return channel < 0 || channel >= kChannels || entry < 0 || entry >= kLayoutEntries; }
+  bool operator==(const LayoutEntryRef&) const = default;
+};
+
 struct EditorState {
   // Waves (instrument editor).
   int currentWave = 0;    // 0-based
@@ -28,17 +43,21 @@ struct EditorState {
   bool waveClipboardFull = false;
 
   // Patterns (pattern editor).
-  int entryInstrument = 1;
+  int entryInstrument = 0;  // instrument number written with notes: 1-based, 0 = none
   int quantizeValue = 1;
-  std::vector<PatternCell> patternClipboard;  // 64 cells when full, empty otherwise
+  std::array<PatternCell, kPatternRows> patternClipboard{};  // one pattern's cells; all zero until a Copy
+  // Live notes from the PC keyboard (pattern, instrument and sample editors).
+  int keyboardBaseNote = 84;  // note of the lowest note key; F1..F8 set 12..96
+  int liveNoteChannel = 0;    // round-robin counter of the channel for the next live note
 
   // Arrangement (song editor and layout view).
-  int snapValue = 64;
-  int newPatternLength = 64;
-  int layoutScroll = 0;
-  int songCursor = 0;
-  int selectedEntry = 0;
-  int cursorOffset = 0;
+  int snapValue = 64;         // song cursor granularity in rows: 8, 16, 32 or 64
+  int newPatternLength = 64;  // rows of an inserted layout entry: 8, 16, ... 64
+  int layoutScroll = 0;       // bar shown at the left edge of the layout picture, 0..248
+  LayoutPoint songCursor{};   // last click in the layout picture, in picture pixels
+  LayoutEntryRef selectedEntry{};  // the entry whose block holds songCursor
+  int selectedPattern = -1;        // pattern of the block (or tail) under songCursor; -1 = none
+  int cursorOffset = 0;  // snapped cursor column minus the selected block's left edge, in rows
 
   // Samples (sample editor).
   std::vector<int16_t> sampleClipboard;  // empty = nothing in the clipboard

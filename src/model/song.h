@@ -37,6 +37,7 @@ struct SongHeader {
 struct LayoutEntry {
   int16_t pattern = 0;  // pattern played, 0..patternCount-1
   int16_t length = 64;  // rows played from its row 0, 1..64
+  bool operator==(const LayoutEntry&) const = default;
 };
 
 using ChannelLayout = std::array<LayoutEntry, kLayoutEntries>;
@@ -68,6 +69,7 @@ struct PatternCell {
   uint8_t instrument = 0;  // 0 = keep, n = Instrument n-1
   int8_t bendSpeed = 0;    // PITCHBEND only
   uint8_t command = 0;     // PatternCommand 0..76
+  bool operator==(const PatternCell&) const = default;
 };
 static_assert(sizeof(PatternCell) == 5);
 
