@@ -199,6 +199,7 @@ ArrangementReport SelectSubsong(PlaybackEngine& engine, EditorState& editor, int
   Song& song = engine.song;
   ArrangementReport report;
   if (index >= 0 && size_t(index) < song.subsongs.size()) {
+    EngineLock hold(engine.lock);  // the sequencer reads the current Subsong at every row
     song.currentSubsong = index;
     report.changed = true;
   }

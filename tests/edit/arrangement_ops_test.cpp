@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <random>
 #include <future>
 #include <thread>
 #include <vector>
@@ -503,6 +504,96 @@ TEST_F(ArrangementOpsTest, StructuralOperationsWaitForTheEngineLock) {
     EXPECT_TRUE(changed);
     ExpectInvariants();
   }
+}
+
+}  // namespace
+}  // namespace sonimox
+
+namespace sonimox {
+namespace {
+
+// Random sequences of pattern and arrangement operations, with a timer thread ticking the engine
+// under the lock meanwhile (as the audio output does), keep every Song invariant and never leave
+// a Subsong looping between equal positions.
+TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
+  Song song;
+  PlaybackEngine engine{song};
+  EditorState editor;
+  NewSong(engine);
+  for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+  song.header.instrumentCount = 4;
+  std::mt19937 rng(20261214);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  AskYesNo ask = [&](const UserMessage&) { return pick(0, 3) != 0; };
+  RestartSoundOutput restart = RestartEngineOnly;
+
+  std::atomic<bool> stop{false};
+  std::thread timer([&] {
+    while (!stop) {
+      // try_lock rather than the timer's try_lock_for: ThreadSanitizer does not see timed locks.
+      EngineLock hold(engine.lock, std::try_to_lock);
+      if (hold.owns_lock())
+        for (int t = 0; t < 8; ++t) EngineTick(engine);
+      std::this_thread::yield();
+    }
+  });
+
+  for (int step = 0; step < 4000; ++step) {
+    {
+      EngineLock hold(engine.lock);  // what the pattern editor's list and the song editor's keys do
+      if (pick(0, 4) == 0) song.currentPattern = pick(1, song.header.patternCount - 1);
+      if (pick(0, 30) == 0) StartSongPlay(engine, song.currentSubsong);
+    }
+    editor.songCursor = {pick(-1, 399), pick(-1, 255)};
+    editor.snapValue = 8 << pick(0, 3);
+    editor.layoutScroll = pick(0, 4);
+    editor.newPatternLength = 8 * pick(1, 8);
+    editor.entryInstrument = pick(0, song.header.instrumentCount);
+    UpdateLayoutSelection(song, editor);
+    const int op = pick(0, 23);
+    SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
+    switch (op) {
+      case 0: TransposePattern(engine, TransposeStep(pick(0, 3))); break;
+      case 1: ClearEverySecondNote(engine, EverySecondNote(pick(0, 1))); break;
+      case 2: ReplaceInstruments(engine, editor); break;
+      case 3: ClearPattern(engine); break;
+      case 4: CopyPattern(engine, editor); break;
+      case 5: PastePattern(engine, editor); break;
+      case 6: NewPattern(engine); break;
+      case 7: DeletePattern(engine, ask); break;
+      case 8: RenamePattern(engine, pick(-1, song.header.patternCount), "x"); break;
+      case 9: InsertLayoutEntry(engine, editor, pick(-1, song.header.patternCount)); break;
+      case 10: DeleteLayoutEntry(engine, editor); break;
+      case 11: BreakLayoutEntry(engine, editor); break;
+      case 12: AddSubsong(engine, editor, restart); break;
+      case 13: DeleteSubsong(engine, editor, ask); break;
+      case 14: SelectSubsong(engine, editor, pick(-1, song.header.subsongCount), restart); break;
+      case 15: SetChannelCount(engine, pick(0, 17), restart); break;
+      case 16: SetSongLoop(engine, pick(0, 1) == 1); break;
+      case 17:
+        SetPosition(engine, editor, SongPosition(pick(0, 2)), pick(0, 3), pick(0, 63),
+                    PositionSource(pick(0, 1)));
+        break;
+      case 18: SoloChannel(engine, pick(-1, 16)); break;
+      case 19: UnmuteAllChannels(engine); break;
+      case 20:
+        if (pick(0, 20) == 0) ClearAll(engine, editor, ask);
+        break;
+      default: {  // notes, instruments and PITCHBEND destinations for the pattern operations
+        EngineLock hold(engine.lock);
+        PatternCell& cell = song.Cell(song.currentPattern, pick(0, 63));
+        cell = {uint8_t(pick(0, 131)), uint8_t(pick(0, 131)), uint8_t(pick(0, song.header.instrumentCount)),
+                int8_t(pick(-9, 9)), uint8_t(pick(0, 2))};
+        break;
+      }
+    }
+    EngineLock hold(engine.lock);
+    ASSERT_EQ(CheckSongInvariants(song), "");
+    for (const Subsong& sub : song.subsongs)
+      ASSERT_FALSE(sub.songLoop && sub.loopBar == sub.endBar && sub.loopRow == sub.endRow);
+  }
+  stop = true;
+  timer.join();
 }
 
 }  // namespace
