@@ -1,0 +1,186 @@
+// WAV sample load and save.
+#include "files/wav_file.h"
+
+#include <cstring>
+#include <filesystem>
+#include <new>
+
+#include "files/byte_io.h"
+
+namespace sonimox {
+
+namespace {
+
+// A sample is stored with a 32-bit byte count; files beyond this are refused before reading.
+constexpr size_t kMaxWaveFileBytes = size_t(1) << 30;
+
+bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+uint32_t U32At(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// A 16-bit little-endian value at `offset` of the image; bytes past its end read as 0.
+uint16_t U16AtOrZero(const uint8_t* image, size_t length, size_t offset) {
+  const uint8_t lo = offset < length ? image[offset] : 0;
+  const uint8_t hi = offset + 1 < length ? image[offset + 1] : 0;
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+// The frames an Instrument plays: its shared source's when it shares one, else its own.
+const std::vector<int16_t>* PlayedSample(const Song& song, int index) {
+  const Instrument& in = song.Instr(index);
+  if (in.sharedSample == 0) return &in.sampleData;
+  if (in.sharedSample < 0 || size_t(in.sharedSample) > song.instruments.size()) return nullptr;
+  return &song.Instr(in.sharedSample - 1).sampleData;
+}
+
+bool ValidInstrument(const Song& song, int index) {
+  return index >= 0 && size_t(index) < song.instruments.size();
+}
+
+}  // namespace
+
+bool FindWaveChunks(const uint8_t* image, size_t length, WaveChunks& out) {
+  if (length < 12 || !IdIs(image, "RIFF") || !IdIs(image + 8, "WAVE")) return false;
+  // 64-bit so that a RIFF size near 4 GiB does not wrap the walk's end.
+  const uint64_t end = 8 + uint64_t(U32At(image + 4));
+  bool haveFmt = false, haveData = false;
+  uint64_t pos = 12;
+  while (pos < end && !(haveFmt && haveData)) {
+    if (pos + 8 > length) return false;
+    const uint8_t* header = image + pos;
+    const uint32_t size = U32At(header + 4);
+    if (pos + 8 + size > length) return false;
+    if (IdIs(header, "fmt ")) {
+      if (size < 14) return false;
+      if (!haveFmt) {
+        out.fmtOffset = size_t(pos + 8);
+        out.fmtSize = size;
+        haveFmt = true;
+      }
+    } else if (IdIs(header, "data") && !haveData) {
+      out.dataOffset = size_t(pos + 8);
+      out.dataSize = size;
+      haveData = true;
+    }
+    pos += 8 + uint64_t(size) + (size & 1u);
+  }
+  return haveFmt && haveData;
+}
+
+const char* WavResultMessage(int code) {
+  switch (code) {
+    case kWavOk: return "";
+    case kWavCannotLoad: return "Couldn't load sample";
+    case kWavOutOfMemory: return "Out of memory error";
+    case kWavNotValid: return "Not a valid Wave format sample";
+    case kWavNotMono:
+      return "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them";
+    case kWavNotPcm:
+      return "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+             "before using them";
+    case kWavNot16Bit:
+      return "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them";
+    case kWavNoSampleMemory: return "Not enough memory error";
+    case kWavCannotSave: return "Couldn't save sample";
+  }
+  return "Unknown error";
+}
+
+int CheckWaveImage(const uint8_t* image, size_t length, WaveChunks& chunks) {
+  // A data chunk of one byte holds no frame; it is as empty as one of none.
+  if (!FindWaveChunks(image, length, chunks) || chunks.dataSize < 2) return kWavNotValid;
+  const uint8_t* fmt = image + chunks.fmtOffset;
+  const uint16_t formatTag = static_cast<uint16_t>(fmt[0] | (fmt[1] << 8));
+  const uint16_t channels = static_cast<uint16_t>(fmt[2] | (fmt[3] << 8));
+  // A 14- or 15-byte "fmt " chunk has its bit count in whatever follows it in the file.
+  const uint16_t bits = U16AtOrZero(image, length, chunks.fmtOffset + 14);
+  if (channels != 1) return kWavNotMono;
+  if (formatTag != 1) return kWavNotPcm;
+  if (bits != 16) return kWavNot16Bit;
+  return kWavOk;
+}
+
+int LoadSampleImage(Instrument& instrument, const uint8_t* image, size_t length, const std::string& name) {
+  WaveChunks chunks;
+  if (const int code = CheckWaveImage(image, length, chunks); code != kWavOk) return code;
+  // An odd last byte is no whole frame and is dropped.
+  const size_t frames = chunks.dataSize / 2;
+  const uint8_t* data = image + chunks.dataOffset;
+  std::vector<int16_t> copy;
+  try {
+    copy.resize(frames);
+  } catch (const std::bad_alloc&) {
+    std::vector<int16_t>().swap(instrument.sampleData);
+    return kWavNoSampleMemory;
+  }
+  for (size_t k = 0; k < frames; ++k)
+    copy[k] = static_cast<int16_t>(uint16_t(data[2 * k] | (data[2 * k + 1] << 8)));
+  instrument.sampleData.swap(copy);
+  SetFixedString(instrument.sampleName, name);
+  instrument.startPoint = 0;
+  instrument.loopPoint = 0;
+  instrument.endPoint = static_cast<int32_t>(frames);
+  instrument.sharedSample = 0;
+  instrument.loopFlg = 0;
+  instrument.bidirLoopFlg = 0;
+  return kWavOk;
+}
+
+int LoadSampleFile(PlaybackEngine& engine, int instrument, const std::string& path) {
+  EngineLock hold(engine.lock);
+  if (!ValidInstrument(engine.song, instrument)) return kWavCannotLoad;
+  std::vector<uint8_t> image;
+  try {
+    switch (ReadWholeFile(path, image, kMaxWaveFileBytes)) {
+      case FileReadResult::ok: break;
+      case FileReadResult::tooLarge: return kWavOutOfMemory;
+      case FileReadResult::cannotOpen:
+      case FileReadResult::readError: return kWavCannotLoad;
+    }
+  } catch (const std::bad_alloc&) {
+    return kWavOutOfMemory;
+  }
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec);
+  const std::string name = ec ? path : full.lexically_normal().string();
+  const int code = LoadSampleImage(engine.song.Instr(instrument), image.data(), image.size(), name);
+  if (code == kWavOk || code == kWavNoSampleMemory) ResetChannels(engine);
+  return code;
+}
+
+std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames) {
+  const uint32_t dataSize = static_cast<uint32_t>(frames.size() * 2);
+  ByteWriter w;
+  w.Buffer().reserve(44 + size_t(dataSize));
+  w.Bytes("RIFF", 4);
+  w.U32LE(dataSize + 36);
+  w.Bytes("WAVEfmt ", 8);
+  w.U32LE(16);
+  w.U16LE(1);   // PCM
+  w.U16LE(1);   // one channel
+  w.U32LE(44100);
+  w.U32LE(88200);  // bytes per second
+  w.U16LE(2);   // bytes per frame
+  w.U16LE(16);  // bits per sample
+  w.Bytes("data", 4);
+  w.U32LE(dataSize);
+  for (int16_t f : frames) w.I16LE(f);
+  return std::move(w.Buffer());
+}
+
+int SaveSampleFile(PlaybackEngine& engine, int instrument, const std::string& path) {
+  EngineLock hold(engine.lock);
+  if (!ValidInstrument(engine.song, instrument)) return kWavCannotSave;
+  static const std::vector<int16_t> kNoFrames;
+  const std::vector<int16_t>* frames = PlayedSample(engine.song, instrument);
+  try {
+    const std::vector<uint8_t> bytes = WaveFileBytes(frames ? *frames : kNoFrames);
+    return WriteFileAtomically(path, bytes) ? kWavOk : kWavCannotSave;
+  } catch (const std::bad_alloc&) {
+    return kWavCannotSave;
+  }
+}
+
+}  // namespace sonimox

@@ -1,0 +1,390 @@
+// WAV sample load and save: the chunk walk, the load rules in order, sharing, the written header.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "files/byte_io.h"
+#include "files/wav_file.h"
+
+namespace sonimox {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Fixture(const std::string& name) { return std::string(SONIMOX_FIXTURES) + "/wav/" + name; }
+
+std::vector<uint8_t> ReadFixture(const std::string& name) {
+  std::vector<uint8_t> bytes;
+  EXPECT_EQ(ReadWholeFile(Fixture(name), bytes, 1 << 20), FileReadResult::ok) << name;
+  return bytes;
+}
+
+fs::path TempDir(const std::string& name) {
+  const fs::path dir = fs::temp_directory_path() / ("sonimox-wav-test-" + name);
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// A RIFF/WAVE image built chunk by chunk; the RIFF size is set from the contents unless given.
+struct RiffBuilder {
+  std::vector<uint8_t> body;
+
+  RiffBuilder& Chunk(const char* id, const std::vector<uint8_t>& contents, bool pad = true) {
+    body.insert(body.end(), id, id + 4);
+    PutU32(uint32_t(contents.size()));
+    body.insert(body.end(), contents.begin(), contents.end());
+    if (pad && contents.size() % 2) body.push_back(0);
+    return *this;
+  }
+  // A chunk header whose size says more than follows.
+  RiffBuilder& Header(const char* id, uint32_t size) {
+    body.insert(body.end(), id, id + 4);
+    PutU32(size);
+    return *this;
+  }
+  RiffBuilder& Raw(const std::vector<uint8_t>& bytes) {
+    body.insert(body.end(), bytes.begin(), bytes.end());
+    return *this;
+  }
+  std::vector<uint8_t> Image(int64_t riffSize = -1) const {
+    std::vector<uint8_t> out = {'R', 'I', 'F', 'F'};
+    const uint32_t size = riffSize < 0 ? uint32_t(body.size() + 4) : uint32_t(riffSize);
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(size >> (8 * i)));
+    out.insert(out.end(), {'W', 'A', 'V', 'E'});
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+  }
+
+ private:
+  void PutU32(uint32_t v) {
+    for (int i = 0; i < 4; ++i) body.push_back(uint8_t(v >> (8 * i)));
+  }
+};
+
+// "fmt " contents: tag, channels, rate, bytes per second, block align, bits; cut to `size` bytes.
+std::vector<uint8_t> Fmt(uint16_t tag, uint16_t channels, uint16_t bits, size_t size = 16) {
+  ByteWriter w;
+  w.U16LE(tag);
+  w.U16LE(channels);
+  w.U32LE(22050);
+  w.U32LE(22050u * channels * bits / 8);
+  w.U16LE(uint16_t(channels * bits / 8));
+  w.U16LE(bits);
+  std::vector<uint8_t> out = w.Buffer();
+  out.resize(size, 0);
+  return out;
+}
+
+std::vector<uint8_t> Frames(std::initializer_list<int16_t> frames) {
+  ByteWriter w;
+  for (int16_t f : frames) w.I16LE(f);
+  return w.Buffer();
+}
+
+int Load(Instrument& in, const std::vector<uint8_t>& image) {
+  return LoadSampleImage(in, image.data(), image.size(), "test.wav");
+}
+
+Instrument SampledInstrument() {
+  Instrument in = InstrumentTemplate();
+  in.sampleData = {1, 2, 3, 4, 5};
+  in.startPoint = 1;
+  in.loopPoint = 2;
+  in.endPoint = 4;
+  in.loopFlg = 1;
+  in.bidirLoopFlg = 1;
+  SetFixedString(in.sampleName, "old");
+  return in;
+}
+
+void ExpectSameSample(const Instrument& a, const Instrument& b) {
+  EXPECT_EQ(a.sampleData, b.sampleData);
+  EXPECT_EQ(a.startPoint, b.startPoint);
+  EXPECT_EQ(a.loopPoint, b.loopPoint);
+  EXPECT_EQ(a.endPoint, b.endPoint);
+  EXPECT_EQ(a.loopFlg, b.loopFlg);
+  EXPECT_EQ(a.bidirLoopFlg, b.bidirLoopFlg);
+  EXPECT_EQ(a.sharedSample, b.sharedSample);
+  EXPECT_EQ(FixedString(a.sampleName), FixedString(b.sampleName));
+}
+
+TEST(WavMessages, EachCodeHasItsText) {
+  EXPECT_STREQ(WavResultMessage(kWavCannotLoad), "Couldn't load sample");
+  EXPECT_STREQ(WavResultMessage(kWavOutOfMemory), "Out of memory error");
+  EXPECT_STREQ(WavResultMessage(kWavNotValid), "Not a valid Wave format sample");
+  EXPECT_STREQ(WavResultMessage(kWavNotMono),
+               "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them");
+  EXPECT_STREQ(WavResultMessage(kWavNotPcm),
+               "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+               "before using them");
+  EXPECT_STREQ(WavResultMessage(kWavNot16Bit),
+               "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them");
+  EXPECT_STREQ(WavResultMessage(kWavNoSampleMemory), "Not enough memory error");
+  EXPECT_STREQ(WavResultMessage(kWavCannotSave), "Couldn't save sample");
+  EXPECT_STREQ(kWavCaption, "Bummer");
+}
+
+// Files made by sox and espeak-ng; the refused ones leave the Instrument as it was.
+TEST(WavLoad, RealFilesAreAcceptedOrRefusedByTheFirstFailingRule) {
+  struct Case {
+    const char* file;
+    int code;
+  };
+  const Case cases[] = {
+      {"speech_mono16.wav", kWavOk},        {"tone_mono16.wav", kWavOk},
+      {"list_before_fmt.wav", kWavOk},      {"stereo16.wav", kWavNotMono},
+      {"stereo_msadpcm.wav", kWavNotMono},  {"mono_imaadpcm.wav", kWavNotPcm},
+      {"mono_float.wav", kWavNotPcm},       {"mono24_extensible.wav", kWavNotPcm},
+      {"mono24.wav", kWavNot16Bit},         {"mono8.wav", kWavNot16Bit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<uint8_t> image = ReadFixture(c.file);
+    Instrument in = SampledInstrument();
+    const Instrument before = in;
+    EXPECT_EQ(Load(in, image), c.code);
+    if (c.code != kWavOk) ExpectSameSample(in, before);
+  }
+}
+
+TEST(WavLoad, SpeechAt22050HzIsCopiedFrameForFrame) {
+  // espeak-ng speaks at 22050 Hz; the frames are taken as they are, so at the engine's 44100 Hz
+  // the sample plays in half the time, an octave up.
+  const std::vector<uint8_t> image = ReadFixture("speech_mono16.wav");
+  WaveChunks chunks;
+  ASSERT_TRUE(FindWaveChunks(image.data(), image.size(), chunks));
+  ASSERT_EQ(chunks.dataSize, 7628u);
+  Song song;
+  NewSong(song);
+  PlaybackEngine engine(song);
+  ASSERT_EQ(LoadSampleFile(engine, 0, Fixture("speech_mono16.wav")), kWavOk);
+  const Instrument& in = song.Instr(0);
+  ASSERT_EQ(in.SampleFrames(), 3814);
+  EXPECT_EQ(in.sampleSize(), 7628);
+  for (size_t k = 0; k < 3814; ++k) {
+    const int16_t expected = int16_t(image[chunks.dataOffset + 2 * k] | (image[chunks.dataOffset + 2 * k + 1] << 8));
+    ASSERT_EQ(in.sampleData[k], expected) << k;
+  }
+  EXPECT_EQ(in.startPoint, 0);
+  EXPECT_EQ(in.loopPoint, 0);
+  EXPECT_EQ(in.endPoint, 3814);
+  EXPECT_EQ(FixedString(in.sampleName), fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
+  EXPECT_TRUE(CheckSongInvariants(song).empty());
+}
+
+TEST(WavLoad, LoadingIntoASharingInstrumentEndsTheSharing) {
+  Song song;
+  NewSong(song);
+  song.Instr(0) = SampledInstrument();
+  song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+  song.header.instrumentCount = 2;
+  Instrument& sharer = song.Instr(1);
+  sharer.sharedSample = 1;
+  sharer.startPoint = 1;
+  sharer.loopPoint = 3;
+  sharer.endPoint = 5;
+  sharer.loopFlg = 1;
+  sharer.bidirLoopFlg = 1;
+  const Instrument source = song.Instr(0);
+
+  PlaybackEngine engine(song);
+  engine.channels[0].instrument = 1;
+  engine.channels[0].sampleData = &song.Instr(0).sampleData;
+  ASSERT_EQ(LoadSampleFile(engine, 1, Fixture("tone_mono16.wav")), kWavOk);
+  EXPECT_EQ(sharer.sharedSample, 0);
+  EXPECT_EQ(sharer.SampleFrames(), 441);
+  EXPECT_EQ(sharer.startPoint, 0);
+  EXPECT_EQ(sharer.loopPoint, 0);
+  EXPECT_EQ(sharer.endPoint, 441);
+  EXPECT_EQ(sharer.loopFlg, 0);
+  EXPECT_EQ(sharer.bidirLoopFlg, 0);
+  ExpectSameSample(song.Instr(0), source);
+  // The channels were reset, so none keeps a buffer or an instrument from before.
+  EXPECT_EQ(engine.channels[0].instrument, -1);
+  EXPECT_EQ(engine.channels[0].sampleData, nullptr);
+}
+
+TEST(WavLoad, FileErrorsAndLongPaths) {
+  Song song;
+  NewSong(song);
+  PlaybackEngine engine(song);
+  EXPECT_EQ(LoadSampleFile(engine, 0, "/nonexistent/sample.wav"), kWavCannotLoad);
+  EXPECT_EQ(LoadSampleFile(engine, 0, std::string(SONIMOX_FIXTURES)), kWavCannotLoad);  // a directory
+  EXPECT_FALSE(song.Instr(0).HasSample());
+
+  // The sample is named by the full path, cut to 191 characters.
+  const fs::path dir = TempDir("long") / std::string(150, 'd');
+  fs::create_directories(dir);
+  const fs::path file = dir / (std::string(100, 'f') + ".wav");
+  fs::copy_file(Fixture("tone_mono16.wav"), file);
+  ASSERT_EQ(LoadSampleFile(engine, 0, file.string()), kWavOk);
+  EXPECT_EQ(FixedString(song.Instr(0).sampleName), file.string().substr(0, 191));
+}
+
+TEST(FindWaveChunks, WalksChunksAsTheFileSays) {
+  const auto data = Frames({100, -200, 300});
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> image;
+    int code;
+    uint32_t frames;  // when accepted
+  };
+  std::vector<uint8_t> notRiff = RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image();
+  notRiff[0] = 'X';
+  std::vector<uint8_t> notWave = RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image();
+  notWave[11] = 'X';
+  const Case cases[] = {
+      {"plain", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(), kWavOk, 3},
+      {"data before fmt", RiffBuilder().Chunk("data", data).Chunk("fmt ", Fmt(1, 1, 16)).Image(), kWavOk, 3},
+      {"odd chunk padded",
+       RiffBuilder().Chunk("junk", {1, 2, 3}).Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(), kWavOk, 3},
+      {"first fmt counts",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("fmt ", Fmt(1, 2, 8)).Chunk("data", data).Image(), kWavOk,
+       3},
+      {"first data counts",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", Frames({7})).Chunk("data", data).Image(), kWavOk, 1},
+      {"odd data keeps whole frames",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {1, 0, 2, 0, 3}).Image(), kWavOk, 2},
+      // The walk stops once both are found, so what follows them does not matter.
+      {"stops after both",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Header("more", 1000).Image(), kWavOk, 3},
+      // 8 + 0xFFFFFFFF must not wrap to a walk that ends at once.
+      {"riff size near 4 GiB",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(0xFFFFFFFF), kWavOk, 3},
+      {"riff size ends walk before data",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(4 + 24), kWavNotValid, 0},
+      {"not RIFF", notRiff, kWavNotValid, 0},
+      {"not WAVE", notWave, kWavNotValid, 0},
+      {"too short", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V'}, kWavNotValid, 0},
+      {"no chunks", RiffBuilder().Image(), kWavNotValid, 0},
+      {"no data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Image(), kWavNotValid, 0},
+      {"no fmt", RiffBuilder().Chunk("data", data).Image(), kWavNotValid, 0},
+      {"fmt of 13 bytes", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 13)).Chunk("data", data).Image(), kWavNotValid,
+       0},
+      {"short fmt after data",
+       RiffBuilder().Chunk("data", data).Chunk("fmt ", Fmt(1, 1, 16, 12)).Image(), kWavNotValid, 0},
+      {"empty data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {}).Image(), kWavNotValid, 0},
+      {"one-byte data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {5}).Image(), kWavNotValid, 0},
+      {"chunk past the end",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Header("data", 7).Raw({1, 2, 3, 4, 5, 6}).Image(), kWavNotValid,
+       0},
+      {"chunk header past the end", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Raw({'d', 'a', 't'}).Image(),
+       kWavNotValid, 0},
+      {"huge chunk size", RiffBuilder().Header("LIST", 0xFFFFFFF0).Chunk("fmt ", Fmt(1, 1, 16)).Image(),
+       kWavNotValid, 0},
+      // The rules after the walk, in their order.
+      {"stereo float", RiffBuilder().Chunk("fmt ", Fmt(3, 2, 32)).Chunk("data", data).Image(), kWavNotMono, 0},
+      {"mono float", RiffBuilder().Chunk("fmt ", Fmt(3, 1, 32)).Chunk("data", data).Image(), kWavNotPcm, 0},
+      {"mono 8-bit", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 8)).Chunk("data", data).Image(), kWavNot16Bit, 0},
+      // A 14-byte "fmt " takes its bit count from the two bytes that follow it in the file.
+      {"fmt of 14, next chunk id starts with 16",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 8, 14)).Chunk("\x10\0jk", {}).Chunk("data", data).Image(), kWavOk, 3},
+      {"fmt of 14, data header follows",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 14)).Chunk("data", data).Image(), kWavNot16Bit, 0},
+      {"fmt of 15, high byte of bits is the pad byte",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 15)).Chunk("data", data).Image(), kWavOk, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WaveChunks chunks;
+    EXPECT_EQ(CheckWaveImage(c.image.data(), c.image.size(), chunks), c.code);
+    if (c.code != kWavOk) continue;
+    Instrument in = InstrumentTemplate();
+    ASSERT_EQ(Load(in, c.image), kWavOk);
+    EXPECT_EQ(in.SampleFrames(), int(c.frames));
+    EXPECT_EQ(in.endPoint, int(c.frames));
+  }
+}
+
+TEST(FindWaveChunks, FourteenByteFmtAtTheVeryEndReadsZeroBits) {
+  // The bit count would lie past the image: it reads as 0, never from outside the image.
+  RiffBuilder b;
+  b.Chunk("data", Frames({1, 2})).Chunk("fmt ", Fmt(1, 1, 16, 14));
+  const std::vector<uint8_t> full = b.Image();
+  auto exact = std::make_unique<uint8_t[]>(full.size());  // no slack after the last byte
+  std::memcpy(exact.get(), full.data(), full.size());
+  WaveChunks chunks;
+  EXPECT_EQ(CheckWaveImage(exact.get(), full.size(), chunks), kWavNot16Bit);
+}
+
+TEST(WavLoad, DamagedFilesNeverCrashAndLeaveTheInstrumentAlone) {
+  for (const char* name : {"tone_mono16.wav", "list_before_fmt.wav", "stereo_msadpcm.wav"}) {
+    const std::vector<uint8_t> image = ReadFixture(name);
+    const Instrument before = SampledInstrument();
+    for (size_t length = 0; length < image.size(); ++length) {
+      auto cut = std::make_unique<uint8_t[]>(length + 1);
+      std::memcpy(cut.get(), image.data(), length);
+      Instrument in = before;
+      const int code = LoadSampleImage(in, cut.get(), length, "cut");
+      EXPECT_GE(code, kWavOk);
+      EXPECT_LE(code, kWavNot16Bit);
+      if (code != kWavOk) ExpectSameSample(in, before);
+    }
+    for (size_t i = 0; i < std::min<size_t>(image.size(), 64); ++i)
+      for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+        std::vector<uint8_t> damaged = image;
+        damaged[i] ^= flip;
+        Instrument in = before;
+        const int code = Load(in, damaged);
+        EXPECT_GE(code, kWavOk);
+        EXPECT_LE(code, kWavNot16Bit);
+        if (code != kWavOk) ExpectSameSample(in, before);
+      }
+  }
+}
+
+TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
+  Song song;
+  NewSong(song);
+  song.Instr(0).sampleData = {0, 1, -1, 32767, -32768};
+  song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+  song.header.instrumentCount = 2;
+  song.Instr(1).sharedSample = 1;
+  PlaybackEngine engine(song);
+  const fs::path dir = TempDir("save");
+  const std::string path = (dir / "out.wav").string();
+  ASSERT_EQ(SaveSampleFile(engine, 1, path), kWavOk);  // the sharer writes its source's frames
+
+  std::vector<uint8_t> bytes;
+  ASSERT_EQ(ReadWholeFile(path, bytes, 1 << 20), FileReadResult::ok);
+  ASSERT_EQ(bytes.size(), 44u + 2 * 5);
+  const std::vector<uint8_t> header = {
+      'R', 'I', 'F', 'F', 46, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
+      1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 10, 0, 0, 0};
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), header);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()),
+            (std::vector<uint8_t>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80}));
+
+  // What was saved loads back frame for frame.
+  Instrument back = InstrumentTemplate();
+  ASSERT_EQ(Load(back, bytes), kWavOk);
+  EXPECT_EQ(back.sampleData, song.Instr(0).sampleData);
+
+  // A real file of F frames saves as 44 + 2F bytes.
+  ASSERT_EQ(LoadSampleFile(engine, 0, Fixture("speech_mono16.wav")), kWavOk);
+  ASSERT_EQ(SaveSampleFile(engine, 0, path), kWavOk);
+  EXPECT_EQ(fs::file_size(path), 44u + 2 * 3814);
+}
+
+TEST(WavSave, AFailedSaveIsReported) {
+  Song song;
+  NewSong(song);
+  song.Instr(0).sampleData = {1, 2, 3};
+  PlaybackEngine engine(song);
+  const fs::path dir = TempDir("fail");
+  EXPECT_EQ(SaveSampleFile(engine, 0, (dir / "missing" / "out.wav").string()), kWavCannotSave);
+  // A directory in the way is left as it was, with nothing written beside it.
+  const fs::path target = dir / "taken";
+  fs::create_directories(target / "inside");
+  EXPECT_EQ(SaveSampleFile(engine, 0, target.string()), kWavCannotSave);
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace sonimox
