@@ -337,7 +337,8 @@ TEST(MugicianImport, InstrumentsTakeTheirFieldsAndFirstEffect) {
   EXPECT_EQ(in.effects[1].type, 0);
 
   m.instruments[0] = {0, 32, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  const Instrument& plain = Convert(m).song.Instr(0);
+  const Converted other = Convert(m);
+  const Instrument& plain = other.song.Instr(0);
   EXPECT_EQ(plain.amWave, 0);
   EXPECT_EQ(plain.fmWave, 0);
   EXPECT_EQ(plain.amLoopPoint, 255);
