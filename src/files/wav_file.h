@@ -41,6 +41,9 @@ enum WavResult : int {
 // The warning text for a code (caption "Bummer"); empty for kWavOk.
 const char* WavResultMessage(int code);
 inline constexpr const char* kWavCaption = "Bummer";
+// The open and save dialogs of Load Sample and Save Sample.
+inline constexpr const char* kWavFileFilter = "Sample (*.wav)|*.wav|All Files (*.*)|*.*||";
+inline constexpr const char* kWavDefaultExtension = "wav";
 
 // Checks a file image against the load rules, in order: valid chunks with a non-empty data chunk,
 // then one channel, then format tag 1, then 16 bits. On success `chunks` tells where the frames are.
