@@ -49,8 +49,12 @@ struct SequencerFixture : ::testing::Test {
 };
 
 TEST(SamplesPerTick, FollowsTheTempo) {
-  struct Case { int bpm; int frames; };
-  for (Case c : {Case{120, 689}, Case{0, 2200}, Case{10, 8268}, Case{220, 375}, Case{300, 275}, Case{125, 661}})
+  struct Case {
+    int bpm;
+    int frames;
+  };
+  for (Case c :
+       {Case{120, 689}, Case{0, 2200}, Case{10, 8268}, Case{220, 375}, Case{300, 275}, Case{125, 661}})
     EXPECT_EQ(SamplesPerTick(c.bpm), c.frames) << c.bpm;
 }
 
@@ -79,7 +83,9 @@ TEST_F(SequencerFixture, PlayStopsOnTheTickThatReachesTheEnd) {
 }
 
 TEST_F(SequencerFixture, GroovesAlternateLongAndShortRows) {
-  struct Case { int groove, even, odd; };
+  struct Case {
+    int groove, even, odd;
+  };
   for (Case g : {Case{0, 8, 8}, Case{1, 9, 7}, Case{2, 10, 6}, Case{3, 11, 5}}) {
     triggers.clear();
     tick = 0;
