@@ -474,3 +474,62 @@ TEST_F(EffectFixture, SwitchingTypeKeepsTheState) {
 
 }  // namespace
 }  // namespace sonimox
+
+namespace sonimox {
+namespace {
+
+// Three ticks of one slot over 16 pseudo-random waves, in place and not, with and without an
+// oscillator; the hashes over all 16 waves come from an independent evaluation of the rules.
+TEST_F(EffectFixture, AgreesWithIndependentEvaluationOnRandomWaves) {
+  struct Case {
+    T type;
+    int dest, src1, src2, v1, v2, fx, osc, oscSpeed, oscSelect;
+    uint32_t hash;
+  };
+  const std::vector<Case> cases = {
+      {T::Negate, 0, 0, 0, 0, 0, 100, 0, 0, 0, 877173520u},
+      {T::Sweep, 0, 0, 0, 0, 0, 77, 0, 0, 0, 3306172612u},
+      {T::Averager, 0, 0, 0, 0, 0, 3, 0, 0, 0, 1536867733u},
+      {T::Averager, 1, 0, 0, 0, 0, 3, 0, 0, 0, 3686112920u},
+      {T::WaveMix, 1, 0, 1, 0, 0, 13, 0, 0, 0, 178791359u},
+      {T::WaveMix, 0, 0, 0, 0, 0, 5, 0, 0, 0, 3512231161u},
+      {T::Morph, 0, 1, 0, 100, 0, 0, 0, 0, 0, 2151111210u},
+      {T::Morph, 2, 2, 3, 0, 0, 0, 4, 5, 0, 2725861039u},
+      {T::DynaMorph, 0, 0, 1, 30, 0, 0, 0, 0, 0, 3272551732u},
+      {T::DynaMorph, 1, 0, 1, 0, 0, 0, 16, 200, 0, 950150071u},
+      {T::Distortion, 0, 0, 0, 70, 0, 0, 0, 0, 0, 1327248948u},
+      {T::Distortion, 5, 6, 0, 0, 0, 0, 7, 3, 0, 468233862u},
+      {T::ScrollLeft, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1128466664u},
+      {T::Upsample, 0, 0, 0, 1, 0, 0, 0, 0, 0, 3331339630u},
+      {T::Clipper, 0, 0, 0, 50, 0, 0, 0, 0, 0, 532104217u},
+      {T::Clipper, 0, 0, 0, 50, 0, 0, 1, 1, 1, 532104217u},  // the oscillator drives variable 2
+      {T::MetalNoise, 9, 0, 0, 0, 0, 0, 0, 0, 0, 4171447336u},
+      {T::Squash, 0, 0, 0, 77, 1, 0, 0, 0, 0, 3016038023u},
+      {T::Squash, 1, 0, 0, 255, 255, 0, 0, 0, 0, 3762660774u},
+      {T::Squash, 3, 15, 0, 40, 0, 0, 5, 3, 1, 1745874720u},
+      {T::Squash, 15, 15, 0, 0, 1, 0, 5, 3, 0, 4097113590u},
+  };
+  for (const Case& c : cases) {
+    RandomSource r;
+    r.Seed(7);
+    for (Wave& w : ch().workWaves)
+      for (int16_t& p : w) p = int16_t(2 * r.Next() - 32768);
+    engine.random.Seed(1);
+    ch().effectState[0] = EffectState{};
+    EffectSlot& s = Use(c.type, c.dest, c.src1, c.src2);
+    s.variable1 = c.v1;
+    s.variable2 = c.v2;
+    s.fxSpeed = c.fx;
+    s.oscWave = c.osc;
+    s.oscSpeed = c.oscSpeed;
+    s.oscSelect = uint8_t(c.oscSelect);
+    Ticks(3);
+    uint32_t h = 0;
+    for (const Wave& w : ch().workWaves)
+      for (int16_t v : w) h = h * 31u + uint16_t(v);
+    EXPECT_EQ(h, c.hash) << kWaveEffectTypes[size_t(c.type)].name << " dest " << c.dest << " src " << c.src1;
+  }
+}
+
+}  // namespace
+}  // namespace sonimox
