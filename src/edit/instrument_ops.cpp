@@ -32,8 +32,7 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
   Song& song = engine.song;
   const int count = static_cast<int>(song.instruments.size());
   if (song.currentInstrument < 0 || song.currentInstrument >= count) return {};
-  if (count == 1)
-    return reports::Bummer("There should always be at least 1 instrument");
+  if (count == 1) return reports::Bummer("There should always be at least 1 instrument");
 
   const int index = song.currentInstrument;
   const int n = index + 1;  // its number in cells and in sharedSample
@@ -69,7 +68,8 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
   }
   song.instruments.erase(song.instruments.begin() + index);
   song.header.instrumentCount = count - 1;
-  if (song.currentInstrument >= song.header.instrumentCount) song.currentInstrument = song.header.instrumentCount - 1;
+  if (song.currentInstrument >= song.header.instrumentCount)
+    song.currentInstrument = song.header.instrumentCount - 1;
   // Instruments that played the deleted sample now play their own (or none): bring their points inside it.
   ValidateSamplePoints(song);
   ResetChannels(engine);

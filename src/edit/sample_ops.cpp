@@ -82,7 +82,8 @@ EditReport CopySample(PlaybackEngine& engine, EditorState& state) {
   Range range;
   if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
   EditReport report = reports::Done(123);
-  if (!FillClipboard(state, frames, range)) report.message = Bummer("Not enough memory for the paste buffer").message;
+  if (!FillClipboard(state, frames, range))
+    report.message = Bummer("Not enough memory for the paste buffer").message;
   state.previousSelection = state.sampleSelection;
   state.sampleSelection.Clear();
   return report;
@@ -98,8 +99,7 @@ EditReport CutSample(PlaybackEngine& engine, EditorState& state) {
   EngineLock lock(engine.lock);
   ResetChannels(engine);
   // Without the copy in the clipboard the cut frames would be lost: stop there.
-  if (!FillClipboard(state, frames, range))
-    return Bummer("Not enough memory for the paste buffer", true);
+  if (!FillClipboard(state, frames, range)) return Bummer("Not enough memory for the paste buffer", true);
   state.previousSelection.Clear();
   state.sampleSelection.Clear();
 
@@ -201,7 +201,8 @@ EditReport AmplifySample(PlaybackEngine& engine, EditorState& state) {
   const int percent = std::clamp(state.amplifyPercent, 20, 500);
   return EditSelection(engine, state, 151, true, [percent](std::vector<int16_t>& x, Range r) {
     for (int i = r.start; i < r.end; ++i)
-      x[size_t(i)] = static_cast<int16_t>(std::clamp(x[size_t(i)] * percent / 100, -kAmplifyLimit, kAmplifyLimit));
+      x[size_t(i)] =
+          static_cast<int16_t>(std::clamp(x[size_t(i)] * percent / 100, -kAmplifyLimit, kAmplifyLimit));
   });
 }
 

@@ -43,7 +43,7 @@ EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state);
 enum class SearchDirection { left, right };
 // Moves the loop point to the next probable loop on that side (help 137, shown before searching);
 // the result is kept inside 0..endPoint - 128.
-EditReport SearchLoopPoint(PlaybackEngine& engine, EditorState& state, SearchDirection direction);
+EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction);
 
 enum class SamplePoint { start, loop, end };
 // Sets a point and clamps it: start and loop to 0..F and at most endPoint - 128 (never below 0);

@@ -99,8 +99,7 @@ EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state) {
   return reports::Done(129);
 }
 
-EditReport SearchLoopPoint(PlaybackEngine& engine, EditorState& state, SearchDirection direction) {
-  (void)state;
+EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
   Instrument& in = song.Instr(song.currentInstrument);

@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kLimit = 32767;  // limited results never reach -32768
 
-int16_t Limited(int v) { return static_cast<int16_t>(std::clamp(v, -kLimit, kLimit)); }
+int16_t Limited(int v) {
+  return static_cast<int16_t>(std::clamp(v, -kLimit, kLimit));
+}
 
 bool ValidTarget(const PlaybackEngine& engine, const EditorState& state) {
   const Song& song = engine.song;
@@ -24,20 +26,34 @@ Wave& CurrentWave(PlaybackEngine& engine, const EditorState& state) {
 
 int HelpFor(WaveOperation op) {
   switch (op) {
-    case WaveOperation::downsample: return 68;
-    case WaveOperation::upsample: return 69;
-    case WaveOperation::flipY: return 74;
-    case WaveOperation::flipX: return 75;
-    case WaveOperation::louder: return 76;
-    case WaveOperation::softer: return 77;
-    case WaveOperation::noise: return 78;
-    case WaveOperation::paste: return 79;
-    case WaveOperation::scrollLeft: return 80;
-    case WaveOperation::scrollRight: return 81;
-    case WaveOperation::smooth: return 82;
-    case WaveOperation::scrollUp: return 115;
-    case WaveOperation::scrollDown: return 116;
-    case WaveOperation::mixed: return 120;
+    case WaveOperation::downsample:
+      return 68;
+    case WaveOperation::upsample:
+      return 69;
+    case WaveOperation::flipY:
+      return 74;
+    case WaveOperation::flipX:
+      return 75;
+    case WaveOperation::louder:
+      return 76;
+    case WaveOperation::softer:
+      return 77;
+    case WaveOperation::noise:
+      return 78;
+    case WaveOperation::paste:
+      return 79;
+    case WaveOperation::scrollLeft:
+      return 80;
+    case WaveOperation::scrollRight:
+      return 81;
+    case WaveOperation::smooth:
+      return 82;
+    case WaveOperation::scrollUp:
+      return 115;
+    case WaveOperation::scrollDown:
+      return 116;
+    case WaveOperation::mixed:
+      return 120;
   }
   return -1;
 }
@@ -62,9 +78,13 @@ void UpsampleWave(Wave& p) {
   for (int i = 0; i < 128; ++i) p[size_t(128 + i)] = p[size_t(i)];
 }
 
-void ScrollWaveLeft(Wave& p) { std::rotate(p.begin(), p.begin() + 1, p.end()); }
+void ScrollWaveLeft(Wave& p) {
+  std::rotate(p.begin(), p.begin() + 1, p.end());
+}
 
-void ScrollWaveRight(Wave& p) { std::rotate(p.begin(), p.end() - 1, p.end()); }
+void ScrollWaveRight(Wave& p) {
+  std::rotate(p.begin(), p.end() - 1, p.end());
+}
 
 void FlipWaveX(Wave& p) {
   for (int i = 0; i < 128; ++i) std::swap(p[size_t(i)], p[size_t(255 - i)]);
@@ -104,7 +124,9 @@ void MixWave(Wave& p, const Wave& clip) {
   for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<int16_t>((p[i] + clip[i]) >> 1);
 }
 
-bool WantsFullWaveRefresh(WaveOperation op) { return op != WaveOperation::downsample; }
+bool WantsFullWaveRefresh(WaveOperation op) {
+  return op != WaveOperation::downsample;
+}
 
 EditReport ApplyWaveOperation(PlaybackEngine& engine, EditorState& state, WaveOperation op) {
   EditReport report;
@@ -113,20 +135,48 @@ EditReport ApplyWaveOperation(PlaybackEngine& engine, EditorState& state, WaveOp
   EngineLock lock(engine.lock);
   Wave& p = CurrentWave(engine, state);
   switch (op) {
-    case WaveOperation::downsample: DownsampleWave(p); break;
-    case WaveOperation::upsample: UpsampleWave(p); break;
-    case WaveOperation::flipY: FlipWaveY(p); break;
-    case WaveOperation::flipX: FlipWaveX(p); break;
-    case WaveOperation::louder: LouderWave(p); break;
-    case WaveOperation::softer: SofterWave(p); break;
-    case WaveOperation::noise: NoiseWave(p, engine.random); break;
-    case WaveOperation::paste: p = state.waveClipboard; break;
-    case WaveOperation::scrollLeft: ScrollWaveLeft(p); break;
-    case WaveOperation::scrollRight: ScrollWaveRight(p); break;
-    case WaveOperation::smooth: SmoothWave(p); break;
-    case WaveOperation::scrollUp: ScrollWaveUp(p); break;
-    case WaveOperation::scrollDown: ScrollWaveDown(p); break;
-    case WaveOperation::mixed: MixWave(p, state.waveClipboard); break;
+    case WaveOperation::downsample:
+      DownsampleWave(p);
+      break;
+    case WaveOperation::upsample:
+      UpsampleWave(p);
+      break;
+    case WaveOperation::flipY:
+      FlipWaveY(p);
+      break;
+    case WaveOperation::flipX:
+      FlipWaveX(p);
+      break;
+    case WaveOperation::louder:
+      LouderWave(p);
+      break;
+    case WaveOperation::softer:
+      SofterWave(p);
+      break;
+    case WaveOperation::noise:
+      NoiseWave(p, engine.random);
+      break;
+    case WaveOperation::paste:
+      p = state.waveClipboard;
+      break;
+    case WaveOperation::scrollLeft:
+      ScrollWaveLeft(p);
+      break;
+    case WaveOperation::scrollRight:
+      ScrollWaveRight(p);
+      break;
+    case WaveOperation::smooth:
+      SmoothWave(p);
+      break;
+    case WaveOperation::scrollUp:
+      ScrollWaveUp(p);
+      break;
+    case WaveOperation::scrollDown:
+      ScrollWaveDown(p);
+      break;
+    case WaveOperation::mixed:
+      MixWave(p, state.waveClipboard);
+      break;
   }
   CopyToWorkingWave(engine, state);
   report.help = HelpFor(op);

@@ -11,19 +11,19 @@ namespace sonimox {
 
 // The transforms, in 16-bit integer arithmetic. Divisions truncate toward zero, >> 1 rounds down,
 // "limited" values are clamped to -32767..32767. Each works in place in the order it is written.
-void DownsampleWave(Wave& p);   // stretched to twice its length: an octave lower
-void UpsampleWave(Wave& p);     // compressed to half and repeated: an octave higher
-void ScrollWaveLeft(Wave& p);   // rotate by one point
+void DownsampleWave(Wave& p);  // stretched to twice its length: an octave lower
+void UpsampleWave(Wave& p);    // compressed to half and repeated: an octave higher
+void ScrollWaveLeft(Wave& p);  // rotate by one point
 void ScrollWaveRight(Wave& p);
-void FlipWaveX(Wave& p);        // reverse
-void FlipWaveY(Wave& p);        // negate, wrapping (-32768 stays)
-void ScrollWaveUp(Wave& p);     // - 256, wrapping
-void ScrollWaveDown(Wave& p);   // + 256, wrapping
-void LouderWave(Wave& p);       // x 1000 / 900, limited
-void SofterWave(Wave& p);       // x 900 / 1000
-void SmoothWave(Wave& p);       // neighbour averages, already smoothed on the left
+void FlipWaveX(Wave& p);                        // reverse
+void FlipWaveY(Wave& p);                        // negate, wrapping (-32768 stays)
+void ScrollWaveUp(Wave& p);                     // - 256, wrapping
+void ScrollWaveDown(Wave& p);                   // + 256, wrapping
+void LouderWave(Wave& p);                       // x 1000 / 900, limited
+void SofterWave(Wave& p);                       // x 900 / 1000
+void SmoothWave(Wave& p);                       // neighbour averages, already smoothed on the left
 void NoiseWave(Wave& p, RandomSource& random);  // + (r & 511) - 256, limited
-void MixWave(Wave& p, const Wave& clip);         // (p + clip) >> 1
+void MixWave(Wave& p, const Wave& clip);        // (p + clip) >> 1
 
 // The operations behind the wave buttons. Each works on wave `currentWave` of Instrument
 // `currentInstrument`, publishes the result and reports its help message.

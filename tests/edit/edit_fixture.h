@@ -22,7 +22,8 @@ struct EditFixture {
 
   // Appends template Instruments until there are `count`.
   void Instruments(int count) {
-    while (int(song.instruments.size()) < count) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    while (int(song.instruments.size()) < count)
+      song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
     song.header.instrumentCount = count;
   }
   // Frames 0, 1, 2, ... (or `first` + k) as Instrument i's own sample, points 0, 0, F.

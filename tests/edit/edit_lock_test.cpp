@@ -54,8 +54,8 @@ TEST_F(EditLock, StructuralOperationsWaitForTheEngineLock) {
 
   song.currentInstrument = 0;
   state.sampleSelection = {0, 500};
-  ExpectWaitsForTheLock([&] { CutSample(engine, state); }, [&] { return song.Instr(0).SampleFrames() == 500; },
-                        "CutSample");
+  ExpectWaitsForTheLock([&] { CutSample(engine, state); },
+                        [&] { return song.Instr(0).SampleFrames() == 500; }, "CutSample");
   state.sampleSelection = {0, 0};
   ExpectWaitsForTheLock([&] { PasteSample(engine, state); },
                         [&] { return song.Instr(0).SampleFrames() == 1000; }, "PasteSample");

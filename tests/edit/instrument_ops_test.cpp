@@ -64,7 +64,8 @@ TEST_F(InstrumentOps, TheOnlyInstrumentIsNotDeleted) {
   SoundChannel(0);
   const EditReport r = DeleteInstrument(engine, script.Ask());
   ASSERT_TRUE(r.message);
-  EXPECT_EQ(*r.message, (UserMessage{"Bummer", "There should always be at least 1 instrument", MessageIcon::warning}));
+  EXPECT_EQ(*r.message,
+            (UserMessage{"Bummer", "There should always be at least 1 instrument", MessageIcon::warning}));
   EXPECT_FALSE(r.changed);
   EXPECT_TRUE(script.asked.empty());
   EXPECT_EQ(song.header.instrumentCount, 1);
@@ -88,9 +89,8 @@ TEST_F(InstrumentOps, DeletingRenumbersTheCellsOnlyAfterYes) {
   EXPECT_EQ(no.asked[0], (UserMessage{"Oh oh...", kUsedQuestion, MessageIcon::warning}));
   EXPECT_EQ(song.header.instrumentCount, 3);
   EXPECT_EQ(song.patterns.size(), before.size());
-  EXPECT_TRUE(std::equal(before.begin(), before.end(), song.patterns.begin(), [](auto& a, auto& b) {
-    return a.instrument == b.instrument;
-  }));
+  EXPECT_TRUE(std::equal(before.begin(), before.end(), song.patterns.begin(),
+                         [](auto& a, auto& b) { return a.instrument == b.instrument; }));
   EXPECT_FALSE(ChannelsReset());
 
   ScriptedAnswers yes({true});

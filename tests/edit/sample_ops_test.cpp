@@ -36,8 +36,8 @@ using SampleEdit = EditReport (*)(PlaybackEngine&, EditorState&);
 TEST_F(SampleOps, EditsThatNeedASelectionDoNothingWithoutOne) {
   state.sampleClipboard = {1, 2, 3};
   SoundChannel(0);
-  for (SampleEdit edit : {&CopySample, &CutSample, &ZeroSample, &ReverseSample, &AverageSample, &AmplifySample,
-                          &MixInSample}) {
+  for (SampleEdit edit :
+       {&CopySample, &CutSample, &ZeroSample, &ReverseSample, &AverageSample, &AmplifySample, &MixInSample}) {
     const EditReport r = edit(engine, state);
     EXPECT_EQ(r.help, 155);
     EXPECT_FALSE(r.message);
@@ -139,9 +139,9 @@ TEST_F(SampleOps, PasteInsertsOverwritesOrDoesNothing) {
       {0, 0, {-1, -2, -3, 10, 11, 12, 13}},  // insertion point at 0: before the sample
       {4, 4, {10, 11, 12, 13, -1, -2, -3}},  // at F: appended
       {2, 2, {10, 11, -1, -2, -3, 12, 13}},
-      {1, 3, {10, -1, -2, 13}},              // a range shorter than the clipboard
-      {0, 4, {-1, -2, -3, 13}},              // a longer range: the clipboard's length only
-      {-1, -1, {10, 11, 12, 13}},            // no selection: nothing
+      {1, 3, {10, -1, -2, 13}},    // a range shorter than the clipboard
+      {0, 4, {-1, -2, -3, 13}},    // a longer range: the clipboard's length only
+      {-1, -1, {10, 11, 12, 13}},  // no selection: nothing
   };
   for (const Case& c : cases) {
     Frames(sample);
@@ -216,8 +216,8 @@ TEST_F(SampleOps, InPlaceEditsKeepVoicesAndRememberTheSelection) {
       {&ReverseSample, 136, {1, 2, 3, 4, 5}, 1, 5, {1, 5, 4, 3, 2}},
       {&ReverseSample, 136, {1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}},
       {&AverageSample, 121, {0, 100, 0, 100, 0}, 0, 5, {0, 0, 50, 25, 0}},  // uses the smoothed left
-      {&AverageSample, 121, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},           // (-1 + 0) / 2 truncates to 0
-      {&AverageSample, 121, {5, 100, -7}, 1, 3, {5, 100, -7}},             // two frames: no change
+      {&AverageSample, 121, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},            // (-1 + 0) / 2 truncates to 0
+      {&AverageSample, 121, {5, 100, -7}, 1, 3, {5, 100, -7}},              // two frames: no change
   };
   for (const Case& c : cases) {
     Frames(c.in);
@@ -237,8 +237,8 @@ TEST_F(SampleOps, AmplifyTruncatesAndLimits) {
     int percent;
     int16_t in, out;
   };
-  for (Case c : {Case{500, 10000, 32760}, Case{500, -10000, -32760}, Case{150, 101, 151}, Case{150, -101, -151},
-                 Case{20, 32767, 6553}, Case{100, -32768, -32760}}) {
+  for (Case c : {Case{500, 10000, 32760}, Case{500, -10000, -32760}, Case{150, 101, 151},
+                 Case{150, -101, -151}, Case{20, 32767, 6553}, Case{100, -32768, -32760}}) {
     Frames({c.in, c.in});
     state.amplifyPercent = c.percent;
     Select(0, 1);
@@ -290,13 +290,13 @@ TEST_F(SampleOps, MakeLooppointCrossfadesTheEndIntoTheLoop) {
   state.crossfadeFrames = 500;
   Select(3, 9);
   EXPECT_EQ(MakeLoopPoint(engine, state).help, 129);
-  EXPECT_EQ(frames()[999], 0);      // before the crossfade
-  EXPECT_EQ(frames()[1000], 0);     // k = 0: the end's own frame
-  EXPECT_EQ(frames()[1001], 2);     // 1000 * 1 / 500
+  EXPECT_EQ(frames()[999], 0);   // before the crossfade
+  EXPECT_EQ(frames()[1000], 0);  // k = 0: the end's own frame
+  EXPECT_EQ(frames()[1001], 2);  // 1000 * 1 / 500
   EXPECT_EQ(frames()[1250], 500);
   EXPECT_EQ(frames()[1499], 998);
-  EXPECT_EQ(frames()[1500], 0);     // from the end point on: unchanged
-  EXPECT_EQ(frames()[300], 1000);   // the loop side is only read
+  EXPECT_EQ(frames()[1500], 0);    // from the end point on: unchanged
+  EXPECT_EQ(frames()[300], 1000);  // the loop side is only read
   EXPECT_TRUE(state.sampleSelection.None());
 }
 
@@ -307,9 +307,10 @@ TEST_F(SampleOps, MakeLooppointIsRefusedTooCloseToTheStart) {
   const EditReport r = MakeLoopPoint(engine, state);
   ASSERT_TRUE(r.message);
   EXPECT_EQ(r.message->caption, "Bummer");
-  EXPECT_EQ(r.message->text,
-            "You need to set the looppoint further from the beginning of the sample or specify a lower number of "
-            "samples to crossfade");
+  EXPECT_EQ(
+      r.message->text,
+      "You need to set the looppoint further from the beginning of the sample or specify a lower number of "
+      "samples to crossfade");
   EXPECT_FALSE(r.changed);
   EXPECT_EQ(frames(), Ramp(0, 1000));
 }
@@ -332,24 +333,24 @@ TEST_F(SampleOps, LoopPointSearchesFindTheNextProbableLoopAndStayInside) {
       {SearchDirection::right, 1506},  // past 1500..1505
       {SearchDirection::right, 1872},  // the end frame itself runs to F; kept at end - 128
       {SearchDirection::left, 1499},
-      {SearchDirection::left, 699},    // 710 is not close enough to start a match
+      {SearchDirection::left, 699},  // 710 is not close enough to start a match
   };
   for (const Step& s : steps) {
-    const EditReport r = SearchLoopPoint(engine, state, s.direction);
+    const EditReport r = SearchLoopPoint(engine, s.direction);
     EXPECT_EQ(r.help, 137);
     EXPECT_FALSE(r.message);
     EXPECT_EQ(current().loopPoint, s.want);
   }
-  const EditReport r = SearchLoopPoint(engine, state, SearchDirection::left);
+  const EditReport r = SearchLoopPoint(engine, SearchDirection::left);
   ASSERT_TRUE(r.message);
   EXPECT_EQ(r.help, 137);
-  EXPECT_EQ(*r.message, (UserMessage{"Bummer",
-                                     "Search past the sample boundary. No more looppoint found to the left",
-                                     MessageIcon::warning}));
+  EXPECT_EQ(*r.message,
+            (UserMessage{"Bummer", "Search past the sample boundary. No more looppoint found to the left",
+                         MessageIcon::warning}));
   EXPECT_EQ(current().loopPoint, 699);
 
   for (int i = 0; i < 6; ++i) frames()[size_t(i)] = 0;
-  SearchLoopPoint(engine, state, SearchDirection::left);
+  SearchLoopPoint(engine, SearchDirection::left);
   EXPECT_EQ(current().loopPoint, 0);  // the walk left the sample at -1
   EXPECT_EQ(CheckEditedSong(song), "");
 }

@@ -30,15 +30,15 @@ TEST_F(SampleSharing, ValidateBringsPointsInsideThePlayedSample) {
     int32_t wantStart, wantLoop, wantEnd;
   };
   const Case cases[] = {
-      {1000, 0, 0, 1000, 0, 0, 1000},        // already valid
+      {1000, 0, 0, 1000, 0, 0, 1000},          // already valid
       {1000, 100, 200, 5000, 100, 200, 1000},  // end above F comes down to F
       {1000, 500, 100, 550, 500, 100, 628},    // end raised to start + 128
       {1000, 100, 700, 750, 100, 700, 828},    // end raised to loop + 128
       {1000, 950, 10, 960, 872, 10, 1000},     // the raise stops at F; start comes down to F - 128
       {1000, -5, -7, -9, 0, 0, 128},           // negative points from a damaged file
       {1000, 2000, 2000, 1000, 872, 872, 1000},
-      {100, 50, 60, 100, 0, 0, 100},           // a short sample keeps start and loop at 0
-      {0, 10, 20, 30, 0, 0, 0},                // no sample: all points 0
+      {100, 50, 60, 100, 0, 0, 100},  // a short sample keeps start and loop at 0
+      {0, 10, 20, 30, 0, 0, 0},       // no sample: all points 0
   };
   for (const Case& c : cases) {
     Instrument& in = song.Instr(0);

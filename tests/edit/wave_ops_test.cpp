@@ -31,16 +31,26 @@ TEST_F(WaveOps, PointwiseOperationsRoundAndWrapExactly) {
     int help;
   };
   const Case cases[] = {
-      {WaveOperation::louder, 900, 1000, 76},     {WaveOperation::louder, 32767, 32767, 76},
-      {WaveOperation::louder, 30000, 32767, 76},  {WaveOperation::louder, -32768, -32767, 76},
-      {WaveOperation::louder, -5, -5, 76},        {WaveOperation::louder, 1, 1, 76},
-      {WaveOperation::softer, 1000, 900, 77},     {WaveOperation::softer, -5, -4, 77},
-      {WaveOperation::softer, 1, 0, 77},          {WaveOperation::softer, -32768, -29491, 77},
-      {WaveOperation::flipY, -32768, -32768, 74}, {WaveOperation::flipY, 32767, -32767, 74},
-      {WaveOperation::flipY, 5, -5, 74},          {WaveOperation::scrollUp, 0, -256, 115},
-      {WaveOperation::scrollUp, -32768, 32512, 115}, {WaveOperation::scrollDown, 32767, -32513, 116},
-      {WaveOperation::mixed, -1, -1, 120},        {WaveOperation::mixed, 1, 0, 120},
-      {WaveOperation::mixed, -3, -2, 120},        {WaveOperation::mixed, 3, 1, 120},
+      {WaveOperation::louder, 900, 1000, 76},
+      {WaveOperation::louder, 32767, 32767, 76},
+      {WaveOperation::louder, 30000, 32767, 76},
+      {WaveOperation::louder, -32768, -32767, 76},
+      {WaveOperation::louder, -5, -5, 76},
+      {WaveOperation::louder, 1, 1, 76},
+      {WaveOperation::softer, 1000, 900, 77},
+      {WaveOperation::softer, -5, -4, 77},
+      {WaveOperation::softer, 1, 0, 77},
+      {WaveOperation::softer, -32768, -29491, 77},
+      {WaveOperation::flipY, -32768, -32768, 74},
+      {WaveOperation::flipY, 32767, -32767, 74},
+      {WaveOperation::flipY, 5, -5, 74},
+      {WaveOperation::scrollUp, 0, -256, 115},
+      {WaveOperation::scrollUp, -32768, 32512, 115},
+      {WaveOperation::scrollDown, 32767, -32513, 116},
+      {WaveOperation::mixed, -1, -1, 120},
+      {WaveOperation::mixed, 1, 0, 120},
+      {WaveOperation::mixed, -3, -2, 120},
+      {WaveOperation::mixed, 3, 1, 120},
       {WaveOperation::paste, 1234, 0, 79},  // nothing copied yet: the clipboard holds zeros
   };
   for (const Case& c : cases) {
