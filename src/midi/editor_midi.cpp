@@ -1,0 +1,30 @@
+// The editors' MIDI note path: incoming notes play the current Instrument like the PC keyboard.
+#include "engine/voice.h"
+#include "midi/midi_module.h"
+
+namespace sonimox {
+
+int AdvanceLiveNoteChannel(MidiState& state, int channelsInUse, bool polyphonicKeyboard) {
+  ++state.liveNoteChannel;
+  if (state.liveNoteChannel >= channelsInUse) state.liveNoteChannel = 0;
+  if (!polyphonicKeyboard) state.liveNoteChannel = 0;
+  return state.liveNoteChannel;
+}
+
+void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,
+                            const std::function<void(int note)>& afterNote) {
+  if (!state.queue) return;
+  MidiEvent event;
+  while (popEvent(*state.queue, event)) {
+    if (event.device != state.selectedMidiDevice || (event.Status() & 0xF0) != 0x90) continue;
+    const int note = event.Data1();
+    {
+      EngineLock lock(engine.lock);
+      const int channel = AdvanceLiveNoteChannel(state, engine.channelsInUse, polyphonicKeyboard);
+      NoteOn(engine, channel, engine.song.currentInstrument + 1, note);
+    }
+    if (afterNote) afterNote(note);
+  }
+}
+
+}  // namespace sonimox

@@ -1,0 +1,170 @@
+// The sound module: reservation, echo mapping, audio restart and the events of the selected device.
+#include <algorithm>
+
+#include "engine/voice.h"
+#include "midi/midi_module.h"
+
+namespace sonimox {
+
+namespace {
+
+constexpr int kCommandPitchbend = 1;
+constexpr int kCommandChangeBpm = 74;
+constexpr int kCommandChangeGroove = 75;
+constexpr int kCommandCount = 77;
+
+// Control change numbers the sound module answers.
+constexpr int kControlSelectParam = 16;
+constexpr int kControlRunParam = 17;
+constexpr int kControlRunDoubleParam = 18;
+constexpr int kControlAllSoundOff = 123;  // and everything above: channel mode messages
+
+// First playback channel of a MIDI channel's block.
+int FirstReservedChannel(const MidiState& state, int midiChannel) {
+  int first = 0;
+  for (int c = 0; c < midiChannel; ++c) first += state.setups[size_t(c)].reservedChannels;
+  return first;
+}
+
+void PlayModuleNote(MidiState& state, PlaybackEngine& engine, int midiChannel, int note) {
+  MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
+  if (!setup.active || setup.reservedChannels <= 0) return;
+  ++setup.nextVoice;
+  if (setup.nextVoice >= setup.reservedChannels) setup.nextVoice = 0;
+  const int channel = FirstReservedChannel(state, midiChannel) + setup.nextVoice;
+  if (channel >= kChannels) return;  // only when the reservations were bypassed
+  EngineLock lock(engine.lock);
+  NoteOn(engine, channel, setup.instrumentIndex + 1, note);
+}
+
+void ChangeProgram(MidiState& state, const Song& song, int midiChannel, int program, bool& refresh) {
+  MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
+  if (!setup.active || !setup.programChange) return;
+  const int last = std::max(0, int(song.header.instrumentCount) - 1);
+  setup.instrumentIndex = int16_t(std::clamp(program, 0, last));
+  refresh = true;
+}
+
+void ChangeControl(MidiState& state, PlaybackEngine& engine, int midiChannel, int control, int value) {
+  if (control >= kControlAllSoundOff) {  // whatever the channel's flags say
+    EngineLock lock(engine.lock);
+    ResetChannels(engine);
+    return;
+  }
+  MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
+  if (!setup.active || !setup.controlChange) return;
+  switch (control) {
+    case kControlSelectParam:
+      if (value < kCommandCount && value != kCommandPitchbend && value != kCommandChangeBpm &&
+          value != kCommandChangeGroove)
+        setup.controlParam = int16_t(value);
+      break;
+    case kControlRunParam:
+    case kControlRunDoubleParam: {
+      const int param = control == kControlRunParam ? value : 2 * value;
+      EngineLock lock(engine.lock);
+      // The engine channel numbered like the MIDI channel, whatever the reservations say.
+      RunCommand(engine, 0, setup.controlParam, param, 0, midiChannel);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int reservedTotal(const MidiState& state) {
+  int total = 0;
+  for (const MidiChannelSetup& setup : state.setups) total += setup.reservedChannels;
+  return total;
+}
+
+int SetReservedChannels(MidiState& state, int midiChannel, int value) {
+  MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
+  setup.reservedChannels = int16_t(std::clamp(value, 0, kChannels));
+  const int excess = reservedTotal(state) - kChannels;
+  if (excess > 0) setup.reservedChannels = int16_t(setup.reservedChannels - excess);
+  return setup.reservedChannels;
+}
+
+void buildChannelEcho(MidiState& state) {
+  int p = 0;
+  for (const MidiChannelSetup& setup : state.setups) {
+    if (p >= kChannels) break;
+    for (int i = 0; i < setup.reservedChannels && p < kChannels; ++i, ++p)
+      state.midiChannelEcho[size_t(p)] = uint16_t(setup.echoLevel);
+  }
+}
+
+int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio) {
+  int code = 0;
+  {
+    EngineLock lock(engine.lock);
+    if (audio.stopAudio) audio.stopAudio();
+    engine.channelsInUse = reservedTotal(state);
+    ResetChannels(engine);
+    if (audio.startAudio) code = audio.startAudio();
+    for (MidiChannelSetup& setup : state.setups) {
+      setup.controlParam = 0;
+      setup.nextVoice = 0;
+    }
+  }
+  buildChannelEcho(state);
+  return code;
+}
+
+int EnterMidiModule(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio) {
+  EngineLock lock(engine.lock);
+  for (MidiChannelSetup& setup : state.setups) {
+    setup.controlParam = 0;
+    setup.nextVoice = 0;
+  }
+  if (audio.stopAudio) audio.stopAudio();
+  engine.channelsInUse = reservedTotal(state);
+  buildChannelEcho(state);
+  engine.midiModuleMode = true;
+  ResetChannels(engine);
+  const int code = audio.startAudio ? audio.startAudio() : 0;
+  if (audio.clearAudio) audio.clearAudio();
+  return code;
+}
+
+int LeaveMidiModule(PlaybackEngine& engine, const MidiAudioControl& audio) {
+  EngineLock lock(engine.lock);
+  StopSong(engine);
+  if (audio.stopAudio) audio.stopAudio();
+  engine.channelsInUse = engine.song.CurrentSubsong().channelCount;
+  engine.midiModuleMode = false;
+  ResetChannels(engine);
+  return audio.startAudio ? audio.startAudio() : 0;
+}
+
+MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine) {
+  MidiModuleUpdate update;
+  state.activityLit = !state.activityLit;
+  update.activityLit = state.activityLit;
+  if (!state.queue) return update;
+  MidiEvent event;
+  while (popEvent(*state.queue, event)) {
+    if (event.device != state.selectedMidiDevice) continue;
+    const int status = event.Status();
+    const int channel = status & 0x0F;
+    switch (status & 0xF0) {
+      case 0x90:  // note on; velocity 0 too
+        PlayModuleNote(state, engine, channel, event.Data1());
+        break;
+      case 0xC0:
+        ChangeProgram(state, engine.song, channel, event.Data1(), update.refreshDisplay);
+        break;
+      case 0xB0:
+        ChangeControl(state, engine, channel, event.Data1(), event.Data2());
+        break;
+      default:  // note off, aftertouch, pitch bend, system messages
+        break;
+    }
+  }
+  return update;
+}
+
+}  // namespace sonimox

@@ -1,0 +1,111 @@
+// The MIDI state of the running program and what the screens do with incoming events: the sound
+// module (per-MIDI-channel set-ups, voice reservation, echo mapping, audio restart) and the
+// editors' note path with the live-note channel counter it shares with the PC keyboard.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "midi/midi_event_queue.h"
+
+namespace sonimox {
+
+inline constexpr int kMidiChannels = 16;
+inline constexpr int kMaxMidiDevices = 8;
+
+inline constexpr uint16_t kMinMidiAmplification = 20;  // percent
+inline constexpr uint16_t kMaxMidiAmplification = 999;
+inline constexpr uint16_t kMinMidiEchoDelay = 2000;    // frames
+inline constexpr uint16_t kMaxMidiEchoDelay = 60000;
+
+// Settings of one MIDI channel in the sound module.
+struct MidiChannelSetup {
+  int16_t active = 0;            // 0 or 1: the channel is processed
+  int16_t instrumentIndex = 0;   // 0-based Instrument that plays its notes
+  int16_t programChange = 0;     // 0 or 1: program changes select instrumentIndex
+  int16_t controlChange = 0;     // 0 or 1: control changes 16..18 act
+  int16_t reservedChannels = 0;  // 0..16 playback channels; all 16 MIDI channels add up to <= 16
+  int16_t echoLevel = 0;         // 0..255, for the reserved playback channels
+  int16_t nextVoice = 0;         // round-robin position within the reservation
+  int16_t controlParam = 0;      // pattern command that control changes 17 and 18 run
+};
+
+// Everything MIDI that lives as long as the program. Owned by the application, handed to the
+// functions below; written on the user-interface thread only (the driver's thread touches only
+// the queue).
+struct MidiState {
+  std::shared_ptr<MidiEventQueue> queue;  // none when no input was opened
+  std::vector<std::string> deviceNames;   // at most 8; a device's index is its position
+  int32_t selectedMidiDevice = 0;         // events of other devices are dropped when read
+  std::array<MidiChannelSetup, kMidiChannels> setups{};
+  uint16_t midiAmplification = 100;  // percent, 20..999
+  uint16_t midiEchoDelay = 32768;    // frames, 2000..60000
+  // Echo level of each playback channel while the sound module runs, from the set-ups.
+  std::array<uint16_t, kChannels> midiChannelEcho{};
+  int32_t liveNoteChannel = 0;  // live-note channel counter, shared with the PC keyboard
+  bool activityLit = false;     // the MIDI module's activity light: false black, true red
+};
+
+// Sum of reservedChannels over the 16 MIDI channels.
+int reservedTotal(const MidiState& state);
+
+// Sets reservedChannels of one MIDI channel: limited to 0..16, then lowered by whatever would take
+// the sum over all MIDI channels above 16. Returns the value stored.
+int SetReservedChannels(MidiState& state, int midiChannel, int value);
+
+// Hands the 16 playback channels to the MIDI channels in blocks, in MIDI channel order, each as
+// large as its reservation, and gives each block its MIDI channel's echo level. Playback channels
+// beyond the reservations keep their previous level.
+void buildChannelEcho(MidiState& state);
+
+// The audio output as the MIDI module drives it (StopAudio, StartAudio with the configured
+// latency, ClearAudio). Supplied by the application; startAudio returns 0 or the output's error
+// code, which the caller shows in its "bummer..." box.
+struct MidiAudioControl {
+  std::function<void()> stopAudio;
+  std::function<int()> startAudio;
+  std::function<void()> clearAudio;
+};
+
+// After a change of a reservation: under the engine lock stops the audio output, makes the
+// reserved total the number of channels in use, resets the channels, starts the output again and
+// restarts every MIDI channel's round-robin and control parameter; then rebuilds the echo mapping.
+// Returns the start's code (0 = success).
+int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio);
+
+// Opening the MIDI module screen (the caller already holds the engine lock, as on every screen
+// change): the sound output switches to the reserved channels and the module's echo and
+// amplification. Returns the start's code.
+int EnterMidiModule(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio);
+// Handing over from the MIDI module to another screen: playback stops, the output returns to the
+// current Subsong's channel count and settings. Returns the start's code.
+int LeaveMidiModule(PlaybackEngine& engine, const MidiAudioControl& audio);
+
+// What the MIDI module screen has to show after a notification.
+struct MidiModuleUpdate {
+  bool activityLit = false;     // the activity light's new colour: true red, false black
+  bool refreshDisplay = false;  // a program change chose another Instrument
+};
+
+// The sound module's handler for one notification: toggles the activity light once, then plays
+// every queued event of the selected device (note on, program change, control changes 16, 17,
+// 18 and 123 and above); everything else is read and dropped.
+MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine);
+
+// Advances the live-note channel counter for one live note and returns the channel to play it on:
+// round-robin over the channels in use with a polyphonic keyboard, always 0 without.
+int AdvanceLiveNoteChannel(MidiState& state, int channelsInUse, bool polyphonicKeyboard);
+
+// The instrument and sample editors' handler for one notification: every queued note on of the
+// selected device (any MIDI channel, any velocity) plays the current Instrument on the next live-
+// note channel. `afterNote` (may be empty) is called after each note with its note number, for the
+// pattern editor, which records it.
+void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,
+                            const std::function<void(int note)>& afterNote = {});
+
+}  // namespace sonimox

@@ -1,0 +1,65 @@
+// The machine's MIDI input ports, opened through RtMidi (ALSA sequencer or JACK). Their callback
+// only queues each short message and calls the notification function; the screens read the queue.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "midi/midi_module.h"
+
+namespace sonimox {
+
+inline constexpr const char* kMidiErrorCaption = "Midi error";
+inline constexpr const char* kOutOfMemoryMidiMessage = "out of memory error!";
+inline constexpr const char* kVirtualMidiPortName = "Sonimox MIDI In";
+inline constexpr size_t kMaxMidiErrorText = 500;
+
+enum class MidiSystem {
+  Automatic,  // the first system that works and has ports; else the first that works
+  Alsa,
+  Jack,
+};
+
+struct MidiInputOptions {
+  MidiSystem system = MidiSystem::Automatic;
+  std::string clientName = "Sonimox";
+  // Also open an input port of our own that other programs can connect to. It is listed after the
+  // machine's ports and only when fewer than 8 of them were found.
+  bool virtualPort = true;
+};
+
+struct MidiOpenResult {
+  bool ok = false;
+  // The system's text for a failure, for a warning box captioned kMidiErrorCaption; empty when
+  // there is nothing to show (success, or no MIDI input at all).
+  std::string message;
+};
+
+// The opened inputs. They run until the object is destroyed, which stops and closes them.
+class MidiInputs {
+ public:
+  MidiInputs();
+  ~MidiInputs();
+  MidiInputs(const MidiInputs&) = delete;
+  MidiInputs& operator=(const MidiInputs&) = delete;
+
+  int deviceCount() const;
+  void Close();
+
+  struct Impl;
+
+ private:
+  friend MidiOpenResult openMidiInputs(MidiInputs&, MidiState&, std::function<void()>,
+                                       const MidiInputOptions&);
+  std::unique_ptr<Impl> impl_;
+};
+
+// Enumerates at most 8 input ports (plus our own port while there is room), opens them and starts
+// them. On success `state` gets the queue and the device names (a device's index is its position).
+// `notify` is called on the driver's thread after each message was queued; it must be thread-safe
+// and quick (the user interface posts itself a queued event). Closes whatever `inputs` had open.
+MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::function<void()> notify,
+                              const MidiInputOptions& options = {});
+
+}  // namespace sonimox

@@ -1,0 +1,262 @@
+// The MIDI inputs against a real JACK server: JACK's jack_midiseq and RtMidi output ports of the
+// test play the part of the keyboards; the notes travel through the driver callback and the queue
+// into the sound module and the editors' note path.
+#include <RtMidi.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/voice.h"
+#include "midi/midi_module.h"
+#include "platform/midi_inputs.h"
+#include "platform/jack_server.h"
+
+namespace sonimox {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Counts the notifications the driver's thread posts, and lets the test thread (standing in for
+// the user interface) wait for them.
+struct Notifications {
+  std::mutex mutex;
+  std::condition_variable cv;
+  int count = 0;
+
+  std::function<void()> Function() {
+    return [this] {
+      std::lock_guard<std::mutex> guard(mutex);
+      ++count;
+      cv.notify_all();
+    };
+  }
+  // Waits for a notification beyond `seen`; false after the timeout.
+  bool WaitBeyond(int& seen, std::chrono::milliseconds timeout) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!cv.wait_for(lock, timeout, [&] { return count > seen; })) return false;
+    seen = count;
+    return true;
+  }
+};
+
+// The MIDI output ports currently on the server, as RtMidi lists them.
+std::vector<std::string> JackOutputPorts() {
+  RtMidiIn lister(RtMidi::UNIX_JACK, "sonimox-lister");
+  std::vector<std::string> names;
+  for (unsigned i = 0; i < lister.getPortCount(); ++i) names.push_back(lister.getPortName(i));
+  return names;
+}
+
+bool WaitForOutputPorts(size_t count) {
+  const auto deadline = Clock::now() + 10s;
+  while (Clock::now() < deadline) {
+    if (JackOutputPorts().size() >= count) return true;
+    std::this_thread::sleep_for(50ms);
+  }
+  return false;
+}
+
+struct JackMidi : ::testing::Test {
+  static inline testing::JackServer* server = nullptr;
+  static inline std::string skipReason;
+
+  static void SetUpTestSuite() {
+    server = new testing::JackServer;
+    if (!server->Start(skipReason)) {
+      delete server;
+      server = nullptr;
+    }
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server) GTEST_SKIP() << "No JACK server for a real MIDI peer: " << skipReason;
+    NewSong(engine);
+    for (int i = 1; i < 3; ++i) {
+      song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+      ++song.header.instrumentCount;
+    }
+  }
+
+  MidiInputOptions JackOptions() const {
+    MidiInputOptions options;
+    options.system = MidiSystem::Jack;
+    options.clientName = "sonimox-under-test";
+    return options;
+  }
+  std::vector<int> Sounding() const {
+    std::vector<int> out;
+    for (int c = 0; c < kChannels; ++c)
+      if (engine.channels[size_t(c)].instrument >= 0) out.push_back(c);
+    return out;
+  }
+  // Waits until `count` events are queued (the notifications may come before the test looks).
+  bool WaitForQueued(const MidiState& midi, int count) {
+    const auto deadline = Clock::now() + 10s;
+    while (Clock::now() < deadline) {
+      if (midi.queue->count.load() >= count) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+
+  Song song;
+  PlaybackEngine engine{song};
+  MidiState midi;
+  Notifications notifications;
+};
+
+TEST_F(JackMidi, NotesFromJackMidiseqPlayOnTheReservedChannels) {
+  testing::ChildProcess seq;
+  // A half-second loop: C-5 (60) at its start, E-5 (64) a quarter second later, each held 2000
+  // frames; jack_midiseq sends them on MIDI channel 0 with a note off after each.
+  ASSERT_TRUE(seq.Start({"jack_midiseq", "sonimox-seq", "22050", "0", "60", "2000", "11025", "64", "2000"},
+                        server->LogPath("midiseq")));
+  ASSERT_TRUE(WaitForOutputPorts(1)) << testing::ReadFile(server->LogPath("midiseq"));
+
+  MidiInputs inputs;
+  const MidiOpenResult result = openMidiInputs(inputs, midi, notifications.Function(), JackOptions());
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(result.message, "");
+  ASSERT_TRUE(midi.queue);
+  EXPECT_EQ(midi.deviceNames, (std::vector<std::string>{"sonimox-seq:out", kVirtualMidiPortName}));
+  EXPECT_EQ(inputs.deviceCount(), 2);
+
+  // MIDI channel 0 plays Instrument index 1 on all 16 playback channels, so the n-th note lands
+  // on channel n (then 0 after 15).
+  midi.setups[0] = {.active = 1, .instrumentIndex = 1};
+  SetReservedChannels(midi, 0, 16);
+  EXPECT_EQ(restartMidiAudio(midi, engine, MidiAudioControl{}), 0);
+  ASSERT_EQ(engine.channelsInUse, 16);
+
+  // The test thread handles each notification like the MIDI module screen would, until four
+  // notes played.
+  int seen = 0;
+  const auto deadline = Clock::now() + 15s;
+  while (engine.channels[4].instrument < 0 && Clock::now() < deadline)
+    if (notifications.WaitBeyond(seen, 1000ms)) handleMidiModuleEvents(midi, engine);
+  seq.Stop();
+
+  const std::vector<int> sounding = Sounding();
+  ASSERT_GE(sounding.size(), 4u) << "notes played: " << sounding.size();
+  for (size_t i = 0; i < sounding.size(); ++i) {
+    const ChannelState& ch = engine.channels[size_t(sounding[i])];
+    EXPECT_EQ(sounding[i], int(i) + 1);
+    EXPECT_EQ(ch.instrument, 1);
+    EXPECT_TRUE(ch.note == 60 || ch.note == 64) << ch.note;
+    // The loop alternates its two notes.
+    if (i > 0) {
+      EXPECT_NE(ch.note, engine.channels[size_t(sounding[i - 1])].note);
+    }
+  }
+  EXPECT_FALSE(midi.queue->overflow.load());
+}
+
+// Ten keyboards: the first eight are opened and listed in the server's order, our own port finds
+// no room, and only the selected device's events play.
+TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
+  std::vector<std::unique_ptr<RtMidiOut>> keyboards;
+  for (int i = 0; i < 10; ++i) {
+    keyboards.push_back(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "keys" + std::to_string(i)));
+    keyboards.back()->openVirtualPort("out");
+    ASSERT_TRUE(WaitForOutputPorts(size_t(i) + 1));
+  }
+  const std::vector<std::string> ports = JackOutputPorts();
+  ASSERT_EQ(ports.size(), 10u);
+
+  MidiInputs inputs;
+  const MidiOpenResult result = openMidiInputs(inputs, midi, notifications.Function(), JackOptions());
+  ASSERT_TRUE(result.ok) << result.message;
+  EXPECT_EQ(midi.deviceNames, std::vector<std::string>(ports.begin(), ports.begin() + 8));
+  EXPECT_EQ(inputs.deviceCount(), 8);
+
+  // The keyboard behind device 5.
+  const auto it = std::find(ports.begin(), ports.end(), midi.deviceNames[5]);
+  ASSERT_NE(it, ports.end());
+  const int selected = int(it - ports.begin());
+  midi.selectedMidiDevice = 5;
+  midi.setups[2] = {.active = 1, .programChange = 1};
+  SetReservedChannels(midi, 2, 2);
+  restartMidiAudio(midi, engine, MidiAudioControl{});
+
+  // Every keyboard sends a program change and a note on MIDI channel 2. The two unopened ones
+  // reach nobody; the other seven devices' events are read and dropped.
+  for (int k = 0; k < 10; ++k) {
+    std::vector<unsigned char> program{0xC2, static_cast<unsigned char>(k == selected ? 2 : 1)};
+    std::vector<unsigned char> note{0x92, static_cast<unsigned char>(40 + k), 90};
+    keyboards[size_t(k)]->sendMessage(&program);
+    keyboards[size_t(k)]->sendMessage(&note);
+  }
+  ASSERT_TRUE(WaitForQueued(midi, 16)) << "queued: " << midi.queue->count.load();
+  std::this_thread::sleep_for(100ms);  // anything further would arrive by now
+  EXPECT_EQ(midi.queue->count.load(), 16);
+  EXPECT_GE(notifications.count, 16);
+
+  const MidiModuleUpdate update = handleMidiModuleEvents(midi, engine);
+  EXPECT_TRUE(update.refreshDisplay);
+  EXPECT_EQ(midi.setups[2].instrumentIndex, 2);
+  EXPECT_EQ(Sounding(), std::vector<int>{1});
+  EXPECT_EQ(engine.channels[1].note, 40 + selected);
+  EXPECT_EQ(engine.channels[1].instrument, 2);
+}
+
+// Other programs reach Sonimox through its own input port; in an editor its notes play the
+// current Instrument.
+TEST_F(JackMidi, OurOwnPortTakesNotesFromOtherPrograms) {
+  MidiInputs inputs;
+  const MidiOpenResult result = openMidiInputs(inputs, midi, notifications.Function(), JackOptions());
+  ASSERT_TRUE(result.ok) << result.message;
+  ASSERT_EQ(midi.deviceNames, std::vector<std::string>{kVirtualMidiPortName});
+
+  RtMidiOut sender(RtMidi::UNIX_JACK, "sender");
+  int target = -1;
+  for (unsigned i = 0; i < sender.getPortCount(); ++i) {
+    const std::string name = sender.getPortName(i);
+    if (name.size() > 16 && name.ends_with(std::string(":") + kVirtualMidiPortName)) target = int(i);
+  }
+  ASSERT_GE(target, 0) << "no port named " << kVirtualMidiPortName;
+  sender.openPort(unsigned(target), "to-sonimox");
+  std::this_thread::sleep_for(200ms);  // the connection is made on the server's next cycle
+
+  song.currentInstrument = 2;
+  engine.channelsInUse = 4;
+  for (unsigned char note : {50, 51, 52}) {
+    std::vector<unsigned char> message{0x9A, note, 64};
+    sender.sendMessage(&message);
+  }
+  ASSERT_TRUE(WaitForQueued(midi, 3));
+  std::vector<int> played;
+  handleEditorMidiEvents(midi, engine, true, [&](int note) { played.push_back(note); });
+  EXPECT_EQ(played, (std::vector<int>{50, 51, 52}));
+  EXPECT_EQ(Sounding(), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(engine.channels[3].note, 52);
+  EXPECT_EQ(engine.channels[3].instrument, 2);
+}
+
+// Without a MIDI system that answers, the program runs without MIDI and shows nothing.
+TEST(MidiInputs, NoMidiSystemMeansNoInputsAndNoMessage) {
+  setenv("JACK_DEFAULT_SERVER", ("sonimox-absent-" + std::to_string(getpid())).c_str(), 1);
+  MidiState midi;
+  MidiInputs inputs;
+  MidiInputOptions options;
+  options.system = MidiSystem::Jack;
+  const MidiOpenResult result = openMidiInputs(inputs, midi, [] {}, options);
+  EXPECT_FALSE(result.ok);
+  EXPECT_EQ(result.message, "");
+  EXPECT_FALSE(midi.queue);
+  EXPECT_TRUE(midi.deviceNames.empty());
+  EXPECT_EQ(inputs.deviceCount(), 0);
+}
+
+}  // namespace
+}  // namespace sonimox
