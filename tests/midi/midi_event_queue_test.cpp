@@ -74,7 +74,7 @@ TEST(MidiEventQueue, AFullQueueDropsTheNewEventAndSetsOverflow) {
   EXPECT_TRUE(queue->overflow.load());
 }
 
-// One thread pushes a million events as fast as it can while another pops: every event the
+// One thread pushes a million events in bursts of up to 4000 while another pops: every event the
 // producer got in arrives, once, in order, intact; an event is dropped only when the queue is
 // full, and then the overflow flag says so.
 TEST(MidiEventQueue, OneProducerOneConsumerLoseNothingTheyAccepted) {
@@ -86,14 +86,19 @@ TEST(MidiEventQueue, OneProducerOneConsumerLoseNothingTheyAccepted) {
   std::atomic<int> rejectedWhileNotFull{0};
 
   std::thread producer([&] {
-    for (uint32_t i = 0; i < kEvents; ++i) {
-      // Let the consumer catch up now and then, so both the full and the non-full ring are seen.
-      if (i % 4096 == 0) std::this_thread::yield();
-      const bool wasFull = queue->count.load() >= MidiEventQueue::capacity;
-      if (pushEvent(*queue, Numbered(i)))
-        accepted.push_back(i);
-      else if (!wasFull && queue->count.load() < MidiEventQueue::capacity)
-        rejectedWhileNotFull.fetch_add(1);  // the count can only fall meanwhile: a fault
+    uint32_t burstSeed = 12345;
+    for (uint32_t i = 0; i < kEvents;) {
+      burstSeed = burstSeed * 1103515245u + 12345u;
+      const uint32_t burst = 1 + (burstSeed >> 8) % 4000;  // some bursts overfill the ring
+      for (uint32_t b = 0; b < burst && i < kEvents; ++b, ++i) {
+        const bool wasFull = queue->count.load() >= MidiEventQueue::capacity;
+        if (pushEvent(*queue, Numbered(i)))
+          accepted.push_back(i);
+        else if (!wasFull && queue->count.load() < MidiEventQueue::capacity)
+          rejectedWhileNotFull.fetch_add(1);  // the count can only fall meanwhile: a fault
+      }
+      // Let the consumer drain most of it, so that pushes and pops overlap at every fill level.
+      while (queue->count.load() > 1000) std::this_thread::yield();
     }
     producerDone.store(true);
   });
@@ -118,6 +123,7 @@ TEST(MidiEventQueue, OneProducerOneConsumerLoseNothingTheyAccepted) {
   ASSERT_EQ(received.size(), accepted.size());
   EXPECT_TRUE(received == accepted);
   EXPECT_EQ(queue->overflow.load(), accepted.size() < kEvents);
+  EXPECT_GT(accepted.size(), kEvents / 2);  // most bursts fit: the ring was not just full
 }
 
 // With a producer that waits for room, all million events arrive in order.

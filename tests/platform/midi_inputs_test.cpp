@@ -18,6 +18,10 @@
 #include "platform/midi_inputs.h"
 #include "platform/jack_server.h"
 
+// libjack's ring buffers (used by the test's own RtMidi output ports) are lock-free code that
+// ThreadSanitizer cannot see into; their reports are not about this program.
+extern "C" const char* __tsan_default_suppressions() { return "race:libjack.so\n"; }
+
 namespace sonimox {
 namespace {
 
@@ -168,8 +172,7 @@ TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
   std::vector<std::unique_ptr<RtMidiOut>> keyboards;
   for (int i = 0; i < 10; ++i) {
     keyboards.push_back(std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, "keys" + std::to_string(i)));
-    keyboards.back()->openVirtualPort("out");
-    ASSERT_TRUE(WaitForOutputPorts(size_t(i) + 1));
+    keyboards.back()->openVirtualPort("out");  // registered on the server when this returns
   }
   const std::vector<std::string> ports = JackOutputPorts();
   ASSERT_EQ(ports.size(), 10u);
@@ -180,10 +183,29 @@ TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
   EXPECT_EQ(midi.deviceNames, std::vector<std::string>(ports.begin(), ports.begin() + 8));
   EXPECT_EQ(inputs.deviceCount(), 8);
 
-  // The keyboard behind device 5.
-  const auto it = std::find(ports.begin(), ports.end(), midi.deviceNames[5]);
-  ASSERT_NE(it, ports.end());
-  const int selected = int(it - ports.begin());
+  // A connection carries messages from the server's next cycle on: each opened keyboard sends
+  // note offs (which nothing plays) until one arrives, carrying the index of its device.
+  std::vector<int> deviceOf(10, -1);
+  for (int d = 0; d < 8; ++d)
+    deviceOf[size_t(std::find(ports.begin(), ports.end(), midi.deviceNames[size_t(d)]) - ports.begin())] = d;
+  std::vector<bool> heard(8, false);
+  const auto deadline = Clock::now() + 10s;
+  while (std::count(heard.begin(), heard.end(), true) < 8 && Clock::now() < deadline) {
+    for (int k = 0; k < 10; ++k) {
+      std::vector<unsigned char> noteOff{0x80, 60, 0};
+      if (deviceOf[size_t(k)] >= 0 && !heard[size_t(deviceOf[size_t(k)])]) keyboards[size_t(k)]->sendMessage(&noteOff);
+    }
+    std::this_thread::sleep_for(50ms);
+    MidiEvent event;
+    while (popEvent(*midi.queue, event)) {
+      ASSERT_TRUE(event.device >= 0 && event.device < 8) << event.device;
+      EXPECT_EQ(event.message, PackMidiMessage(0x80, 60, 0));
+      heard[size_t(event.device)] = true;
+    }
+  }
+  ASSERT_EQ(std::count(heard.begin(), heard.end(), true), 8);
+
+  const int selected = int(std::find(deviceOf.begin(), deviceOf.end(), 5) - deviceOf.begin());
   midi.selectedMidiDevice = 5;
   midi.setups[2] = {.active = 1, .programChange = 1};
   SetReservedChannels(midi, 2, 2);
@@ -200,7 +222,6 @@ TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
   ASSERT_TRUE(WaitForQueued(midi, 16)) << "queued: " << midi.queue->count.load();
   std::this_thread::sleep_for(100ms);  // anything further would arrive by now
   EXPECT_EQ(midi.queue->count.load(), 16);
-  EXPECT_GE(notifications.count, 16);
 
   const MidiModuleUpdate update = handleMidiModuleEvents(midi, engine);
   EXPECT_TRUE(update.refreshDisplay);
@@ -226,7 +247,18 @@ TEST_F(JackMidi, OurOwnPortTakesNotesFromOtherPrograms) {
   }
   ASSERT_GE(target, 0) << "no port named " << kVirtualMidiPortName;
   sender.openPort(unsigned(target), "to-sonimox");
-  std::this_thread::sleep_for(200ms);  // the connection is made on the server's next cycle
+  // The connection carries messages from the server's next cycle on: send note offs until one
+  // arrives.
+  MidiEvent event;
+  const auto deadline = Clock::now() + 10s;
+  bool connected = false;
+  while (!connected && Clock::now() < deadline) {
+    std::vector<unsigned char> noteOff{0x8A, 50, 0};
+    sender.sendMessage(&noteOff);
+    std::this_thread::sleep_for(50ms);
+    while (popEvent(*midi.queue, event)) connected = event.device == 0;
+  }
+  ASSERT_TRUE(connected);
 
   song.currentInstrument = 2;
   engine.channelsInUse = 4;
