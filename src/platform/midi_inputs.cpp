@@ -179,7 +179,8 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
     if (lister.port->sink.Take(error)) return {false, Limited(error)};
     names.push_back(name);
   }
-  lister.port.reset();
+  // The lister's client stays until the end: JACK copes badly with a client closing while the
+  // next one opens.
 
   auto impl = std::unique_ptr<MidiInputs::Impl>(new (std::nothrow) MidiInputs::Impl);
   if (!impl) return {false, kOutOfMemoryMidiMessage};

@@ -81,8 +81,10 @@ inline std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// jackd -d dummy under a name of its own; this process (and its children) talk to it through
-// JACK_DEFAULT_SERVER.
+// jackd -d dummy under a name of its own (JACK names client sockets after the client alone, so
+// clients of servers running side by side need names of their own too); this process (and its children) talk to it through
+// JACK_DEFAULT_SERVER. Long periods and a long client time-out keep it patient on a busy machine,
+// where the test's clients may wait seconds for the processor.
 class JackServer {
  public:
   ~JackServer() { jackd_.Stop(); }
@@ -94,15 +96,20 @@ class JackServer {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string log = dir_ + name_ + "-jackd.log";
-    if (!jackd_.Start({"jackd", "--no-realtime", "--name", name_, "-d", "dummy", "-r", "44100", "-p", "256"},
+    if (!jackd_.Start({"jackd", "--no-realtime", "--timeout", "5000", "--name", name_, "-d", "dummy", "-r", "44100", "-p", "1024"},
                       log)) {
       why = "jackd is not installed (Debian package jackd2)";
       return false;
     }
-    ChildProcess wait;
-    const bool waited = wait.Start({"jack_wait", "--wait", "--timeout", "10", "--server", name_},
-                                   dir_ + name_ + "-wait.log") &&
-                        wait.Wait() == 0;
+    // jack_wait gives up when its own client is refused, which a server that is still starting
+    // may do: ask again while the server runs.
+    bool waited = false;
+    for (int attempt = 0; attempt < 5 && !waited && jackd_.Running(); ++attempt) {
+      ChildProcess wait;
+      waited = wait.Start({"jack_wait", "--wait", "--timeout", "10", "--server", name_, "--name", name_ + "-wait"},
+                          dir_ + name_ + "-wait.log") &&
+               wait.Wait() == 0;
+    }
     if (!waited || !jackd_.Running()) {
       why = "jackd did not start: " + ReadFile(log);
       jackd_.Stop();
