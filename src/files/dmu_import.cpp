@@ -10,6 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/pattern_commands.h"
+#include "engine/wave_effects.h"
 #include "files/byte_io.h"
 
 namespace sonimox {
@@ -23,9 +25,9 @@ constexpr size_t kSequenceEntrySize = 8;
 constexpr size_t kInstrumentSize = 16;
 constexpr size_t kWaveformSize = 128;
 constexpr size_t kSampleHeaderSize = 32;
-constexpr size_t kTrackSize = 256;  // 64 rows x 4 bytes
+constexpr size_t kTrackSize = 256;          // 64 rows x 4 bytes
 constexpr size_t kArpeggioBlockSize = 256;  // 8 tables x 32 bytes
-constexpr int kFirstSampleWave = 32;  // instrument byte 0 from here on names a sample header
+constexpr int kFirstSampleWave = 32;        // instrument byte 0 from here on names a sample header
 
 // Modules come from machines with a few megabytes; larger files are refused unread.
 constexpr size_t kMaxModuleBytes = size_t(64) << 20;
@@ -35,9 +37,6 @@ constexpr uint32_t kMaxInstruments = 255;
 constexpr size_t kMaxPatterns = 32767;
 // Every sampled Instrument gets its own copy; refuse before allocating more than this in total.
 constexpr uint64_t kMaxSampleFrames = uint64_t(1) << 27;
-
-constexpr int kPitchbend = 1;
-constexpr int kChangeArpeggio = 13;
 
 // Where each block of the module lies in the file image.
 struct ModuleLayout {
@@ -109,17 +108,14 @@ Wave ConvertWaveform(const uint8_t* image, const ModuleLayout& m, uint32_t numbe
   return p;
 }
 
-int EffectType(int effect) {
-  switch (effect) {
-    case 1: case 10: case 13: return 3;  // AVERAGER
-    case 2: return 4;                    // WAVEMIX
-    case 3: case 4: return 11;           // UPSAMPLE
-    case 5: return 12;                   // CLIPPER
-    case 7: case 14: case 15: return 1;  // NEGATE
-    case 8: return 2;                    // SWEEP
-    case 11: case 12: return 7;          // MORPH
-    default: return 0;                   // NONE
-  }
+// The wave effect of module effect numbers 0..15; every other number has none.
+WaveEffectType EffectType(int effect) {
+  using T = WaveEffectType;
+  static constexpr std::array<T, 16> kTypes = {
+      T::None,  T::Averager, T::WaveMix,  T::Upsample, T::Upsample, T::Clipper,  T::None,   T::Negate,
+      T::Sweep, T::None,     T::Averager, T::Morph,    T::Morph,    T::Averager, T::Negate, T::Negate,
+  };
+  return effect >= 0 && effect < 16 ? kTypes[size_t(effect)] : T::None;
 }
 
 std::string TrackPatternName(int track) {
@@ -141,7 +137,7 @@ PatternCell ConvertRow(const uint8_t* row) {
   if (effect >= 1 && effect <= 63) {
     cell.param = static_cast<uint8_t>(effect + 23);
     cell.bendSpeed = static_cast<int8_t>(static_cast<uint8_t>(param * 5));
-    cell.command = kPitchbend;
+    cell.command = kCmdPitchBend;
   }
   if (effect == 74) {  // the target note, even when the row has none
     cell.param = static_cast<uint8_t>(note + 23);
@@ -151,7 +147,7 @@ PatternCell ConvertRow(const uint8_t* row) {
   }
   if (effect == 73) {
     cell.param = param;
-    cell.command = kChangeArpeggio;
+    cell.command = kCmdArpeggio;
   }
   cell.instrument = instrument;
   return cell;
@@ -214,8 +210,8 @@ struct Converter {
   int Layouts() {
     for (size_t j = 0; j < song.subsongs.size(); ++j) {
       // A step count past the stored sequence plays only what is stored.
-      const int steps = static_cast<int>(std::min<uint32_t>(
-          image[m.songHeaders + j * kSongHeaderSize + 3], m.sequenceLength[j]));
+      const int steps = static_cast<int>(
+          std::min<uint32_t>(image[m.songHeaders + j * kSongHeaderSize + 3], m.sequenceLength[j]));
       Subsong& sub = song.subsongs[j];
       for (int k = 0; k < steps; ++k) {
         const uint8_t* entry = image + m.sequence[j] + size_t(k) * kSequenceEntrySize;
@@ -270,7 +266,7 @@ struct Converter {
       fx.srcWave1 = 3;
       fx.srcWave2 = 4;
       fx.fxSpeed = b[14];
-      fx.type = EffectType(b[11]);
+      fx.type = static_cast<int32_t>(EffectType(b[11]));
       if (b[11] == 1 || b[11] == 10 || b[11] == 13) fx.srcWave1 = 0;
       if (b[11] == 8) fx.variable1 = 255;
       if (b[0] < kFirstSampleWave) ins->waves[0] = ConvertWaveform(image, m, b[0], WaveForm::plain);
@@ -295,7 +291,8 @@ struct Converter {
       song.instruments.push_back(std::move(ins));
     }
     // A Song needs an Instrument; a module without any gets one plain template Instrument.
-    if (song.instruments.empty()) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    if (song.instruments.empty())
+      song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
     song.header.instrumentCount = static_cast<int32_t>(song.instruments.size());
     return kMugicianOk;
   }
@@ -314,12 +311,18 @@ struct Converter {
 
 std::string MugicianResultMessage(int code, const std::string& path) {
   switch (code) {
-    case kMugicianOk: return {};
-    case kMugicianNotModule: return "The file is not a valid Digital Mugician File";
-    case kMugicianBadHeader: return "Header information seems invalid";
-    case kMugicianReadError: return "Load error occured";
-    case kMugicianNoMemory: return "Memory allocation failed. Please free up some resources and try again.";
-    case kMugicianCannotOpen: return "Couldn't open the file " + path;
+    case kMugicianOk:
+      return {};
+    case kMugicianNotModule:
+      return "The file is not a valid Digital Mugician File";
+    case kMugicianBadHeader:
+      return "Header information seems invalid";
+    case kMugicianReadError:
+      return "Load error occured";
+    case kMugicianNoMemory:
+      return "Memory allocation failed. Please free up some resources and try again.";
+    case kMugicianCannotOpen:
+      return "Couldn't open the file " + path;
   }
   return "Unknown error";
 }
@@ -366,10 +369,17 @@ int ImportMugician(PlaybackEngine& engine, const std::string& path) {
   std::vector<uint8_t> image;
   try {
     switch (ReadWholeFile(path, image, kMaxModuleBytes)) {
-      case FileReadResult::ok: break;
-      case FileReadResult::cannotOpen: code = kMugicianCannotOpen; break;
-      case FileReadResult::tooLarge: code = kMugicianNoMemory; break;
-      case FileReadResult::readError: code = kMugicianReadError; break;
+      case FileReadResult::ok:
+        break;
+      case FileReadResult::cannotOpen:
+        code = kMugicianCannotOpen;
+        break;
+      case FileReadResult::tooLarge:
+        code = kMugicianNoMemory;
+        break;
+      case FileReadResult::readError:
+        code = kMugicianReadError;
+        break;
     }
   } catch (const std::bad_alloc&) {
     code = kMugicianNoMemory;

@@ -13,11 +13,11 @@ namespace sonimox {
 // Result codes of the import; 0 is success.
 enum MugicianResult : int {
   kMugicianOk = 0,
-  kMugicianNotModule = 1,     // signature test failed
-  kMugicianBadHeader = 2,     // no song with a sequence, or a count or index that does not fit
-  kMugicianReadError = 3,     // the file ends before the blocks its header announces
-  kMugicianNoMemory = 4,      // no room for a block
-  kMugicianCannotOpen = 5,    // the chosen file cannot be opened
+  kMugicianNotModule = 1,   // signature test failed
+  kMugicianBadHeader = 2,   // no song with a sequence, or a count or index that does not fit
+  kMugicianReadError = 3,   // the file ends before the blocks its header announces
+  kMugicianNoMemory = 4,    // no room for a block
+  kMugicianCannotOpen = 5,  // the chosen file cannot be opened
 };
 
 inline constexpr const char* kMugicianCaption = "Bummer";

@@ -14,7 +14,9 @@ namespace {
 // A sample is stored with a 32-bit byte count; files beyond this are refused before reading.
 constexpr size_t kMaxWaveFileBytes = size_t(1) << 30;
 
-bool IdIs(const uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+bool IdIs(const uint8_t* p, const char* id) {
+  return std::memcmp(p, id, 4) == 0;
+}
 
 uint32_t U32At(const uint8_t* p) {
   return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
@@ -71,19 +73,28 @@ bool FindWaveChunks(const uint8_t* image, size_t length, WaveChunks& out) {
 
 const char* WavResultMessage(int code) {
   switch (code) {
-    case kWavOk: return "";
-    case kWavCannotLoad: return "Couldn't load sample";
-    case kWavOutOfMemory: return "Out of memory error";
-    case kWavNotValid: return "Not a valid Wave format sample";
+    case kWavOk:
+      return "";
+    case kWavCannotLoad:
+      return "Couldn't load sample";
+    case kWavOutOfMemory:
+      return "Out of memory error";
+    case kWavNotValid:
+      return "Not a valid Wave format sample";
     case kWavNotMono:
-      return "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them";
+      return "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
+             "using them";
     case kWavNotPcm:
-      return "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+      return "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to "
+             "PCM "
              "before using them";
     case kWavNot16Bit:
-      return "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them";
-    case kWavNoSampleMemory: return "Not enough memory error";
-    case kWavCannotSave: return "Couldn't save sample";
+      return "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
+             "using them";
+    case kWavNoSampleMemory:
+      return "Not enough memory error";
+    case kWavCannotSave:
+      return "Couldn't save sample";
   }
   return "Unknown error";
 }
@@ -134,10 +145,13 @@ int LoadSampleFile(PlaybackEngine& engine, int instrument, const std::string& pa
   std::vector<uint8_t> image;
   try {
     switch (ReadWholeFile(path, image, kMaxWaveFileBytes)) {
-      case FileReadResult::ok: break;
-      case FileReadResult::tooLarge: return kWavOutOfMemory;
+      case FileReadResult::ok:
+        break;
+      case FileReadResult::tooLarge:
+        return kWavOutOfMemory;
       case FileReadResult::cannotOpen:
-      case FileReadResult::readError: return kWavCannotLoad;
+      case FileReadResult::readError:
+        return kWavCannotLoad;
     }
   } catch (const std::bad_alloc&) {
     return kWavOutOfMemory;
@@ -158,12 +172,12 @@ std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames) {
   w.U32LE(dataSize + 36);
   w.Bytes("WAVEfmt ", 8);
   w.U32LE(16);
-  w.U16LE(1);   // PCM
-  w.U16LE(1);   // one channel
+  w.U16LE(1);  // PCM
+  w.U16LE(1);  // one channel
   w.U32LE(44100);
   w.U32LE(88200);  // bytes per second
-  w.U16LE(2);   // bytes per frame
-  w.U16LE(16);  // bits per sample
+  w.U16LE(2);      // bytes per frame
+  w.U16LE(16);     // bits per sample
   w.Bytes("data", 4);
   w.U32LE(dataSize);
   for (int16_t f : frames) w.I16LE(f);

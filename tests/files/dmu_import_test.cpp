@@ -125,7 +125,9 @@ Converted Convert(const std::vector<uint8_t>& bytes) {
   return c;
 }
 
-Converted Convert(const ModuleBuilder& m) { return Convert(m.Bytes()); }
+Converted Convert(const ModuleBuilder& m) {
+  return Convert(m.Bytes());
+}
 
 std::string TempFile(const std::string& name, const std::vector<uint8_t>& bytes) {
   const fs::path dir = fs::temp_directory_path() / "sonimox-dmu-test";
@@ -226,16 +228,16 @@ TEST(MugicianImport, TrackRowsBecomeCells) {
     PatternCell cell;  // note, param, instrument, bendSpeed, command
   };
   const Case cases[] = {
-      {12, 1, 40, 3, {35, 63, 1, 15, 1}},      // PITCHBEND to effect + 23
+      {12, 1, 40, 3, {35, 63, 1, 15, 1}},  // PITCHBEND to effect + 23
       {0, 0, 0, 0, {0, 0, 0, 0, 0}},
-      {1, 2, 0, 9, {24, 0, 2, 0, 0}},          // no effect: the parameter is dropped
-      {233, 0, 0, 0, {0, 0, 0, 0, 0}},         // 233 + 23 wraps to 0 in 8 bits
-      {240, 0, 63, 60, {7, 86, 0, 44, 1}},     // 240 + 23 = 7; 60 x 5 = 300 keeps its low 8 bits
-      {5, 0, 64, 7, {28, 0, 0, 0, 0}},         // effects above 63 are no bend
-      {12, 0, 74, 2, {0, 35, 0, 10, 0}},       // target note in param, note cleared
-      {0, 0, 74, 2, {0, 23, 0, 10, 0}},        // also without a note: 0 + 23
-      {12, 3, 73, 5, {35, 5, 3, 0, 13}},       // CHNG ARPEGGIO
-      {12, 200, 0, 0, {35, 0, 200, 0, 0}},     // the instrument byte is kept as it is
+      {1, 2, 0, 9, {24, 0, 2, 0, 0}},       // no effect: the parameter is dropped
+      {233, 0, 0, 0, {0, 0, 0, 0, 0}},      // 233 + 23 wraps to 0 in 8 bits
+      {240, 0, 63, 60, {7, 86, 0, 44, 1}},  // 240 + 23 = 7; 60 x 5 = 300 keeps its low 8 bits
+      {5, 0, 64, 7, {28, 0, 0, 0, 0}},      // effects above 63 are no bend
+      {12, 0, 74, 2, {0, 35, 0, 10, 0}},    // target note in param, note cleared
+      {0, 0, 74, 2, {0, 23, 0, 10, 0}},     // also without a note: 0 + 23
+      {12, 3, 73, 5, {35, 5, 3, 0, 13}},    // CHNG ARPEGGIO
+      {12, 200, 0, 0, {35, 0, 200, 0, 0}},  // the instrument byte is kept as it is
   };
   int row = 0;
   for (const Case& k : cases) m.Row(0, row++, k.note, k.instrument, k.effect, k.param);
@@ -349,10 +351,9 @@ TEST(MugicianImport, EffectNumbersMapToWaveEffects) {
     int effect, type, srcWave1, variable1;
   };
   const Case cases[] = {
-      {0, 0, 3, 0},   {1, 3, 0, 0},   {2, 4, 3, 0},   {3, 11, 3, 0},  {4, 11, 3, 0},
-      {5, 12, 3, 0},  {6, 0, 3, 0},   {7, 1, 3, 0},   {8, 2, 3, 255}, {9, 0, 3, 0},
-      {10, 3, 0, 0},  {11, 7, 3, 0},  {12, 7, 3, 0},  {13, 3, 0, 0},  {14, 1, 3, 0},
-      {15, 1, 3, 0},  {16, 0, 3, 0},  {255, 0, 3, 0},
+      {0, 0, 3, 0},  {1, 3, 0, 0},  {2, 4, 3, 0},   {3, 11, 3, 0}, {4, 11, 3, 0}, {5, 12, 3, 0},
+      {6, 0, 3, 0},  {7, 1, 3, 0},  {8, 2, 3, 255}, {9, 0, 3, 0},  {10, 3, 0, 0}, {11, 7, 3, 0},
+      {12, 7, 3, 0}, {13, 3, 0, 0}, {14, 1, 3, 0},  {15, 1, 3, 0}, {16, 0, 3, 0}, {255, 0, 3, 0},
   };
   ModuleBuilder m = MinimalModule();
   m.instruments.clear();
@@ -487,10 +488,12 @@ TEST(MugicianImport, ChoicesForMissingAndOutOfRangeParts) {
     m.trackCount = -1;
     m.tracks.clear();
   });
-  add("track number past the tracks", kMugicianBadHeader,
-      [](ModuleBuilder& m) { m.Step(0, {{{0, 0}, {0, 0}, {1, 0}, {0, 0}}}); });
-  add("transposed track past the tracks", kMugicianBadHeader,
-      [](ModuleBuilder& m) { m.Step(0, {{{0, 0}, {0, 0}, {0, 0}, {9, 3}}}); });
+  add("track number past the tracks", kMugicianBadHeader, [](ModuleBuilder& m) {
+    m.Step(0, {{{0, 0}, {0, 0}, {1, 0}, {0, 0}}});
+  });
+  add("transposed track past the tracks", kMugicianBadHeader, [](ModuleBuilder& m) {
+    m.Step(0, {{{0, 0}, {0, 0}, {0, 0}, {9, 3}}});
+  });
   add("sample header past the headers", kMugicianBadHeader,
       [](ModuleBuilder& m) { m.instruments[0][0] = 33; });
   add("sample end before its start", kMugicianBadHeader, [](ModuleBuilder& m) {
@@ -505,8 +508,9 @@ TEST(MugicianImport, ChoicesForMissingAndOutOfRangeParts) {
     m.instruments[0][0] = 32;
     m.samples[0] = {2, 4, 9, "s"};
   });
-  add("an unused bad sample header is harmless", kMugicianOk,
-      [](ModuleBuilder& m) { m.samples.push_back({9, 1, 0, "bad"}); });
+  add("an unused bad sample header is harmless", kMugicianOk, [](ModuleBuilder& m) {
+    m.samples.push_back({9, 1, 0, "bad"});
+  });
   add("an unplayed step may name anything", kMugicianOk, [](ModuleBuilder& m) {
     m.Step(0, {{{200, 0}, {0, 0}, {0, 0}, {0, 0}}});
     m.songs[0].steps = 1;

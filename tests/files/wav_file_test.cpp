@@ -15,7 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Fixture(const std::string& name) { return std::string(SONIMOX_FIXTURES) + "/wav/" + name; }
+std::string Fixture(const std::string& name) {
+  return std::string(SONIMOX_FIXTURES) + "/wav/" + name;
+}
 
 std::vector<uint8_t> ReadFixture(const std::string& name) {
   std::vector<uint8_t> bytes;
@@ -118,12 +120,15 @@ TEST(WavMessages, EachCodeHasItsText) {
   EXPECT_STREQ(WavResultMessage(kWavOutOfMemory), "Out of memory error");
   EXPECT_STREQ(WavResultMessage(kWavNotValid), "Not a valid Wave format sample");
   EXPECT_STREQ(WavResultMessage(kWavNotMono),
-               "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them");
-  EXPECT_STREQ(WavResultMessage(kWavNotPcm),
-               "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
-               "before using them");
+               "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
+               "using them");
+  EXPECT_STREQ(
+      WavResultMessage(kWavNotPcm),
+      "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+      "before using them");
   EXPECT_STREQ(WavResultMessage(kWavNot16Bit),
-               "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them");
+               "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
+               "using them");
   EXPECT_STREQ(WavResultMessage(kWavNoSampleMemory), "Not enough memory error");
   EXPECT_STREQ(WavResultMessage(kWavCannotSave), "Couldn't save sample");
   EXPECT_STREQ(kWavCaption, "Bummer");
@@ -136,11 +141,11 @@ TEST(WavLoad, RealFilesAreAcceptedOrRefusedByTheFirstFailingRule) {
     int code;
   };
   const Case cases[] = {
-      {"speech_mono16.wav", kWavOk},        {"tone_mono16.wav", kWavOk},
-      {"list_before_fmt.wav", kWavOk},      {"stereo16.wav", kWavNotMono},
-      {"stereo_msadpcm.wav", kWavNotMono},  {"mono_imaadpcm.wav", kWavNotPcm},
-      {"mono_float.wav", kWavNotPcm},       {"mono24_extensible.wav", kWavNotPcm},
-      {"mono24.wav", kWavNot16Bit},         {"mono8.wav", kWavNot16Bit},
+      {"speech_mono16.wav", kWavOk},       {"tone_mono16.wav", kWavOk},
+      {"list_before_fmt.wav", kWavOk},     {"stereo16.wav", kWavNotMono},
+      {"stereo_msadpcm.wav", kWavNotMono}, {"mono_imaadpcm.wav", kWavNotPcm},
+      {"mono_float.wav", kWavNotPcm},      {"mono24_extensible.wav", kWavNotPcm},
+      {"mono24.wav", kWavNot16Bit},        {"mono8.wav", kWavNot16Bit},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -167,13 +172,15 @@ TEST(WavLoad, SpeechAt22050HzIsCopiedFrameForFrame) {
   ASSERT_EQ(in.SampleFrames(), 3814);
   EXPECT_EQ(in.sampleSize(), 7628);
   for (size_t k = 0; k < 3814; ++k) {
-    const int16_t expected = int16_t(image[chunks.dataOffset + 2 * k] | (image[chunks.dataOffset + 2 * k + 1] << 8));
+    const int16_t expected =
+        int16_t(image[chunks.dataOffset + 2 * k] | (image[chunks.dataOffset + 2 * k + 1] << 8));
     ASSERT_EQ(in.sampleData[k], expected) << k;
   }
   EXPECT_EQ(in.startPoint, 0);
   EXPECT_EQ(in.loopPoint, 0);
   EXPECT_EQ(in.endPoint, 3814);
-  EXPECT_EQ(FixedString(in.sampleName), fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
+  EXPECT_EQ(FixedString(in.sampleName),
+            fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
   EXPECT_TRUE(CheckSongInvariants(song).empty());
 }
 
@@ -242,17 +249,20 @@ TEST(FindWaveChunks, WalksChunksAsTheFileSays) {
       {"plain", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(), kWavOk, 3},
       {"data before fmt", RiffBuilder().Chunk("data", data).Chunk("fmt ", Fmt(1, 1, 16)).Image(), kWavOk, 3},
       {"odd chunk padded",
-       RiffBuilder().Chunk("junk", {1, 2, 3}).Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(), kWavOk, 3},
+       RiffBuilder().Chunk("junk", {1, 2, 3}).Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(),
+       kWavOk, 3},
       {"first fmt counts",
-       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("fmt ", Fmt(1, 2, 8)).Chunk("data", data).Image(), kWavOk,
-       3},
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("fmt ", Fmt(1, 2, 8)).Chunk("data", data).Image(),
+       kWavOk, 3},
       {"first data counts",
-       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", Frames({7})).Chunk("data", data).Image(), kWavOk, 1},
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", Frames({7})).Chunk("data", data).Image(),
+       kWavOk, 1},
       {"odd data keeps whole frames",
        RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {1, 0, 2, 0, 3}).Image(), kWavOk, 2},
       // The walk stops once both are found, so what follows them does not matter.
       {"stops after both",
-       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Header("more", 1000).Image(), kWavOk, 3},
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Header("more", 1000).Image(), kWavOk,
+       3},
       // 8 + 0xFFFFFFFF must not wrap to a walk that ends at once.
       {"riff size near 4 GiB",
        RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", data).Image(0xFFFFFFFF), kWavOk, 3},
@@ -264,26 +274,29 @@ TEST(FindWaveChunks, WalksChunksAsTheFileSays) {
       {"no chunks", RiffBuilder().Image(), kWavNotValid, 0},
       {"no data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Image(), kWavNotValid, 0},
       {"no fmt", RiffBuilder().Chunk("data", data).Image(), kWavNotValid, 0},
-      {"fmt of 13 bytes", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 13)).Chunk("data", data).Image(), kWavNotValid,
-       0},
-      {"short fmt after data",
-       RiffBuilder().Chunk("data", data).Chunk("fmt ", Fmt(1, 1, 16, 12)).Image(), kWavNotValid, 0},
+      {"fmt of 13 bytes", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 13)).Chunk("data", data).Image(),
+       kWavNotValid, 0},
+      {"short fmt after data", RiffBuilder().Chunk("data", data).Chunk("fmt ", Fmt(1, 1, 16, 12)).Image(),
+       kWavNotValid, 0},
       {"empty data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {}).Image(), kWavNotValid, 0},
-      {"one-byte data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {5}).Image(), kWavNotValid, 0},
-      {"chunk past the end",
-       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Header("data", 7).Raw({1, 2, 3, 4, 5, 6}).Image(), kWavNotValid,
+      {"one-byte data", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Chunk("data", {5}).Image(), kWavNotValid,
        0},
+      {"chunk past the end",
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Header("data", 7).Raw({1, 2, 3, 4, 5, 6}).Image(),
+       kWavNotValid, 0},
       {"chunk header past the end", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16)).Raw({'d', 'a', 't'}).Image(),
        kWavNotValid, 0},
       {"huge chunk size", RiffBuilder().Header("LIST", 0xFFFFFFF0).Chunk("fmt ", Fmt(1, 1, 16)).Image(),
        kWavNotValid, 0},
       // The rules after the walk, in their order.
-      {"stereo float", RiffBuilder().Chunk("fmt ", Fmt(3, 2, 32)).Chunk("data", data).Image(), kWavNotMono, 0},
+      {"stereo float", RiffBuilder().Chunk("fmt ", Fmt(3, 2, 32)).Chunk("data", data).Image(), kWavNotMono,
+       0},
       {"mono float", RiffBuilder().Chunk("fmt ", Fmt(3, 1, 32)).Chunk("data", data).Image(), kWavNotPcm, 0},
       {"mono 8-bit", RiffBuilder().Chunk("fmt ", Fmt(1, 1, 8)).Chunk("data", data).Image(), kWavNot16Bit, 0},
       // A 14-byte "fmt " takes its bit count from the two bytes that follow it in the file.
       {"fmt of 14, next chunk id starts with 16",
-       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 8, 14)).Chunk("\x10\0jk", {}).Chunk("data", data).Image(), kWavOk, 3},
+       RiffBuilder().Chunk("fmt ", Fmt(1, 1, 8, 14)).Chunk("\x10\0jk", {}).Chunk("data", data).Image(),
+       kWavOk, 3},
       {"fmt of 14, data header follows",
        RiffBuilder().Chunk("fmt ", Fmt(1, 1, 16, 14)).Chunk("data", data).Image(), kWavNot16Bit, 0},
       {"fmt of 15, high byte of bits is the pad byte",
@@ -353,9 +366,10 @@ TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
   std::vector<uint8_t> bytes;
   ASSERT_EQ(ReadWholeFile(path, bytes, 1 << 20), FileReadResult::ok);
   ASSERT_EQ(bytes.size(), 44u + 2 * 5);
-  const std::vector<uint8_t> header = {
-      'R', 'I', 'F', 'F', 46, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0,
-      1, 0, 0x44, 0xAC, 0, 0, 0x88, 0x58, 0x01, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 10, 0, 0, 0};
+  const std::vector<uint8_t> header = {'R', 'I', 'F',  'F',  46,  0,   0,    0,    'W',  'A', 'V',
+                                       'E', 'f', 'm',  't',  ' ', 16,  0,    0,    0,    1,   0,
+                                       1,   0,   0x44, 0xAC, 0,   0,   0x88, 0x58, 0x01, 0,   2,
+                                       0,   16,  0,    'd',  'a', 't', 'a',  10,   0,    0,   0};
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 44), header);
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()),
             (std::vector<uint8_t>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80}));
