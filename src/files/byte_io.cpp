@@ -125,7 +125,9 @@ void ByteWriter::PatchU32LE(size_t offset, uint32_t v) {
   for (size_t i = 0; i < 4; ++i) bytes_.at(offset + i) = static_cast<uint8_t>(v >> (8 * i));
 }
 
-FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+namespace {
+
+FileReadResult ReadFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes, bool prefix) {
   out.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return FileReadResult::cannotOpen;
@@ -134,49 +136,73 @@ FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
     ::close(fd);
     return FileReadResult::cannotOpen;
   }
-  if (static_cast<uint64_t>(st.st_size) > maxBytes) {
-    ::close(fd);
-    return FileReadResult::tooLarge;
+  uint64_t size = static_cast<uint64_t>(st.st_size);
+  if (size > maxBytes) {
+    if (!prefix) {
+      ::close(fd);
+      return FileReadResult::tooLarge;
+    }
+    size = maxBytes;
   }
-  out.resize(static_cast<size_t>(st.st_size));
+  out.resize(static_cast<size_t>(size));
   size_t done = 0;
+  bool failed = false;
   while (done < out.size()) {
     const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) failed = true;
     if (n <= 0) break;
     done += static_cast<size_t>(n);
   }
   ::close(fd);
   out.resize(done);  // a file that shrank while being read gives what was there
-  return FileReadResult::ok;
+  return failed ? FileReadResult::readError : FileReadResult::ok;
+}
+
+}  // namespace
+
+FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+  return ReadFile(path, out, maxBytes, false);
+}
+
+FileReadResult ReadFilePrefix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
+  return ReadFile(path, out, maxBytes, true);
 }
 
 bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  return WriteFileAtomicallyResult(path, data, size) == FileWriteResult::ok;
+}
+
+FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t* data, size_t size) {
+  // A directory (or nothing at all) at the target cannot be replaced by a document.
+  struct stat st {};
+  if (path.empty() || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return FileWriteResult::cannotCreate;
   std::string temp = path + ".tmp-XXXXXX";
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
+  if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? FileWriteResult::writeError : FileWriteResult::cannotCreate;
   size_t done = 0;
-  bool ok = true;
+  FileWriteResult result = FileWriteResult::ok;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
+      result = FileWriteResult::writeError;
       break;
     }
     done += static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
+  if (result == FileWriteResult::ok && ::fsync(fd) != 0) result = FileWriteResult::writeError;
   // mkstemp makes the file 0600; give it the usual permissions of a document.
-  if (ok) {
+  if (result == FileWriteResult::ok) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
   }
-  if (::close(fd) != 0) ok = false;
-  if (ok && std::rename(temp.c_str(), path.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (::close(fd) != 0 && result == FileWriteResult::ok) result = FileWriteResult::writeError;
+  if (result == FileWriteResult::ok && std::rename(temp.c_str(), path.c_str()) != 0)
+    result = FileWriteResult::cannotCreate;
+  if (result != FileWriteResult::ok) ::unlink(temp.c_str());
+  return result;
 }
 
 }  // namespace sonimox

@@ -68,10 +68,20 @@ enum class FileReadResult { ok, cannotOpen, tooLarge, readError };
 
 // Reads a whole file, refusing files larger than maxBytes before allocating.
 FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+// Reads at most the first maxBytes of a file (never tooLarge).
+FileReadResult ReadFilePrefix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
+
+enum class FileWriteResult { ok, cannotCreate, writeError };
 
 // Writes the bytes to a temporary file beside `path` and renames it over `path` only when every
 // byte was written and flushed; on failure the old file is left as it was. Returns success.
 bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size);
+// The same, telling a file that cannot be created (bad name or place) from one that cannot be
+// written completely (disk full, I/O error).
+FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t* data, size_t size);
+inline FileWriteResult WriteFileAtomicallyResult(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return WriteFileAtomicallyResult(path, bytes.data(), bytes.size());
+}
 inline bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
   return WriteFileAtomically(path, bytes.data(), bytes.size());
 }

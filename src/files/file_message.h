@@ -1,0 +1,17 @@
+// A message box that a file routine asks its screen to show: caption and text, warning icon.
+#pragma once
+
+#include <string_view>
+
+namespace sonimox {
+
+inline constexpr std::string_view kFileCaption = "Bummer";
+inline constexpr std::string_view kConfirmCaption = "Oh oh...";
+
+struct FileMessage {
+  std::string_view caption;  // empty when nothing is to be shown
+  std::string_view text;
+  bool Empty() const { return text.empty(); }
+};
+
+}  // namespace sonimox

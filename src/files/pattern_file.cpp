@@ -1,0 +1,92 @@
+// The pattern file (.smp): save the current pattern, append a loaded one.
+#include "files/pattern_file.h"
+
+#include <algorithm>
+#include <new>
+
+#include "files/byte_io.h"
+#include "model/record_layout.h"
+
+namespace sonimox {
+
+namespace cell = record::cell;
+
+std::vector<uint8_t> PatternFileImage(const Song& song, int pattern) {
+  ByteWriter w;
+  for (int row = 0; row < kPatternRows; ++row) {
+    const PatternCell& c = song.Cell(pattern, row);
+    w.U8(c.note);
+    w.U8(c.param);
+    w.U8(c.instrument);
+    w.I8(c.bendSpeed);
+    w.U8(c.command);
+  }
+  const std::string& name = song.patternNames[size_t(pattern)];
+  w.Bytes(name.data(), std::min(name.size(), name.find('\0')));
+  w.U8(0);
+  return std::move(w.Buffer());
+}
+
+PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path) {
+  if (pattern < 0 || size_t(pattern) >= song.patternNames.size() ||
+      song.patterns.size() < size_t(pattern + 1) * kPatternRows)
+    return kPatternCannotSave;
+  try {
+    return WriteFileAtomicallyResult(path, PatternFileImage(song, pattern)) == FileWriteResult::ok
+               ? kPatternOk
+               : kPatternCannotSave;
+  } catch (const std::bad_alloc&) {
+    return kPatternCannotSave;
+  }
+}
+
+PatternFileCode ReadPatternImage(const uint8_t* data, size_t size, std::vector<PatternCell>& cells,
+                                 std::string& name) {
+  if (size <= cell::kPatternSize) return kPatternNotValid;
+  cells.resize(kPatternRows);
+  for (int row = 0; row < kPatternRows; ++row) {
+    const uint8_t* c = data + size_t(row) * cell::kSize;
+    PatternCell& out = cells[size_t(row)];
+    out.note = c[cell::kNote];
+    out.param = c[cell::kParam];
+    out.instrument = c[cell::kInstrument];
+    out.bendSpeed = static_cast<int8_t>(c[cell::kBendSpeed]);
+    out.command = c[cell::kCommand];
+  }
+  // The name's last byte is forced to zero: a name stored without its zero loses its last character.
+  const char* first = reinterpret_cast<const char*>(data + cell::kPatternSize);
+  const char* last = reinterpret_cast<const char*>(data + size - 1);
+  name.assign(first, std::find(first, last, '\0'));
+  return kPatternOk;
+}
+
+PatternFileCode LoadPattern(Song& song, const std::string& path) {
+  try {
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, bytes, kMaxPatternFileBytes) != FileReadResult::ok) return kPatternCannotLoad;
+    std::vector<PatternCell> cells;
+    std::string name;
+    const PatternFileCode code = ReadPatternImage(bytes.data(), bytes.size(), cells, name);
+    if (code != kPatternOk) return code;
+    song.patterns.reserve(song.patterns.size() + cells.size());
+    song.patternNames.reserve(song.patternNames.size() + 1);
+    song.patterns.insert(song.patterns.end(), cells.begin(), cells.end());
+    song.patternNames.push_back(std::move(name));
+    song.header.patternCount = static_cast<int32_t>(song.patternNames.size());
+    song.currentPattern = song.header.patternCount - 1;
+    return kPatternOk;
+  } catch (const std::bad_alloc&) {
+    return kPatternCannotLoad;
+  }
+}
+
+FileMessage PatternFileMessage(PatternFileCode code) {
+  switch (code) {
+    case kPatternCannotSave: return {kFileCaption, "Couldn't save pattern"};
+    case kPatternCannotLoad: return {kFileCaption, "Couldn't load pattern"};
+    case kPatternNotValid: return {kFileCaption, "Pattern isn't valid..."};
+    default: return {};
+  }
+}
+
+}  // namespace sonimox

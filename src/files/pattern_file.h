@@ -1,0 +1,37 @@
+// The pattern file (.smp): 64 cells (320 bytes) followed by the name and its zero byte.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "files/file_message.h"
+#include "model/song.h"
+
+namespace sonimox {
+
+enum PatternFileCode : int {
+  kPatternOk = 0,
+  kPatternCannotSave = 1,
+  kPatternCannotLoad = 2,  // the file cannot be opened or read
+  kPatternNotValid = 3,    // nothing follows the 320 bytes of cells
+};
+
+// Largest pattern file read (the name may be long, but not that long).
+inline constexpr size_t kMaxPatternFileBytes = size_t(64) << 20;
+
+std::vector<uint8_t> PatternFileImage(const Song& song, int pattern);
+PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path);
+
+// Parses a pattern file image: the cells as stored, the name = the bytes after the cells but the
+// last, up to the first zero byte.
+PatternFileCode ReadPatternImage(const uint8_t* data, size_t size, std::vector<PatternCell>& cells,
+                                 std::string& name);
+
+// Appends the file's pattern at the end of the Song's list and makes it current; on failure
+// nothing is added. Call with the engine lock held.
+PatternFileCode LoadPattern(Song& song, const std::string& path);
+
+FileMessage PatternFileMessage(PatternFileCode code);
+
+}  // namespace sonimox

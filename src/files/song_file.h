@@ -1,0 +1,72 @@
+// The song file (.sms): the loader with its result codes and messages, and the saver.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/engine.h"
+#include "files/file_message.h"
+#include "model/song.h"
+
+namespace sonimox {
+
+// Result codes of LoadSong; 5..7 come from the zipped-song branch.
+enum SongLoadCode : int {
+  kSongLoaded = 0,
+  kSongNoMemory = 1,     // an allocation failed (or the file is too large to hold)
+  kSongNotValid = 2,     // version below 3456 or above 3457
+  kSongCorrupt = 3,      // read error: the file ends early or holds impossible counts/lengths
+  kSongCannotOpen = 4,
+  kZipNoTempDir = 5,
+  kZipCannotUnzip = 6,
+  kZipNoSong = 7,
+};
+
+struct SongLoadResult {
+  int code = kSongLoaded;
+  // Kept as read but pointing at nothing (the engine skips them); the screen may warn.
+  int danglingLayoutEntries = 0;    // layout entries naming no existing pattern
+  int danglingCellInstruments = 0;  // cells whose instrument number is above the count
+  int danglingSharedSamples = 0;    // sharedSample naming no Instrument with sample data
+  int samplePointsOutside = 0;      // Instruments whose points lie outside the frames they play
+  bool HasWarnings() const {
+    return danglingLayoutEntries || danglingCellInstruments || danglingSharedSamples || samplePointsOutside;
+  }
+};
+
+struct SongLoadOptions {
+  // Where the zipped-song branch makes its temporary directory; empty = the system's.
+  std::string tempParent;
+  // Largest total of unpacked member bytes an archive may give.
+  uint64_t maxUnpackedBytes = uint64_t(1) << 30;
+};
+
+// Largest song file read (a file of that size holds minutes of samples).
+inline constexpr size_t kMaxSongFileBytes = size_t(1) << 30;
+
+// Replaces the engine's Song with the file's (a ".zip" name goes through the archive branch).
+// Takes the engine lock. On any failure the Song is a new default Song with the default
+// arpeggio tables; in every case the channels are reset afterwards.
+SongLoadResult LoadSong(PlaybackEngine& engine, const std::string& path, const SongLoadOptions& options = {});
+
+// Parses a song file image into `out` (replaced whole on success, untouched on failure).
+// Returns the code and the warning counts; used by LoadSong and the fuzzers.
+SongLoadResult ReadSongImage(const uint8_t* data, size_t size, Song& out);
+
+// The file image of the Song (version 3457).
+std::vector<uint8_t> SongFileImage(const Song& song);
+
+enum SongSaveCode : int { kSongSaved = 0, kSongCannotCreate = 1, kSongWriteError = 2 };
+// Writes the file atomically: a failure leaves any old file as it was.
+SongSaveCode SaveSong(const Song& song, const std::string& path);
+
+// The message box for a load code (empty for 0) and for a save code (empty for 0).
+FileMessage SongLoadMessage(int code);
+FileMessage SongSaveMessage(SongSaveCode code);
+
+// True when the name is longer than 3 characters and ends in ".zip" in any case.
+bool IsZipPath(std::string_view path);
+
+}  // namespace sonimox
