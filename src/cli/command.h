@@ -22,5 +22,7 @@ struct CliCommand {
 };
 
 const std::vector<const CliCommand*>& Commands();
+// The command of that name, or nullptr.
+const CliCommand* FindCommand(const std::string& name);
 
 }  // namespace sonimox::cli

@@ -5,24 +5,6 @@
 
 #include "cli/command.h"
 
-namespace sonimox::cli {
-
-namespace {
-std::vector<const CliCommand*>& Registry() {
-  static std::vector<const CliCommand*> commands;
-  return commands;
-}
-}  // namespace
-
-CliCommand::CliCommand(const char* n, const char* s, int (*r)(const std::vector<std::string>&))
-    : name(n), summary(s), run(r) {
-  Registry().push_back(this);
-}
-
-const std::vector<const CliCommand*>& Commands() { return Registry(); }
-
-}  // namespace sonimox::cli
-
 namespace {
 
 void PrintUsage(FILE* out) {
@@ -64,8 +46,7 @@ int main(int argc, char** argv) {
     std::printf("sonimox-cli %s\n", SONIMOX_VERSION);
     return kExitOk;
   }
-  for (const CliCommand* c : Commands())
-    if (first == c->name) return c->run(std::vector<std::string>(argv + 2, argv + argc));
+  if (const CliCommand* c = FindCommand(first)) return c->run(std::vector<std::string>(argv + 2, argv + argc));
   std::fprintf(stderr, "sonimox-cli: unknown command '%s'\nTry 'sonimox-cli --help'.\n", first.c_str());
   return kExitUsage;
 }

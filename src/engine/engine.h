@@ -59,6 +59,17 @@ struct ChannelState {
   std::array<Wave, kWaves> workWaves{};
 };
 
+// The MIDI module's mix settings. While `midiModuleMode` is set the mixer takes the echo level of
+// each playback channel, the echo delay and the amplification from here instead of from the
+// current Subsong. The MIDI module writes them as single-value writes: midiChannelEcho[i] is the
+// echo level of the MIDI channel whose block of reserved voices holds playback channel i (voices
+// are handed out in blocks in MIDI channel order, at most 16 in all).
+struct MidiModuleMix {
+  std::array<int16_t, kChannels> midiChannelEcho{};  // echo level 0..255 of each playback channel
+  uint16_t midiEchoDelay = 32768;                    // frames, 2000..60000
+  int16_t midiAmplification = 100;                   // percent, 20..999
+};
+
 // The engine works on one Song, given at construction; several engines may coexist.
 struct PlaybackEngine {
   explicit PlaybackEngine(Song& s);
@@ -78,6 +89,7 @@ struct PlaybackEngine {
   int globalVolume = 256;
   int lastNoteChannel = 0;
   bool midiModuleMode = false;
+  MidiModuleMix midiMix;  // read by the mixer while midiModuleMode is set
   std::array<ChannelState, kChannels> channels{};
 
   // freq[finetune][note], built when audio starts.

@@ -1,0 +1,294 @@
+// sonimox-cli info SONG [--json]
+#include "cli/info_command.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/options.h"
+#include "cli/song_source.h"
+#include "engine/engine.h"
+#include "engine/voice.h"
+
+namespace sonimox::cli {
+
+namespace {
+
+// The longest play measured: every row of 256 bars at the longest groove row, with room to spare.
+constexpr int64_t kMaxMeasuredTicks = int64_t{kLayoutEntries} * kPatternRows * 12;
+
+Song CopySong(const Song& from) {
+  Song to;
+  to.header = from.header;
+  to.subsongs = from.subsongs;
+  to.patterns = from.patterns;
+  to.patternNames = from.patternNames;
+  for (const auto& instr : from.instruments)
+    to.instruments.push_back(instr ? std::make_unique<Instrument>(*instr) : nullptr);
+  to.arpeggioTables = from.arpeggioTables;
+  to.currentSubsong = from.currentSubsong;
+  to.currentPattern = from.currentPattern;
+  to.currentInstrument = from.currentInstrument;
+  return to;
+}
+
+const char* GrooveName(int g) {
+  static const char* const names[] = {"None", "Swing", "Shuffle", "Jerky"};
+  return g >= 0 && g < 4 ? names[g] : "?";
+}
+
+// Song texts are 8-bit Windows text; shown as UTF-8 (bytes above 127 taken as Latin-1).
+std::string Utf8(const std::string& s) {
+  std::string out;
+  for (unsigned char ch : s) {
+    if (ch < 0x80) {
+      out += static_cast<char>(ch);
+    } else {
+      out += static_cast<char>(0xC0 | (ch >> 6));
+      out += static_cast<char>(0x80 | (ch & 0x3F));
+    }
+  }
+  return out;
+}
+
+std::string Json(const std::string& s) {
+  std::string out = "\"";
+  for (char c : Utf8(s)) {
+    const auto ch = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (ch < 0x20) {
+      char buf[8];
+      std::snprintf(buf, sizeof buf, "\\u%04x", ch);
+      out += buf;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string Format(const char* fmt, auto... args) {
+  char buf[512];
+  std::snprintf(buf, sizeof buf, fmt, args...);
+  return buf;
+}
+
+std::string Position(int bar, int row) { return Format("%d:%02d", bar, row); }
+
+// Which Instrument's frames an Instrument plays, or -1 for none.
+int SampleOwner(const Song& song, int i) {
+  const Instrument& instr = song.Instr(i);
+  if (instr.sharedSample > 0) {
+    const int owner = instr.sharedSample - 1;
+    return size_t(owner) < song.instruments.size() && song.instruments[size_t(owner)] &&
+                   song.Instr(owner).HasSample()
+               ? owner
+               : -1;
+  }
+  return instr.HasSample() ? i : -1;
+}
+
+std::string LengthText(const PlayLength& len) {
+  switch (len.until) {
+    case PlayLength::Until::endPosition:
+      return Format("%.2f s (until the end position)", len.Seconds());
+    case PlayLength::Until::loop:
+      return Format("%.2f s (until the first loop)", len.Seconds());
+    case PlayLength::Until::never:
+      return "endless (the end position is never reached)";
+    case PlayLength::Until::noStart:
+      return "none (the start position lies beyond a channel's layout)";
+  }
+  return "";
+}
+
+const char* UntilName(PlayLength::Until u) {
+  switch (u) {
+    case PlayLength::Until::endPosition:
+      return "end";
+    case PlayLength::Until::loop:
+      return "loop";
+    case PlayLength::Until::never:
+      return "never";
+    case PlayLength::Until::noStart:
+      return "noStart";
+  }
+  return "";
+}
+
+}  // namespace
+
+PlayLength MeasurePlayLength(const Song& original, int subsong) {
+  Song song = CopySong(original);  // commands change Instruments and tempo as they play
+  PlaybackEngine engine(song);
+  BuildFrequencyTable(engine);
+  engine.random.Seed(1);
+  PlayLength len;
+  if (!StartSongPlay(engine, subsong)) {
+    len.until = PlayLength::Until::noStart;
+    return len;
+  }
+  const Subsong& sub = song.subsongs[size_t(subsong)];
+  for (int64_t tick = 0; tick < kMaxMeasuredTicks; ++tick) {
+    if (!engine.playing) return len;  // stopped by other means than the end position
+    if (!engine.paused && engine.tickCountdown == 1) {
+      // This tick enters a new row: is it the end position?
+      int bar = engine.songBar, row = engine.songRow + 1;
+      if (row == kPatternRows) {
+        row = 0;
+        ++bar;
+      }
+      if (bar == sub.endBar && row == sub.endRow) {
+        len.until = sub.songLoop ? PlayLength::Until::loop : PlayLength::Until::endPosition;
+        return len;
+      }
+    }
+    // The gap to the next tick is the tick length in force before this tick runs.
+    len.frames += engine.samplesPerTick;
+    AdvanceRow(engine);
+    for (int c = 0; c < std::min(engine.channelsInUse, kChannels); ++c) TriggerRow(engine, c);
+  }
+  len.until = PlayLength::Until::never;
+  return len;
+}
+
+std::string SongInfoText(const Song& song, const std::string& path) {
+  std::string t;
+  t += "Song: " + path + "\n";
+  t += Format("Version: %d\n", song.header.version);
+  t += Format("Subsongs: %zu, patterns: %zu, instruments: %zu\n", song.subsongs.size(), song.patternNames.size(),
+              song.instruments.size());
+  for (size_t s = 0; s < song.subsongs.size(); ++s) {
+    const Subsong& sub = song.subsongs[s];
+    t += Format("\nSubsong %zu: \"%s\"\n", s + 1, Utf8(FixedString(sub.name)).c_str());
+    t += Format("  Tempo %d bpm, groove %s, %d channels\n", sub.bpm, GrooveName(sub.groove), sub.channelCount);
+    t += "  Start " + Position(sub.startBar, sub.startRow) + ", loop " + Position(sub.loopBar, sub.loopRow) +
+         ", end " + Position(sub.endBar, sub.endRow) + ", song loop " + (sub.songLoop ? "on" : "off") + "\n";
+    t += "  Length " + LengthText(MeasurePlayLength(song, int(s))) + "\n";
+  }
+  t += "\nInstruments:\n";
+  for (size_t i = 0; i < song.instruments.size(); ++i) {
+    if (!song.instruments[i]) continue;
+    const Instrument& instr = *song.instruments[i];
+    t += Format("  %zu \"%s\": ", i + 1, Utf8(FixedString(instr.name)).c_str());
+    const int owner = SampleOwner(song, int(i));
+    if (owner < 0) {
+      t += Format("wave %d, wavelength %d\n", instr.waveform + 1, instr.wavelength);
+    } else {
+      t += Format("sample, %d frames", song.Instr(owner).SampleFrames());
+      if (owner != int(i)) t += Format(" (of instrument %d)", owner + 1);
+      t += "\n";
+    }
+  }
+  t += "\nPatterns:\n";
+  for (size_t p = 0; p < song.patternNames.size(); ++p)
+    t += "  " + std::to_string(p) + " \"" + Utf8(song.patternNames[p]) + "\"\n";  // names have any length
+  return t;
+}
+
+std::string SongInfoJson(const Song& song, const std::string& path) {
+  std::string j = "{\n";
+  j += "  \"file\": " + Json(path) + ",\n";
+  j += Format("  \"version\": %d,\n", song.header.version);
+  j += Format("  \"subsongCount\": %zu,\n  \"patternCount\": %zu,\n  \"instrumentCount\": %zu,\n",
+              song.subsongs.size(), song.patternNames.size(), song.instruments.size());
+  j += "  \"subsongs\": [";
+  for (size_t s = 0; s < song.subsongs.size(); ++s) {
+    const Subsong& sub = song.subsongs[s];
+    const PlayLength len = MeasurePlayLength(song, int(s));
+    const bool ends = len.until == PlayLength::Until::endPosition || len.until == PlayLength::Until::loop;
+    j += s ? ",\n" : "\n";
+    j += Format("    {\"number\": %zu, \"name\": %s, \"bpm\": %d, \"groove\": \"%s\", \"channels\": %d,\n", s + 1,
+                Json(FixedString(sub.name)).c_str(), sub.bpm, GrooveName(sub.groove), sub.channelCount);
+    j += Format("     \"start\": {\"bar\": %d, \"row\": %d}, \"loop\": {\"bar\": %d, \"row\": %d}, "
+                "\"end\": {\"bar\": %d, \"row\": %d}, \"songLoop\": %s,\n",
+                sub.startBar, sub.startRow, sub.loopBar, sub.loopRow, sub.endBar, sub.endRow,
+                sub.songLoop ? "true" : "false");
+    j += "     \"lengthSeconds\": " + (ends ? Format("%.3f", len.Seconds()) : std::string("null")) +
+         ", \"lengthUntil\": \"" + UntilName(len.until) + "\"}";
+  }
+  j += "\n  ],\n  \"instruments\": [";
+  bool first = true;
+  for (size_t i = 0; i < song.instruments.size(); ++i) {
+    if (!song.instruments[i]) continue;
+    const Instrument& instr = *song.instruments[i];
+    const int owner = SampleOwner(song, int(i));
+    j += first ? "\n" : ",\n";
+    first = false;
+    j += Format("    {\"number\": %zu, \"name\": %s, ", i + 1, Json(FixedString(instr.name)).c_str());
+    if (owner < 0)
+      j += Format("\"source\": \"wave\", \"wave\": %d, \"wavelength\": %d, \"frames\": 0}", instr.waveform + 1,
+                  instr.wavelength);
+    else
+      j += Format("\"source\": \"sample\", \"sampleOf\": %d, \"frames\": %d}", owner + 1,
+                  song.Instr(owner).SampleFrames());
+  }
+  j += "\n  ],\n  \"patterns\": [";
+  for (size_t p = 0; p < song.patternNames.size(); ++p)
+    j += (p ? ",\n    {\"number\": " : "\n    {\"number\": ") + std::to_string(p) +
+         ", \"name\": " + Json(song.patternNames[p]) + "}";
+  j += "\n  ]\n}\n";
+  return j;
+}
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: sonimox-cli info SONG [--json]\n"
+    "\n"
+    "Show what a Sonimox song (.sms, or a .zip holding one) holds: its version and counts, each\n"
+    "Subsong (name, tempo, groove, channels, start, loop and end positions, song loop, and how\n"
+    "long it plays until its end position or its first loop), each Instrument (name, wave or\n"
+    "sample, frames) and the pattern names.\n"
+    "\n"
+    "Options:\n"
+    "      --json  print the same as one JSON object\n"
+    "  -h, --help  show this help and exit\n"
+    "\n"
+    "Exit status: 0 on success, 1 on a usage error, 2 when SONG cannot be loaded.\n";
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "sonimox-cli info: %s\nTry 'sonimox-cli info --help'.\n", message.c_str());
+  return kExitUsage;
+}
+
+int RunInfo(const std::vector<std::string>& args) {
+  OptionParser p(args);
+  bool json = false;
+  std::vector<std::string> positional;
+  while (!p.Done()) {
+    std::string value;
+    if (p.Flag("-h", "--help")) {
+      std::fputs(kHelp, stdout);
+      return kExitOk;
+    } else if (p.Flag(nullptr, "--json")) {
+      json = true;
+    } else if (p.Positional(value)) {
+      positional.push_back(value);
+    } else if (!p.Done()) {
+      return Usage(p.Error());
+    }
+  }
+  if (positional.empty()) return Usage("no SONG given");
+  if (positional.size() > 1) return Usage("more than one SONG given: '" + positional[1] + "'");
+  const std::string& path = positional[0];
+  Song song;
+  PlaybackEngine engine(song);
+  NewSong(engine);
+  std::string error;
+  if (!LoadSongForCli(path, engine, error)) {
+    std::fprintf(stderr, "sonimox-cli info: cannot load '%s':\n%s\n", path.c_str(), error.c_str());
+    return kExitLoad;
+  }
+  const std::string text = json ? SongInfoJson(song, path) : SongInfoText(song, path);
+  std::fputs(text.c_str(), stdout);
+  return kExitOk;
+}
+
+const CliCommand kInfo("info", "show the Subsongs, Instruments and patterns of a song", RunInfo);
+
+}  // namespace
+
+}  // namespace sonimox::cli

@@ -1,0 +1,357 @@
+// The mixer: segments between ticks, wave and sample voices with linear interpolation, dry and
+// echo buses, the echo line, amplification, clipping and the crossfade after each tick.
+#include "engine/mixer.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine/voice.h"
+
+namespace sonimox {
+
+namespace {
+
+static_assert(kMixBufferFrames * 2 * sizeof(int16_t) == 88200);
+static_assert(kEchoLineLength == 65536, "echoIndex is 16 bits: every index lies inside the line");
+
+constexpr int kBlockFrames = 256;  // frames summed per pass over the voices (buses stay in L1)
+constexpr int32_t kVolumeStepsPerGain = 39;  // volume units (1/100 dB) per 1/256 of linear gain
+
+const Wave kSilentWave{};
+
+enum class Source : uint8_t { silent, wave, sample };
+
+// One voice's settings for a segment, derived once from its ChannelState.
+struct VoiceMix {
+  Source source = Source::silent;
+  const int16_t* wave = kSilentWave.data();  // 256 points
+  uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
+  uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
+  int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
+  int32_t eL = 0, eR = 0;   // echo gains, 1/256, 16-bit values
+  // Sample voices: frames, their count, and the 24.8 position, points and flags.
+  const int16_t* frames = nullptr;
+  int64_t frameCount = 0;
+  int64_t pos = -1, loopPos = 0, endPos = 0;
+  int16_t loopFlg = 0, bidirLoopFlg = 0, direction = 0;
+
+  bool Audible() const { return (gL | gR | eL | eR) != 0; }
+  bool HasEcho() const { return (eL | eR) != 0; }
+};
+
+struct SegmentMix {
+  int voices = 0;             // channels in use, 1..16
+  int32_t amplification = 100;  // percent
+  uint32_t delay = 1;         // echo delay in frames, at least 1
+  std::array<VoiceMix, kChannels> voice{};
+};
+
+struct Buses {
+  int32_t dryL[kBlockFrames];
+  int32_t dryR[kBlockFrames];
+  int32_t echoL[kBlockFrames];
+  int32_t echoR[kBlockFrames];
+};
+
+int64_t FloorDiv(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
+  ChannelState& ch = engine.channels[size_t(c)];
+  v = VoiceMix{};
+  const Song& song = engine.song;
+  const bool hasInstrument = ch.instrument >= 0 && size_t(ch.instrument) < song.instruments.size() &&
+                             song.instruments[size_t(ch.instrument)] != nullptr;
+  if (hasInstrument && ch.sampleData != nullptr) {
+    v.source = Source::sample;
+    v.frames = ch.sampleData->data();
+    v.frameCount = static_cast<int64_t>(ch.sampleData->size());
+    v.pos = ch.samplePos;
+    v.loopPos = ch.loopPos;
+    v.endPos = ch.endPos;
+    v.loopFlg = ch.loopFlg;
+    v.bidirLoopFlg = ch.bidirLoopFlg;
+    v.direction = ch.direction;
+  } else if (hasInstrument) {
+    const Instrument& instr = song.Instr(ch.instrument);
+    // A wave number outside the 16 waves (only a damaged file has one) plays silence.
+    if (instr.waveform >= 0 && instr.waveform < kWaves) {
+      v.source = Source::wave;
+      v.wave = ch.workWaves[size_t(instr.waveform)].data();
+    }
+    v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
+  }
+
+  if (ch.freq < 10) ch.freq = 10;
+  v.step = static_cast<uint16_t>(static_cast<int64_t>(ch.freq) * 256 / kOutputRate);
+
+  const int64_t linear = std::min<int64_t>(FloorDiv(int64_t{ch.volume} + 10000, kVolumeStepsPerGain), 256);
+  const int32_t p = ch.pan;
+  const int32_t left = p > 0 ? 256 - p : 256;
+  const int32_t right = p < 0 ? 256 + p : 256;
+  v.gL = static_cast<int16_t>((linear * left) >> 8);
+  v.gR = static_cast<int16_t>((linear * right) >> 8);
+  v.eL = static_cast<int16_t>((echoLevel * v.gL) >> 8);
+  v.eR = static_cast<int16_t>((echoLevel * v.gR) >> 8);
+}
+
+void SetUpSegment(PlaybackEngine& engine, SegmentMix& seg) {
+  seg.voices = std::min(engine.channelsInUse, kChannels);
+  const Song& song = engine.song;
+  const bool haveSubsong = song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size();
+  uint16_t delay = 32768;
+  if (engine.midiModuleMode) {
+    seg.amplification = engine.midiMix.midiAmplification;
+    delay = engine.midiMix.midiEchoDelay;
+  } else if (haveSubsong) {
+    seg.amplification = song.CurrentSubsong().amplification;
+    delay = song.CurrentSubsong().echoDelay;
+  } else {
+    seg.amplification = 100;
+  }
+  seg.delay = delay == 0 ? 1u : delay;  // a delay of 0 (damaged file) acts as 1
+  for (int c = 0; c < seg.voices; ++c) {
+    int echo = 0;
+    if (engine.midiModuleMode)
+      echo = engine.midiMix.midiChannelEcho[size_t(c)];
+    else if (haveSubsong)
+      echo = song.CurrentSubsong().echo[size_t(c)];
+    SetUpVoice(engine, c, echo, seg.voice[size_t(c)]);
+  }
+}
+
+template <bool kEcho>
+void AddBuses(Buses& b, int i, int32_t x, const VoiceMix& v) {
+  b.dryL[i] += (x * v.gL) >> 8;
+  b.dryR[i] += (x * v.gR) >> 8;
+  if constexpr (kEcho) {
+    b.echoL[i] += (x * v.eL) >> 8;
+    b.echoR[i] += (x * v.eR) >> 8;
+  }
+}
+
+template <bool kEcho>
+void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  const int16_t* w = v.wave;
+  const uint32_t step = v.step;
+  const uint32_t mask = v.mask;
+  uint32_t p = phase;
+  for (int i = 0; i < frames; ++i) {
+    const int32_t f = static_cast<int32_t>(p & 255);
+    const int32_t a = w[p >> 8];
+    const int32_t next = w[((p >> 8) + 1) & 255];  // the next buffer entry, past the played length
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    AddBuses<kEcho>(b, i, x, v);
+    p = (p + step) & mask;
+  }
+  phase = static_cast<uint16_t>(p);
+}
+
+void AdvanceWave(const VoiceMix& v, uint16_t& phase, int frames) {
+  uint32_t p = phase;
+  for (int i = 0; i < frames; ++i) p = (p + v.step) & v.mask;
+  phase = static_cast<uint16_t>(p);
+}
+
+int32_t SampleFrame(const VoiceMix& v, int64_t index) {
+  // Frames outside the buffer read 0, whatever the points say.
+  return static_cast<uint64_t>(index) < static_cast<uint64_t>(v.frameCount) ? v.frames[index] : 0;
+}
+
+// A sample position is 24.8; -1 means the voice has finished.
+template <bool kEcho>
+void AddSample(VoiceMix& v, int frames, Buses& b) {
+  int64_t s = v.pos;
+  const int64_t step = v.step;
+  for (int i = 0; i < frames && s != -1; ++i) {
+    const int32_t f = static_cast<int32_t>(s & 255);
+    const int32_t a = SampleFrame(v, s >> 8);
+    const int32_t next = SampleFrame(v, (s + 256) >> 8);
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    AddBuses<kEcho>(b, i, x, v);
+    if (v.direction == 0) {
+      s += step;
+      if (s >= v.endPos) {
+        if (!v.loopFlg) {
+          s = -1;
+        } else if (!v.bidirLoopFlg) {
+          s = s - v.endPos + v.loopPos;
+        } else {
+          v.direction = 1;
+          s -= step;
+        }
+      }
+    } else {
+      s -= step;
+      if (s <= v.loopPos) {
+        v.direction = 0;
+        s += step;
+      }
+    }
+  }
+  v.pos = s;
+}
+
+void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  switch (v.source) {
+    case Source::silent:
+      AdvanceWave(v, phase, frames);
+      break;
+    case Source::wave:
+      if (!v.Audible())
+        AdvanceWave(v, phase, frames);
+      else if (v.HasEcho())
+        AddWave<true>(v, phase, frames, b);
+      else
+        AddWave<false>(v, phase, frames, b);
+      break;
+    case Source::sample:
+      if (v.HasEcho())
+        AddSample<true>(v, frames, b);
+      else
+        AddSample<false>(v, frames, b);
+      break;
+  }
+}
+
+int32_t Clip(int64_t y) { return static_cast<int32_t>(std::clamp<int64_t>(y, -kClipLevel, kClipLevel)); }
+
+// Bus sums averaged over the channels in use, the echo line, amplification, clipping, and (for
+// the frames actually played) the crossfade and the echo feedback. N is the channel count, a
+// constant so that the four divisions per frame become multiplications.
+template <int N, bool kAhead>
+void MixOut(MixerState& m, const Buses& b, int frames, const SegmentMix& seg, int16_t* out) {
+  uint32_t k = m.echoIndex;
+  int16_t* lineL = m.echoBufferLeft.data();
+  int16_t* lineR = m.echoBufferRight.data();
+  const int64_t amp = seg.amplification;
+  for (int i = 0; i < frames; ++i) {
+    int32_t l = Clip(amp * ((b.dryL[i] / N + lineL[k]) / 2) / 100);
+    int32_t r = Clip(amp * ((b.dryR[i] / N + lineR[k]) / 2) / 100);
+    if constexpr (!kAhead) {
+      if (m.fadePos < kFadeSamples) {
+        const int32_t fp = m.fadePos;
+        l = m.fadeBuffer[size_t(fp)] * (100 - fp) / 100 + l * fp / 100;
+        m.fadePos = static_cast<int16_t>(fp + 1);
+      }
+      if (m.fadePos < kFadeSamples) {
+        const int32_t fp = m.fadePos;
+        r = m.fadeBuffer[size_t(fp)] * (100 - fp) / 100 + r * fp / 100;
+        m.fadePos = static_cast<int16_t>(fp + 1);
+      }
+      lineL[k] = static_cast<int16_t>((b.echoL[i] / N + lineL[k]) / 2);
+      lineR[k] = static_cast<int16_t>((b.echoR[i] / N + lineR[k]) / 2);
+    }
+    out[2 * i] = static_cast<int16_t>(l);
+    out[2 * i + 1] = static_cast<int16_t>(r);
+    k += 1;
+    if (k >= seg.delay) k %= seg.delay;
+  }
+  m.echoIndex = static_cast<uint16_t>(k);
+}
+
+template <bool kAhead, int N = 1>
+void MixOutFor(int n, MixerState& m, const Buses& b, int frames, const SegmentMix& seg, int16_t* out) {
+  if constexpr (N < kChannels) {
+    if (n != N) return MixOutFor<kAhead, N + 1>(n, m, b, frames, seg, out);
+  }
+  MixOut<N, kAhead>(m, b, frames, seg, out);
+}
+
+// Renders `frames` frames of the segment into `out`. The look-ahead (kAhead) runs on copies of
+// the sample voices and neither crossfades nor writes the echo lines; the caller restores
+// wavePhase and echoIndex afterwards.
+template <bool kAhead>
+void RenderFrames(MixerState& m, SegmentMix& seg, int frames, int16_t* out) {
+  Buses buses;
+  while (frames > 0) {
+    const int block = std::min(frames, kBlockFrames);
+    std::memset(&buses, 0, sizeof buses);
+    for (int c = 0; c < seg.voices; ++c) AddVoice(seg.voice[size_t(c)], m.wavePhase[size_t(c)], block, buses);
+    MixOutFor<kAhead>(seg.voices, m, buses, block, seg, out);
+    out += 2 * block;
+    frames -= block;
+  }
+}
+
+void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
+  for (int c = 0; c < seg.voices; ++c) {
+    const VoiceMix& v = seg.voice[size_t(c)];
+    if (v.source != Source::sample) continue;
+    ChannelState& ch = engine.channels[size_t(c)];
+    ch.samplePos = static_cast<int32_t>(v.pos);
+    ch.direction = v.direction;
+  }
+}
+
+}  // namespace
+
+MixerState::MixerState()
+    : mixBuffer(size_t(2 * kMixBufferFrames), 0),
+      echoBufferLeft(size_t(kEchoLineLength), 0),
+      echoBufferRight(size_t(kEchoLineLength), 0) {}
+
+void ClearEchoLines(MixerState& mixer) {
+  std::fill(mixer.echoBufferLeft.begin(), mixer.echoBufferLeft.end(), int16_t{0});
+  std::fill(mixer.echoBufferRight.begin(), mixer.echoBufferRight.end(), int16_t{0});
+}
+
+void StartMixer(PlaybackEngine& engine, MixerState& mixer) {
+  mixer.echoIndex = 0;
+  BuildFrequencyTable(engine);
+  mixer.wavePhase.fill(0);
+  engine.frameCountdown = kDefaultTickFrames;
+  engine.samplesPerTick = kDefaultTickFrames;
+  const Song& song = engine.song;
+  if (song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size() &&
+      song.CurrentSubsong().bpm != 0)
+    engine.samplesPerTick = SamplesPerTick(song.CurrentSubsong().bpm);
+  ClearEchoLines(mixer);
+}
+
+void MixFrames(PlaybackEngine& engine, MixerState& m, int count) {
+  count = std::clamp(count, 0, kMixBufferFrames);
+  int16_t* out = m.mixBuffer.data();
+  if (engine.channelsInUse <= 0) {
+    std::fill(out, out + 2 * count, int16_t{0});
+    return;
+  }
+  SegmentMix seg;
+  int remaining = count;
+  while (remaining > 0) {
+    int length;
+    bool tick;
+    if (engine.frameCountdown < remaining) {
+      length = engine.frameCountdown;
+      // A tick length of 0 would never let time advance; the tempo routines never give one.
+      engine.frameCountdown = std::max<uint16_t>(engine.samplesPerTick, 1);
+      tick = true;
+    } else {
+      length = remaining;
+      engine.frameCountdown = static_cast<uint16_t>(engine.frameCountdown - remaining);
+      tick = false;
+    }
+    SetUpSegment(engine, seg);
+    if (seg.voices <= 0) {
+      std::fill(out, out + 2 * remaining, int16_t{0});
+      return;
+    }
+    RenderFrames<false>(m, seg, length, out);
+    StoreSamplePositions(engine, seg);
+    if (tick) {
+      const auto phases = m.wavePhase;
+      const uint16_t echoIndex = m.echoIndex;
+      m.fadePos = 0;
+      RenderFrames<true>(m, seg, kFadeFrames, m.fadeBuffer.data());  // seg's sample voices are copies
+      m.wavePhase = phases;
+      m.echoIndex = echoIndex;
+      EngineTick(engine);
+    }
+    out += 2 * length;
+    remaining -= length;
+  }
+}
+
+}  // namespace sonimox
