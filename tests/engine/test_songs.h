@@ -1,0 +1,69 @@
+// Songs built in code for renders in tests and benchmarks.
+#pragma once
+
+#include "engine/engine.h"
+
+namespace sonimox::testing {
+
+// Effect type numbers used below.
+inline constexpr int kFilter = 5, kDynamorph = 8, kLowpass = 13, kSquash = 17;
+
+// A heavy song: 16 channels all sounding, each with its own Instrument whose four effect slots
+// run FILTER, LOWPASS, SQUASH and DYNAMORPH driven by oscillators, echo on every channel, a note
+// every four rows, and a song loop over one bar, so it plays for as long as it is rendered.
+inline void BuildBusySong(PlaybackEngine& engine) {
+  Song& song = engine.song;
+  NewSong(engine);
+  const auto& presets = PresetWaves();  // ZERO, ZERO2, ZERO3, SQUARE, SAW, TRIANGLE, SINE, ...
+  song.instruments.clear();
+  for (int i = 0; i < kChannels; ++i) {
+    auto instr = std::make_unique<Instrument>(InstrumentTemplate());
+    SetFixedString(instr->name, "Busy " + std::to_string(i + 1));
+    instr->waves[0] = presets[4].points;  // SAW: the wave that sounds
+    instr->waves[1] = presets[6].points;  // SINE
+    instr->waves[2] = presets[5].points;  // TRIANGLE
+    instr->waves[3] = presets[3].points;  // SQUARE
+    instr->waves[4] = presets[7].points;  // 3RD SINE: the oscillator
+    instr->resetWave.fill(1);
+    instr->wavelength = int16_t(i % 2 ? 128 : 256);
+    instr->panWave = 3;  // TRIANGLE
+    instr->panSpd = 1;
+    EffectSlot* fx = instr->effects.data();
+    fx[0] = {.destWave = 0, .srcWave1 = 1, .srcWave2 = 0, .oscWave = 5, .variable1 = 40, .variable2 = 20,
+             .fxSpeed = 0, .oscSpeed = 3, .type = kFilter, .oscSelect = 0, .resetEffect = 1};
+    fx[1] = {.destWave = 0, .srcWave1 = 0, .srcWave2 = 0, .oscWave = 5, .variable1 = 60, .variable2 = 40,
+             .fxSpeed = 0, .oscSpeed = 2, .type = kLowpass, .oscSelect = 0, .resetEffect = 1};
+    fx[2] = {.destWave = 5, .srcWave1 = 2, .srcWave2 = 0, .oscWave = 5, .variable1 = 64, .variable2 = 1,
+             .fxSpeed = 0, .oscSpeed = 1, .type = kSquash, .oscSelect = 0, .resetEffect = 1};
+    fx[3] = {.destWave = 0, .srcWave1 = 0, .srcWave2 = 5, .oscWave = 5, .variable1 = 0, .variable2 = 0,
+             .fxSpeed = 0, .oscSpeed = 5, .type = kDynamorph, .oscSelect = 0, .resetEffect = 1};
+    song.instruments.push_back(std::move(instr));
+  }
+  song.header.instrumentCount = kChannels;
+
+  // Pattern 0 stays empty; pattern c + 1 is channel c's part.
+  song.header.patternCount = kChannels + 1;
+  song.patterns.assign(size_t(kChannels + 1) * kPatternRows, PatternCell{});
+  song.patternNames.assign(size_t(kChannels + 1), "Busy");
+  song.patternNames[0] = "Empty";
+  Subsong& sub = song.subsongs[0];
+  for (int c = 0; c < kChannels; ++c) {
+    for (int r = 0; r < kPatternRows; r += 4) {
+      PatternCell& cell = song.Cell(c + 1, r);
+      cell.note = uint8_t(24 + (r / 4 * 5 + c * 7) % 48);
+      cell.instrument = uint8_t(c + 1);
+    }
+    sub.layout[size_t(c)][0] = {int16_t(c + 1), 64};
+    sub.echo[size_t(c)] = 120;
+  }
+  SetFixedString(sub.name, "Busy");
+  sub.channelCount = kChannels;
+  sub.bpm = 125;
+  sub.echoDelay = 11025;
+  sub.amplification = 300;
+  sub.endBar = 1;
+  sub.songLoop = 1;
+  engine.channelsInUse = kChannels;
+}
+
+}  // namespace sonimox::testing
