@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/voice.h"
 
@@ -25,6 +26,9 @@ enum class Source : uint8_t { silent, wave, sample };
 struct VoiceMix {
   Source source = Source::silent;
   const int16_t* wave = kSilentWave.data();  // 256 points
+  // Point i in the low half and its interpolation partner, point (i + 1) & 255, in the high half:
+  // one load gives both. Filled for sounding wave voices.
+  alignas(32) std::array<uint32_t, kWavePoints> pairs;
   uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
   uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
   int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
@@ -41,6 +45,7 @@ struct VoiceMix {
 
 struct SegmentMix {
   int voices = 0;             // channels in use, 1..16
+  bool wide = false;          // some gain beyond +-256
   int32_t amplification = 100;  // percent
   uint32_t delay = 1;         // echo delay in frames, at least 1
   std::array<VoiceMix, kChannels> voice{};
@@ -80,6 +85,8 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
       v.wave = ch.workWaves[size_t(instr.waveform)].data();
+      for (int i = 0; i < kWavePoints; ++i)
+        v.pairs[size_t(i)] = uint16_t(v.wave[i]) | uint32_t(uint16_t(v.wave[(i + 1) & 255])) << 16;
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
   }
@@ -99,6 +106,7 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
 
 void SetUpSegment(PlaybackEngine& engine, SegmentMix& seg) {
   seg.voices = std::min(engine.channelsInUse, kChannels);
+  seg.wide = false;
   const Song& song = engine.song;
   const bool haveSubsong = song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size();
   uint16_t delay = 32768;
@@ -118,7 +126,9 @@ void SetUpSegment(PlaybackEngine& engine, SegmentMix& seg) {
       echo = engine.midiMix.midiChannelEcho[size_t(c)];
     else if (haveSubsong)
       echo = song.CurrentSubsong().echo[size_t(c)];
-    SetUpVoice(engine, c, echo, seg.voice[size_t(c)]);
+    VoiceMix& v = seg.voice[size_t(c)];
+    SetUpVoice(engine, c, echo, v);
+    for (int32_t g : {v.gL, v.gR, v.eL, v.eR}) seg.wide |= g < -256 || g > 256;
   }
 }
 
@@ -149,7 +159,75 @@ void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   phase = static_cast<uint16_t>(p);
 }
 
+// The wave loop for wavelengths of 32, 64, 128 or 256 points, whose phase mask is one less than a
+// power of two: then the phase of frame i is (p + i * step) & mask in closed form, and the loop
+// has no carried dependency, so the compiler vectorises it (with AVX2 where the machine has it).
+// The first frame uses the phase as it stands (it may lie beyond the mask after a change of
+// wavelength). Integer arithmetic throughout, so every variant gives the same result.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define SONIMOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define SONIMOX_VECTOR_CLONES
+#endif
+
+inline int32_t Interpolate(const uint32_t* pairs, uint32_t q) {
+  const int32_t f = static_cast<int32_t>(q & 255);
+  const uint32_t pair = pairs[q >> 8];
+  const int32_t a = static_cast<int32_t>(pair << 16) >> 16;
+  const int32_t next = static_cast<int32_t>(pair) >> 16;
+  return ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+}
+
+SONIMOX_VECTOR_CLONES
+void WaveKernelDry(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
+                   int32_t gL, int32_t gR, int32_t* __restrict dryL, int32_t* __restrict dryR) {
+  const int32_t x0 = Interpolate(table, p);
+  dryL[0] += (x0 * gL) >> 8;
+  dryR[0] += (x0 * gR) >> 8;
+  for (int i = 1; i < frames; ++i) {
+    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
+    dryL[i] += (x * gL) >> 8;
+    dryR[i] += (x * gR) >> 8;
+  }
+}
+
+SONIMOX_VECTOR_CLONES
+void WaveKernelEcho(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
+                    int32_t gL, int32_t gR, int32_t eL, int32_t eR, int32_t* __restrict dryL,
+                    int32_t* __restrict dryR, int32_t* __restrict echoL, int32_t* __restrict echoR) {
+  const int32_t x0 = Interpolate(table, p);
+  dryL[0] += (x0 * gL) >> 8;
+  dryR[0] += (x0 * gR) >> 8;
+  echoL[0] += (x0 * eL) >> 8;
+  echoR[0] += (x0 * eR) >> 8;
+  for (int i = 1; i < frames; ++i) {
+    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
+    dryL[i] += (x * gL) >> 8;
+    dryR[i] += (x * gR) >> 8;
+    echoL[i] += (x * eL) >> 8;
+    echoR[i] += (x * eR) >> 8;
+  }
+}
+
+bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
+
+void AddWaveFast(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  if (frames <= 0) return;
+  const uint32_t p = phase;
+  if (v.HasEcho())
+    WaveKernelEcho(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, v.eL, v.eR, b.dryL, b.dryR, b.echoL,
+                   b.echoR);
+  else
+    WaveKernelDry(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, b.dryL, b.dryR);
+  phase = static_cast<uint16_t>((p + uint32_t(frames) * v.step) & v.mask);
+}
+
 void AdvanceWave(const VoiceMix& v, uint16_t& phase, int frames) {
+  if (frames <= 0) return;
+  if (PowerOfTwoMask(v.mask)) {
+    phase = static_cast<uint16_t>((phase + uint32_t(frames) * v.step) & v.mask);
+    return;
+  }
   uint32_t p = phase;
   for (int i = 0; i < frames; ++i) p = (p + v.step) & v.mask;
   phase = static_cast<uint16_t>(p);
@@ -202,6 +280,8 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
     case Source::wave:
       if (!v.Audible())
         AdvanceWave(v, phase, frames);
+      else if (PowerOfTwoMask(v.mask))
+        AddWaveFast(v, phase, frames, b);
       else if (v.HasEcho())
         AddWave<true>(v, phase, frames, b);
       else
@@ -216,40 +296,62 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   }
 }
 
-int32_t Clip(int64_t y) { return static_cast<int32_t>(std::clamp<int64_t>(y, -kClipLevel, kClipLevel)); }
+// Bus sums averaged over the channels in use (N, a constant so that the divisions become
+// multiplications), mixed with the echo line, amplified and clipped, for a run of frames whose
+// echo-line entries are contiguous. Wide: some gain lies beyond 256 (only damaged data gives one),
+// so the amplification needs 64 bits.
+template <int N, bool kWide>
+SONIMOX_VECTOR_CLONES void OutRun(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
+                                  const int16_t* __restrict lineL, const int16_t* __restrict lineR, int32_t amp,
+                                  int frames, int16_t* __restrict out) {
+  using Wide = std::conditional_t<kWide, int64_t, int32_t>;
+  for (int i = 0; i < frames; ++i) {
+    Wide l = Wide{amp} * ((dryL[i] / N + lineL[i]) / 2) / 100;
+    Wide r = Wide{amp} * ((dryR[i] / N + lineR[i]) / 2) / 100;
+    l = l < -kClipLevel ? -kClipLevel : l > kClipLevel ? kClipLevel : l;
+    r = r < -kClipLevel ? -kClipLevel : r > kClipLevel ? kClipLevel : r;
+    out[2 * i] = static_cast<int16_t>(l);
+    out[2 * i + 1] = static_cast<int16_t>(r);
+  }
+}
 
-// Bus sums averaged over the channels in use, the echo line, amplification, clipping, and (for
-// the frames actually played) the crossfade and the echo feedback. N is the channel count, a
-// constant so that the four divisions per frame become multiplications.
+// Echo feedback for the same run: each pass through the line halves what it holds.
+template <int N>
+SONIMOX_VECTOR_CLONES void FeedRun(const int32_t* __restrict echoL, const int32_t* __restrict echoR,
+                                   int16_t* __restrict lineL, int16_t* __restrict lineR, int frames) {
+  for (int i = 0; i < frames; ++i) {
+    lineL[i] = static_cast<int16_t>((echoL[i] / N + lineL[i]) / 2);
+    lineR[i] = static_cast<int16_t>((echoR[i] / N + lineR[i]) / 2);
+  }
+}
+
+// The first 50 frames after a tick glide from the frames rendered ahead (left, then right).
+void Crossfade(MixerState& m, int16_t* out, int frames) {
+  for (int j = 0; j < 2 * frames && m.fadePos < kFadeSamples; ++j) {
+    const int32_t fp = m.fadePos;
+    out[j] = static_cast<int16_t>(m.fadeBuffer[size_t(fp)] * (100 - fp) / 100 + out[j] * fp / 100);
+    m.fadePos = static_cast<int16_t>(fp + 1);
+  }
+}
+
 template <int N, bool kAhead>
 void MixOut(MixerState& m, const Buses& b, int frames, const SegmentMix& seg, int16_t* out) {
   uint32_t k = m.echoIndex;
   int16_t* lineL = m.echoBufferLeft.data();
   int16_t* lineR = m.echoBufferRight.data();
-  const int64_t amp = seg.amplification;
-  for (int i = 0; i < frames; ++i) {
-    int32_t l = Clip(amp * ((b.dryL[i] / N + lineL[k]) / 2) / 100);
-    int32_t r = Clip(amp * ((b.dryR[i] / N + lineR[k]) / 2) / 100);
-    if constexpr (!kAhead) {
-      if (m.fadePos < kFadeSamples) {
-        const int32_t fp = m.fadePos;
-        l = m.fadeBuffer[size_t(fp)] * (100 - fp) / 100 + l * fp / 100;
-        m.fadePos = static_cast<int16_t>(fp + 1);
-      }
-      if (m.fadePos < kFadeSamples) {
-        const int32_t fp = m.fadePos;
-        r = m.fadeBuffer[size_t(fp)] * (100 - fp) / 100 + r * fp / 100;
-        m.fadePos = static_cast<int16_t>(fp + 1);
-      }
-      lineL[k] = static_cast<int16_t>((b.echoL[i] / N + lineL[k]) / 2);
-      lineR[k] = static_cast<int16_t>((b.echoR[i] / N + lineR[k]) / 2);
-    }
-    out[2 * i] = static_cast<int16_t>(l);
-    out[2 * i + 1] = static_cast<int16_t>(r);
-    k += 1;
-    if (k >= seg.delay) k %= seg.delay;
+  for (int i = 0; i < frames;) {
+    // Frames up to the end of the delay; a position beyond it (the delay was shortened) goes alone.
+    const int run = k < seg.delay ? std::min(frames - i, int(seg.delay - k)) : 1;
+    if (seg.wide)
+      OutRun<N, true>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
+    else
+      OutRun<N, false>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
+    if constexpr (!kAhead) FeedRun<N>(b.echoL + i, b.echoR + i, lineL + k, lineR + k, run);
+    i += run;
+    k = (k + uint32_t(run)) % seg.delay;
   }
   m.echoIndex = static_cast<uint16_t>(k);
+  if constexpr (!kAhead) Crossfade(m, out, frames);
 }
 
 template <bool kAhead, int N = 1>
