@@ -207,6 +207,7 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
                 sub.startBar, sub.startRow, sub.loopBar, sub.loopRow, sub.endBar, sub.endRow,
                 sub.songLoop ? "true" : "false");
     j += "     \"lengthSeconds\": " + (ends ? Format("%.3f", len.Seconds()) : std::string("null")) +
+         ", \"lengthFrames\": " + (ends ? std::to_string(len.frames) : std::string("null")) +
          ", \"lengthUntil\": \"" + UntilName(len.until) + "\"}";
   }
   j += "\n  ],\n  \"instruments\": [";

@@ -331,19 +331,22 @@ TEST_F(MixerTest, SplitCallsGiveTheSameFramesAsOneCall) {
   EXPECT_NE(render({100, 3000}), std::vector<int16_t>(whole.size(), 0));
 }
 
-TEST_F(MixerTest, TempoChangeInATickActsFromTheTickAfterNext) {
+TEST_F(MixerTest, ChngBpmActsFromTheTickAfterNext) {
+  PatternCell& cell = song.Cell(1, 0);
+  cell.note = 40;
+  cell.instrument = 1;
+  cell.command = 74;  // CHNG BPM
+  cell.param = 220;
+  song.CurrentSubsong().layout[0][0].pattern = 1;
   ASSERT_TRUE(StartSongPlay(engine, 0));
-  engine.samplesPerTick = 689;
+  ASSERT_EQ(engine.samplesPerTick, 689);
   engine.frameCountdown = 100;
-  bool changed = false;
-  engine.onTriggerCell = [&](int, const PatternCell&) {
-    if (!changed) engine.samplesPerTick = SamplesPerTick(220);  // as CHNG BPM does inside the tick
-    changed = true;
-  };
-  MixFrames(engine, *mixer, 101);  // the tick at frame 100 changes the tempo
+  MixFrames(engine, *mixer, 101);  // the first tick, at frame 100, runs the command
+  EXPECT_EQ(song.CurrentSubsong().bpm, 220);
+  EXPECT_EQ(engine.samplesPerTick, 375);
   EXPECT_EQ(engine.frameCountdown, 689 - 1);  // the next tick still comes 689 frames later
   MixFrames(engine, *mixer, 689);
-  EXPECT_EQ(engine.frameCountdown, SamplesPerTick(220) - 1);  // the one after it at the new length
+  EXPECT_EQ(engine.frameCountdown, 375 - 1);  // the one after it at the new length
 }
 
 TEST_F(MixerTest, StartMixerSetsTheAudioStartState) {

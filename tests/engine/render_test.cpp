@@ -32,17 +32,6 @@ struct Rig {
       return true;
     };
   }
-  // Every row the sequencer triggers starts a sounding voice on its channel, whatever else
-  // the row does.
-  void VoicesOnEveryRow() {
-    engine.onTriggerCell = [this](int c, const PatternCell&) {
-      ChannelState& ch = engine.channels[size_t(c)];
-      ch.instrument = 0;
-      ch.workWaves[0] = PresetWaves()[4].points;  // SAW
-      ch.freq = 30000 + 1000 * c;
-      ch.volume = -40;
-    };
-  }
   int16_t Sample(size_t frame, int side) const {
     const size_t at = 44 + frame * 4 + size_t(side) * 2;
     return static_cast<int16_t>(bytes[at] | (bytes[at + 1] << 8));
@@ -81,8 +70,8 @@ TEST(RenderToWav, StopsSongPlayAtTheStartPositionAfterwards) {
 
 TEST(RenderToWav, FirstRowSoundsOnceTheTickInProgressEnds) {
   Rig rig;
+  testing::BuildBusySong(rig.engine);
   rig.Start();  // the frame countdown starts at 2200
-  rig.VoicesOnEveryRow();
   ASSERT_EQ(RenderToWav(rig.engine, *rig.mixer, 1, rig.Sink()), RenderStatus::ok);
   for (size_t f = 0; f < 2200; ++f) ASSERT_EQ(rig.Sample(f, 0), 0) << f;
   bool sounds = false;
@@ -127,7 +116,6 @@ TEST(RenderCommand, IsDeterministicAndLeavesSilentChannelsAndEmptyEchoLines) {
     Rig rig;
     testing::BuildBusySong(rig.engine);
     rig.Start();
-    rig.VoicesOnEveryRow();
     ASSERT_EQ(RenderCommand(rig.engine, *rig.mixer, 3, rig.Sink()), RenderStatus::ok);
     for (const ChannelState& ch : rig.engine.channels) EXPECT_EQ(ch.instrument, -1);
     EXPECT_TRUE(std::all_of(rig.mixer->echoBufferLeft.begin(), rig.mixer->echoBufferLeft.end(),

@@ -1,0 +1,244 @@
+// sonimox-cli: options, exit statuses, messages, the render core on songs built in code, info.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "cli/command.h"
+#include "cli/info_command.h"
+#include "cli/render_command.h"
+#include "engine/render.h"
+#include "engine/test_songs.h"
+
+namespace sonimox::cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status;
+  std::string out, err;
+};
+
+Outcome RunCommand(const std::string& command, const std::vector<std::string>& args) {
+  const CliCommand* c = FindCommand(command);
+  if (c == nullptr) return {-1, "", "no such command"};
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int status = c->run(args);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  return {status, out, err};
+}
+
+// Runs the built tool through the shell; returns its exit status and standard output.
+Outcome RunTool(const std::string& args) {
+  std::FILE* p = ::popen((std::string(SONIMOX_CLI) + " " + args + " 2>/dev/null").c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+struct TempDir {
+  fs::path path = fs::temp_directory_path() / ("sonimox-cli-test-" + std::to_string(::getpid()));
+  TempDir() {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~TempDir() { fs::remove_all(path); }
+  std::string File(const std::string& name) const { return (path / name).string(); }
+};
+
+std::string Read(const std::string& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Cli, HelpAndVersion) {
+  for (const char* name : {"render", "info"}) {
+    const Outcome o = RunCommand(name, {"--help"});
+    EXPECT_EQ(o.status, kExitOk) << name;
+    EXPECT_EQ(o.out.rfind(std::string("Usage: sonimox-cli ") + name + " SONG", 0), 0u) << o.out;
+    EXPECT_NE(o.out.find("Exit status:"), std::string::npos);
+  }
+  const Outcome version = RunTool("--version");
+  EXPECT_EQ(version.status, kExitOk);
+  EXPECT_EQ(version.out, std::string("sonimox-cli ") + SONIMOX_VERSION + "\n");
+  const Outcome help = RunTool("--help");
+  EXPECT_EQ(help.status, kExitOk);
+  EXPECT_NE(help.out.find("  render "), std::string::npos);
+  EXPECT_NE(help.out.find("  info "), std::string::npos);
+  EXPECT_EQ(RunTool("transmogrify").status, kExitUsage);
+  EXPECT_EQ(RunTool("").status, kExitUsage);
+}
+
+TEST(Cli, UsageErrorsExitWithOne) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"render", {}},
+      {"render", {"a.sms", "b.sms"}},
+      {"render", {"--seconds", "0", "a.sms"}},
+      {"render", {"--seconds", "3601", "a.sms"}},
+      {"render", {"--seconds=ten", "a.sms"}},
+      {"render", {"a.sms", "--seconds"}},
+      {"render", {"--subsong", "0", "a.sms"}},
+      {"render", {"--force=yes", "a.sms"}},
+      {"render", {"--loud", "a.sms"}},
+      {"info", {}},
+      {"info", {"--xml", "a.sms"}},
+  };
+  for (const auto& [command, args] : cases) {
+    const Outcome o = RunCommand(command, args);
+    EXPECT_EQ(o.status, kExitUsage) << command << " " << (args.empty() ? "" : args.back());
+    EXPECT_NE(o.err.find("Try 'sonimox-cli " + command + " --help'."), std::string::npos) << o.err;
+  }
+}
+
+TEST(Cli, UnloadableSongExitsWithTwoNamingTheFileAndTheTrackersMessage) {
+  TempDir dir;
+  const std::string missing = dir.File("nowhere.sms");
+  for (const char* command : {"render", "info"}) {
+    const Outcome o = RunCommand(command, {missing});
+    EXPECT_EQ(o.status, kExitLoad);
+    EXPECT_NE(o.err.find("cannot load '" + missing + "'"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Couldn't load song.\nCheck if the filename or filelocation is valid"), std::string::npos);
+  }
+  EXPECT_FALSE(fs::exists(missing + ".wav"));
+}
+
+TEST(Cli, ExistingOutputIsKeptWithoutForce) {
+  TempDir dir;
+  const std::string song = dir.File("song.sms");
+  std::ofstream(song) << "x";
+  std::ofstream(song + ".wav") << "keep";
+  const Outcome o = RunCommand("render", {song});
+  EXPECT_EQ(o.status, kExitWrite);
+  EXPECT_NE(o.err.find("use --force"), std::string::npos);
+  EXPECT_EQ(Read(song + ".wav"), "keep");
+  const Outcome other = RunCommand("render", {song, "-o", dir.File("song.sms.wav")});
+  EXPECT_EQ(other.status, kExitWrite);
+}
+
+// A fresh engine holding the song, as after loading it.
+struct Loaded {
+  Song song;
+  PlaybackEngine engine{song};
+};
+
+TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
+  TempDir dir;
+  auto render = [&](int subsong, const std::string& name) {
+    Loaded l;
+    testing::BuildBusySong(l.engine);
+    Subsong second = l.song.subsongs[0];
+    second.bpm = 90;
+    second.channelCount = 3;
+    l.song.subsongs.push_back(second);
+    l.song.header.subsongCount = 2;
+    EXPECT_EQ(RenderSubsongForCli(l.engine, subsong, 2, dir.File(name)), RenderFileResult::ok);
+    EXPECT_EQ(l.engine.channelsInUse, subsong == 1 ? 16 : 3);
+    EXPECT_FALSE(l.engine.playing);
+    return Read(dir.File(name));
+  };
+  const std::string first = render(1, "a.wav");
+  ASSERT_EQ(first.size(), 44u + 2u * 176400u);
+  EXPECT_EQ(render(1, "b.wav"), first);
+  const std::string second = render(2, "c.wav");
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_NE(second, first);
+  // Right after the audio start nothing sounds before the first tick, 2200 frames in.
+  EXPECT_EQ(first.substr(44, 2200 * 4), std::string(2200 * 4, '\0'));
+  EXPECT_NE(first.substr(44 + 2200 * 4, 400), std::string(400, '\0'));
+}
+
+TEST(CliInfo, PlayLengthFollowsTempoGrooveStartEndAndLoop) {
+  struct Case {
+    const char* what;
+    void (*edit)(Song&);
+    PlayLength::Until until;
+    int64_t frames;
+  };
+  const Case cases[] = {
+      {"new song", [](Song&) {}, PlayLength::Until::endPosition, 64 * 8 * 689},
+      {"song loop", [](Song& s) { s.subsongs[0].songLoop = 1; }, PlayLength::Until::loop, 64 * 8 * 689},
+      {"groove keeps pairs", [](Song& s) { s.subsongs[0].groove = 3; }, PlayLength::Until::endPosition,
+       64 * 8 * 689},
+      {"start row 5", [](Song& s) { s.subsongs[0].startRow = 5; }, PlayLength::Until::endPosition,
+       59 * 8 * 689},
+      {"tempo 0", [](Song& s) { s.subsongs[0].bpm = 0; }, PlayLength::Until::endPosition, 64 * 8 * 2200},
+      {"end before start", [](Song& s) { s.subsongs[0].startBar = 2; }, PlayLength::Until::never, 0},
+      {"start beyond the layout",
+       [](Song& s) {
+         for (auto& layout : s.subsongs[0].layout)
+           for (auto& e : layout) e.length = 1;
+         s.subsongs[0].startBar = 10;
+       },
+       PlayLength::Until::noStart, 0},
+      {"CHNG BPM in the first row",
+       [](Song& s) {
+         PatternCell& c = s.Cell(1, 0);
+         c.note = 30;
+         c.instrument = 1;
+         c.command = 74;
+         c.param = 250;  // limited to 220: 375 frames a tick, from the tick after next
+         s.subsongs[0].layout[0][0].pattern = 1;
+       },
+       PlayLength::Until::endPosition, 689 + (64 * 8 - 1) * 375},
+  };
+  for (const Case& c : cases) {
+    Loaded l;
+    NewSong(l.engine);
+    c.edit(l.song);
+    const PlayLength len = MeasurePlayLength(l.song, 0);
+    EXPECT_EQ(len.until, c.until) << c.what;
+    if (c.until == PlayLength::Until::endPosition || c.until == PlayLength::Until::loop) {
+      EXPECT_EQ(len.frames, c.frames) << c.what;
+    }
+    EXPECT_EQ(l.song.subsongs[0].bpm == 0 || l.song.subsongs[0].bpm == 120, true) << "the song itself is untouched";
+  }
+}
+
+TEST(CliInfo, TextAndJsonDescribeTheSong) {
+  Loaded l;
+  NewSong(l.engine);
+  SetFixedString(l.song.subsongs[0].name, "Say \"hi\"\\\x01\xE9");
+  auto sampled = std::make_unique<Instrument>(InstrumentTemplate());
+  SetFixedString(sampled->name, "Drum");
+  sampled->sampleData.assign(1234, 0);
+  l.song.instruments.push_back(std::move(sampled));
+  auto shared = std::make_unique<Instrument>(InstrumentTemplate());
+  shared->sharedSample = 2;
+  l.song.instruments.push_back(std::move(shared));
+  l.song.header.instrumentCount = 3;
+
+  const std::string text = SongInfoText(l.song, "x.sms");
+  for (const char* line : {"Version: 3457\n", "Subsongs: 1, patterns: 2, instruments: 3\n",
+                           "  Tempo 120 bpm, groove None, 4 channels\n",
+                           "  Start 0:00, loop 0:00, end 1:00, song loop off\n",
+                           "  Length 8.00 s (until the end position)\n", "  1 \"Empty\": wave 1, wavelength 256\n",
+                           "  2 \"Drum\": sample, 1234 frames\n", "  3 \"Empty\": sample, 1234 frames (of instrument 2)\n",
+                           "  0 \"Empty\"\n", "  1 \"Pat1\"\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+
+  TempDir dir;
+  const std::string json = SongInfoJson(l.song, "x.sms");
+  std::ofstream(dir.File("info.json")) << json;
+  const std::string check =
+      "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
+      "s=d['subsongs'][0]; i=d['instruments']; "
+      "assert s['name']=='Say '+chr(34)+'hi'+chr(34)+chr(92)+chr(1)+chr(233), s['name']; "
+      "assert s['lengthSeconds']==7.999 and s['lengthFrames']==352768 and s['lengthUntil']=='end' and s['songLoop'] is False; "
+      "assert s['end']=={'bar':1,'row':0}; "
+      "assert i[1]['source']=='sample' and i[1]['frames']==1234 and i[2]['sampleOf']==2; "
+      "assert [p['name'] for p in d['patterns']]==['Empty','Pat1']\" " +
+      dir.File("info.json");
+  EXPECT_EQ(std::system(check.c_str()), 0) << json;
+}
+
+}  // namespace
+}  // namespace sonimox::cli
