@@ -1,10 +1,12 @@
-// EngineTick allocates nothing: every operator new of this test program is counted.
+// EngineTick and MixFrames allocate nothing: every operator new of this test program is counted.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <new>
 
+#include "engine/mixer.h"
 #include "engine/voice.h"
 #include "feature_song.h"
 
@@ -55,6 +57,25 @@ TEST(EngineTickAllocation, FeatureSongTicksAllocateNothing) {
   NoteOn(engine, 7, 2, 50);
   engine.channelsInUse = 16;
   for (int t = 0; t < 100; ++t) EngineTick(engine);
+  EXPECT_EQ(allocations.load(), before);
+}
+
+}  // namespace
+}  // namespace sonimox
+
+namespace sonimox {
+namespace {
+
+TEST(MixFramesAllocation, MixingAndItsTicksAllocateNothing) {
+  Song song;
+  PlaybackEngine engine{song};
+  testing::BuildFeatureSong(engine);
+  song.subsongs[0].echo.fill(90);
+  auto mixer = std::make_unique<MixerState>();
+  StartMixer(engine, *mixer);
+  ASSERT_TRUE(StartSongPlay(engine, 0));
+  const long before = allocations.load();
+  for (int call = 0; call < 60; ++call) MixFrames(engine, *mixer, call % 2 ? 7400 : kMixBufferFrames);
   EXPECT_EQ(allocations.load(), before);
 }
 
