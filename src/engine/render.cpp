@@ -66,19 +66,20 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
   if (!sink(header.data(), header.size())) status = RenderStatus::writeFailed;
 
   const int chunks = 2 * seconds;
-  std::vector<uint8_t> bytes;
-  bytes.reserve(size_t(kChunkBytes) * kChunksPerWrite);
+  std::vector<uint8_t> bytes(size_t(kChunkBytes) * kChunksPerWrite);
+  size_t filled = 0;
   for (int chunk = 0; chunk < chunks && status == RenderStatus::ok; ++chunk) {
     MixFrames(engine, mixer, kRenderChunkFrames);
-    for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {
+    uint8_t* out = bytes.data() + filled;
+    for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {  // little-endian 16-bit samples
       const auto v = static_cast<uint16_t>(mixer.mixBuffer[size_t(i)]);
-      bytes.push_back(static_cast<uint8_t>(v));
-      bytes.push_back(static_cast<uint8_t>(v >> 8));
+      out[2 * i] = static_cast<uint8_t>(v);
+      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
     }
-    const bool last = chunk + 1 == chunks;
-    if (last || bytes.size() >= size_t(kChunkBytes) * kChunksPerWrite) {
-      if (!sink(bytes.data(), bytes.size())) status = RenderStatus::writeFailed;
-      bytes.clear();
+    filled += kChunkBytes;
+    if (chunk + 1 == chunks || filled == bytes.size()) {
+      if (!sink(bytes.data(), filled)) status = RenderStatus::writeFailed;
+      filled = 0;
     }
     if (status == RenderStatus::ok && progress && !progress(chunk + 1, chunks)) status = RenderStatus::cancelled;
   }

@@ -101,6 +101,10 @@ TEST_F(MixerTest, OutputLevelsAveragingAndClipping) {
       {-32768, -40, 1, 100, -16256},  // divisions truncate toward zero
       {32767, -10000, 1, 100, 0},
       {32767, -9962, 1, 100, 0},      // (38 / 39) rounds down to gain 0
+      // A volume below -10000 (only damaged data gives one) makes a negative gain: an inverted
+      // voice, still clipped.
+      {32767, -30000, 1, 100, ((32639 * -513) >> 8) / 2},
+      {32767, -30000, 1, 999, -32760},
   };
   for (const Case& c : cases) {
     SetUp();
