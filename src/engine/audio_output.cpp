@@ -1,0 +1,144 @@
+// The output ring, the 20 ms timer thread that keeps it filled, and the CPU meter.
+#include "engine/audio_output.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+
+namespace sonimox {
+
+void OutputRing::Consume(uint8_t* out, uint32_t len) {
+  uint32_t c = cursor_.load(std::memory_order_acquire);
+  while (len > 0) {
+    const uint32_t part = std::min(len, kRingBytes - c);
+    std::memcpy(out, bytes_.data() + c, part);
+    out += part;
+    len -= part;
+    c = (c + part) % kRingBytes;
+  }
+  cursor_.store(c, std::memory_order_release);
+}
+
+void OutputRing::Clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
+
+AudioOutput::AudioOutput(PlaybackEngine& engine, FrameRenderer render, AudioDevice* device)
+    : engine_(engine), render_(std::move(render)), device_(device) {}
+
+AudioOutput::~AudioOutput() { Stop(); }
+
+int AudioOutput::Start(int latency) {
+  Stop();
+  latency_ = latency;
+  reason_.clear();
+  ring_.Clear();
+  ring_.SetCursor(0);
+  previousCursor_ = -1;
+  if (device_) {
+    const int code = device_->Open(ring_, reason_);
+    if (code != 0) return code;
+    deviceOpen_ = true;
+  }
+  {
+    std::lock_guard<std::mutex> hold(timerMutex_);
+    stopTimer_ = false;
+  }
+  timer_ = std::thread([this] { TimerLoop(); });
+  running_ = true;
+  return 0;
+}
+
+void AudioOutput::Stop() {
+  if (timer_.joinable()) {
+    {
+      std::lock_guard<std::mutex> hold(timerMutex_);
+      stopTimer_ = true;
+    }
+    timerWake_.notify_all();
+    timer_.join();
+  }
+  if (deviceOpen_ && device_) device_->Close();
+  deviceOpen_ = false;
+  running_ = false;
+}
+
+void AudioOutput::TimerLoop() {
+  using Clock = std::chrono::steady_clock;
+  auto next = Clock::now();
+  std::unique_lock<std::mutex> hold(timerMutex_);
+  while (!stopTimer_) {
+    next += std::chrono::milliseconds(kTimerPeriodMs);
+    if (timerWake_.wait_until(hold, next, [this] { return stopTimer_; })) break;
+    hold.unlock();
+    TimerCallback();
+    hold.lock();
+    // After a long stall, do not fire a burst of periods to catch up: the next period makes up
+    // the gap by itself.
+    const auto now = Clock::now();
+    if (now - next > std::chrono::milliseconds(10 * kTimerPeriodMs)) next = now;
+  }
+}
+
+void AudioOutput::TimerCallback() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  if (engine_.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
+    FillOutput();
+    engine_.lock.unlock();
+  }
+  const auto end = Clock::now();
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(end - start).count();
+  for (size_t i = 0; i + 1 < cpuHistory_.size(); ++i)
+    cpuHistory_[i].store(cpuHistory_[i + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
+  cpuHistory_.back().store(static_cast<int>(micros * 100 / (kTimerPeriodMs * 1000)), std::memory_order_relaxed);
+}
+
+uint32_t AudioOutput::FillOutput() {
+  const uint32_t w = ring_.Cursor();
+  uint32_t n;
+  uint32_t d;
+  if (previousCursor_ < 0) {
+    n = kFirstPeriodBytes;
+    d = w;
+  } else {
+    const auto prev = static_cast<uint32_t>(previousCursor_);
+    n = w >= prev ? w - prev : w + kRingBytes - prev;
+    d = prev;
+  }
+  d = (d + static_cast<uint32_t>(latency_)) % kRingBytes;
+  previousCursor_ = w;
+  n = std::min(n, kRenderCapBytes);
+  n -= n % kFrameBytes;
+  if (n == 0) return 0;
+  const auto* mixed = reinterpret_cast<const uint8_t*>(render_(static_cast<int>(n / kFrameBytes)));
+  const uint32_t first = std::min(n, kRingBytes - d);
+  std::memcpy(ring_.Data() + d, mixed, first);
+  if (first < n) std::memcpy(ring_.Data(), mixed + first, n - first);
+  return n;
+}
+
+std::array<int, 16> AudioOutput::CpuHistory() const {
+  std::array<int, 16> out{};
+  for (size_t i = 0; i < out.size(); ++i) out[i] = cpuHistory_[i].load(std::memory_order_relaxed);
+  return out;
+}
+
+int AudioOutput::CpuMean() const {
+  int sum = 0;
+  for (const auto& v : cpuHistory_) sum += v.load(std::memory_order_relaxed);
+  return sum / 16;
+}
+
+std::string AudioStartMessage(int code, const std::string& reason) {
+  const std::string why = reason.empty() ? std::string() : " (" + reason + ")";
+  switch (code) {
+    case 0: return {};
+    case 1: return "Could not open the sound device: it is already in use" + why;
+    case 2: return "Could not start the sound system" + why;
+    case 3: return "Could not open the sound device" + why;
+    case 4: return "The sound device does not accept 44100 Hz 16-bit stereo" + why;
+    case 5: return "Could not make the sound buffer" + why;
+    default: return "Unknown sound output error" + why;
+  }
+}
+
+}  // namespace sonimox

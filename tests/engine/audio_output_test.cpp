@@ -1,0 +1,125 @@
+// Filling the output ring: first period, cursor movement, wrap, the render cap, a busy lock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "engine/audio_output.h"
+
+namespace sonimox {
+namespace {
+
+// Renders frames whose left and right samples both carry a running frame number.
+struct CountingRenderer {
+  std::vector<int16_t> buffer = std::vector<int16_t>(2 * 22050);
+  int next = 1;
+  std::vector<int> calls;
+  const int16_t* operator()(int frames) {
+    calls.push_back(frames);
+    for (int i = 0; i < frames; ++i) {
+      buffer[size_t(2 * i)] = int16_t(next);
+      buffer[size_t(2 * i + 1)] = int16_t(next);
+      ++next;
+    }
+    return buffer.data();
+  }
+};
+
+struct OutputFixture : ::testing::Test {
+  Song song;
+  PlaybackEngine engine{song};
+  CountingRenderer renderer;
+  AudioOutput output{engine, [this](int frames) { return renderer(frames); }, nullptr};
+
+  int16_t FrameAt(uint32_t byteOffset) {
+    int16_t v;
+    std::memcpy(&v, output.Ring().Data() + byteOffset % kRingBytes, 2);
+    return v;
+  }
+};
+
+TEST_F(OutputFixture, FirstPeriodRenders1024FramesAtTheLatency) {
+  output.SetLatency(27648);
+  output.Ring().SetCursor(1000 * 4);
+  EXPECT_EQ(output.FillOutput(), 4096u);
+  ASSERT_EQ(renderer.calls, std::vector<int>{1024});
+  EXPECT_EQ(FrameAt(4000 + 27648), 1);
+  EXPECT_EQ(FrameAt(4000 + 27648 + 1023 * 4), 1024);
+  EXPECT_EQ(FrameAt(4000 + 27648 + 1024 * 4), 0);
+}
+
+TEST_F(OutputFixture, EachPeriodFillsWhatTheCursorPassed) {
+  output.SetLatency(6960);
+  output.Ring().SetCursor(0);
+  output.FillOutput();
+  EXPECT_EQ(output.FillOutput(), 0u);  // the cursor did not move
+  output.Ring().SetCursor(3528);      // 882 frames: 20 ms
+  EXPECT_EQ(output.FillOutput(), 3528u);
+  EXPECT_EQ(renderer.calls, (std::vector<int>{1024, 882}));
+  // The second period starts where the first one did: the stretch between the two cursors.
+  EXPECT_EQ(FrameAt(6960), 1025);
+  EXPECT_EQ(FrameAt(6960 + 881 * 4), 1024 + 882);
+}
+
+TEST_F(OutputFixture, AStretchAcrossTheEndIsWrittenInTwoParts) {
+  output.SetLatency(27648);
+  const uint32_t start = kRingBytes - 27648 - 400;  // destination 400 bytes before the end
+  output.Ring().SetCursor(start);
+  output.FillOutput();
+  output.Ring().SetCursor(start + 2000);
+  EXPECT_EQ(output.FillOutput(), 2000u);
+  EXPECT_EQ(FrameAt(kRingBytes - 4), 1024 + 100);
+  EXPECT_EQ(FrameAt(0), 1024 + 101);
+  EXPECT_EQ(FrameAt(1596), 1024 + 500);
+}
+
+TEST_F(OutputFixture, CursorWrapCountsTheDistanceAroundTheRing) {
+  output.Ring().SetCursor(kRingBytes - 800);
+  output.FillOutput();
+  output.Ring().SetCursor(800);
+  EXPECT_EQ(output.FillOutput(), 1600u);
+}
+
+TEST_F(OutputFixture, ABusyLockSkipsPeriodsAndTheNextMakesUpUpToTheCap) {
+  output.Ring().SetCursor(0);
+  output.TimerCallback();
+  ASSERT_EQ(renderer.calls.size(), 1u);
+  std::atomic<bool> held{false};
+  std::atomic<bool> release{false};
+  std::thread other([&] {
+    EngineLock hold(engine.lock);
+    held = true;
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  while (!held) std::this_thread::yield();
+  output.Ring().SetCursor(3528);
+  const auto before = std::chrono::steady_clock::now();
+  output.TimerCallback();  // waits 10 ms for the lock, then gives up
+  const auto waited = std::chrono::steady_clock::now() - before;
+  output.Ring().SetCursor(7056);
+  output.TimerCallback();
+  EXPECT_EQ(renderer.calls.size(), 1u);
+  EXPECT_GE(waited, std::chrono::milliseconds(9));
+  release = true;
+  other.join();
+  output.Ring().SetCursor(7056 + 3528);
+  output.TimerCallback();
+  // The periods that could not render left the previous cursor at 0: this one renders the
+  // whole gap of three periods.
+  ASSERT_EQ(renderer.calls.size(), 2u);
+  EXPECT_EQ(renderer.calls[1], 3 * 882);
+
+  output.Ring().SetCursor(7056 + 3528 + 40000);
+  output.TimerCallback();
+  EXPECT_EQ(renderer.calls.back(), 7400);  // the cap
+}
+
+TEST(AudioStartMessage, NamesWhatFailedAndWhy) {
+  EXPECT_EQ(AudioStartMessage(0, ""), "");
+  EXPECT_EQ(AudioStartMessage(3, "No such device"), "Could not open the sound device (No such device)");
+}
+
+}  // namespace
+}  // namespace sonimox
