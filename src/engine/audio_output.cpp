@@ -7,6 +7,21 @@
 
 namespace sonimox {
 
+namespace {
+
+// try_lock_for by polling try_lock: the same wait limit, and visible to ThreadSanitizer, which
+// does not follow the timed wait of the library's timed mutex.
+bool TryLockFor(std::recursive_timed_mutex& m, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!m.try_lock()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
+  }
+  return true;
+}
+
+}  // namespace
+
 void OutputRing::Consume(uint8_t* out, uint32_t len) {
   uint32_t c = cursor_.load(std::memory_order_acquire);
   while (len > 0) {
@@ -81,7 +96,7 @@ void AudioOutput::TimerLoop() {
 void AudioOutput::TimerCallback() {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  if (engine_.lock.try_lock_for(std::chrono::milliseconds(kLockWaitMs))) {
+  if (TryLockFor(engine_.lock, std::chrono::milliseconds(kLockWaitMs))) {
     FillOutput();
     engine_.lock.unlock();
   }
