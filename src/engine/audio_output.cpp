@@ -107,6 +107,12 @@ void AudioOutput::TimerCallback() {
   cpuHistory_.back().store(static_cast<int>(micros * 100 / (kTimerPeriodMs * 1000)), std::memory_order_relaxed);
 }
 
+void AudioOutput::Clear() {
+  if (deviceOpen_) device_->Lock();
+  ring_.Clear();
+  if (deviceOpen_) device_->Unlock();
+}
+
 uint32_t AudioOutput::FillOutput() {
   const uint32_t w = ring_.Cursor();
   uint32_t n;

@@ -55,6 +55,9 @@ class AudioDevice {
   // Opens and starts the device. On failure returns a StartAudio code (1..5) and a reason.
   virtual int Open(OutputRing& ring, std::string& reason) = 0;
   virtual void Close() = 0;
+  // Keeps the device from consuming while the whole ring is rewritten.
+  virtual void Lock() {}
+  virtual void Unlock() {}
 };
 
 // Renders `frames` frames of interleaved stereo and returns them (the mixer's buffer). Called on
@@ -73,7 +76,8 @@ class AudioOutput {
   int Start(int latency);
   void Stop();
   bool Running() const { return running_; }
-  void Clear() { ring_.Clear(); }
+  // Silence in the whole ring, with the device held off meanwhile.
+  void Clear();
 
   // One timer period: try the lock for 10 ms, FillOutput, measure the time taken.
   void TimerCallback();
