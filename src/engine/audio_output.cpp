@@ -48,6 +48,8 @@ int AudioOutput::Start(int latency) {
   ring_.Clear();
   ring_.SetCursor(0);
   previousCursor_ = -1;
+  renderedBytes_ = 0;
+  firstCursor_ = -1;
   if (device_) {
     const int code = device_->Open(ring_, reason_);
     if (code != 0) return code;
@@ -120,6 +122,7 @@ uint32_t AudioOutput::FillOutput() {
   if (previousCursor_ < 0) {
     n = kFirstPeriodBytes;
     d = w;
+    if (firstCursor_.load(std::memory_order_relaxed) < 0) firstCursor_.store(w, std::memory_order_relaxed);
   } else {
     const auto prev = static_cast<uint32_t>(previousCursor_);
     n = w >= prev ? w - prev : w + kRingBytes - prev;
@@ -134,6 +137,7 @@ uint32_t AudioOutput::FillOutput() {
   const uint32_t first = std::min(n, kRingBytes - d);
   std::memcpy(ring_.Data() + d, mixed, first);
   if (first < n) std::memcpy(ring_.Data(), mixed + first, n - first);
+  renderedBytes_.fetch_add(n, std::memory_order_relaxed);
   return n;
 }
 

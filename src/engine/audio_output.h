@@ -92,6 +92,9 @@ class AudioOutput {
   // Render time of the 16 most recent periods in percent of the period, newest last.
   std::array<int, 16> CpuHistory() const;
   int CpuMean() const;
+  // Bytes rendered since Start, and the cursor the first period saw (-1 before it ran).
+  uint64_t RenderedBytes() const { return renderedBytes_.load(std::memory_order_relaxed); }
+  int64_t FirstCursor() const { return firstCursor_.load(std::memory_order_relaxed); }
   // Forgets the previous cursor, as a fresh start does (the next period renders 4096 bytes).
   void ResetCursorHistory() { previousCursor_ = -1; }
 
@@ -105,6 +108,8 @@ class AudioOutput {
   int latency_ = kDefaultLatency;
   int64_t previousCursor_ = -1;
   std::array<std::atomic<int>, 16> cpuHistory_{};
+  std::atomic<uint64_t> renderedBytes_{0};
+  std::atomic<int64_t> firstCursor_{-1};
   std::string reason_;
   bool running_ = false;
   bool deviceOpen_ = false;
