@@ -23,18 +23,33 @@ bool TryLockFor(std::recursive_timed_mutex& m, std::chrono::milliseconds limit) 
 }  // namespace
 
 void OutputRing::Consume(uint8_t* out, uint32_t len) {
-  uint32_t c = cursor_.load(std::memory_order_acquire);
-  while (len > 0) {
-    const uint32_t part = std::min(len, kRingBytes - c);
-    std::memcpy(out, bytes_.data() + c, part);
-    out += part;
-    len -= part;
-    c = (c + part) % kRingBytes;
+  const uint32_t count = len / kFrameBytes;
+  const uint32_t total = kRingBytes / kFrameBytes;
+  uint32_t f = cursor_.load(std::memory_order_acquire) / kFrameBytes;
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t v = std::atomic_ref<uint32_t>(frames_[f]).load(std::memory_order_relaxed);
+    std::memcpy(out + i * kFrameBytes, &v, kFrameBytes);
+    if (++f == total) f = 0;
   }
-  cursor_.store(c, std::memory_order_release);
+  if (len % kFrameBytes) std::memset(out + count * kFrameBytes, 0, len % kFrameBytes);
+  cursor_.store(f * kFrameBytes, std::memory_order_release);
 }
 
-void OutputRing::Clear() { std::fill(bytes_.begin(), bytes_.end(), uint8_t{0}); }
+void OutputRing::Write(uint32_t at, const uint8_t* bytes, uint32_t len) {
+  const uint32_t count = len / kFrameBytes;
+  const uint32_t total = kRingBytes / kFrameBytes;
+  uint32_t f = (at % kRingBytes) / kFrameBytes;
+  for (uint32_t i = 0; i < count; ++i) {
+    uint32_t v;
+    std::memcpy(&v, bytes + i * kFrameBytes, kFrameBytes);
+    std::atomic_ref<uint32_t>(frames_[f]).store(v, std::memory_order_relaxed);
+    if (++f == total) f = 0;
+  }
+}
+
+void OutputRing::Clear() {
+  for (uint32_t& frame : frames_) std::atomic_ref<uint32_t>(frame).store(0, std::memory_order_relaxed);
+}
 
 AudioOutput::AudioOutput(PlaybackEngine& engine, FrameRenderer render, AudioDevice* device)
     : engine_(engine), render_(std::move(render)), device_(device) {}
@@ -109,11 +124,7 @@ void AudioOutput::TimerCallback() {
   cpuHistory_.back().store(static_cast<int>(micros * 100 / (kTimerPeriodMs * 1000)), std::memory_order_relaxed);
 }
 
-void AudioOutput::Clear() {
-  if (deviceOpen_) device_->Lock();
-  ring_.Clear();
-  if (deviceOpen_) device_->Unlock();
-}
+void AudioOutput::Clear() { ring_.Clear(); }
 
 uint32_t AudioOutput::FillOutput() {
   const uint32_t w = ring_.Cursor();
@@ -134,9 +145,7 @@ uint32_t AudioOutput::FillOutput() {
   n -= n % kFrameBytes;
   if (n == 0) return 0;
   const auto* mixed = reinterpret_cast<const uint8_t*>(render_(static_cast<int>(n / kFrameBytes)));
-  const uint32_t first = std::min(n, kRingBytes - d);
-  std::memcpy(ring_.Data() + d, mixed, first);
-  if (first < n) std::memcpy(ring_.Data(), mixed + first, n - first);
+  ring_.Write(d, mixed, n);  // two regions when the stretch crosses the end
   renderedBytes_.fetch_add(n, std::memory_order_relaxed);
   return n;
 }

@@ -28,22 +28,27 @@ inline constexpr int kDefaultLatency = 27648;
 static_assert(kRingBytes % kFrameBytes == 0 && kRenderCapBytes % kFrameBytes == 0);
 
 // The ring the device plays. The device side consumes from the cursor and moves it on; the
-// timer side writes ahead of it.
+// timer side writes ahead of it. Frames are copied in and out as whole 32-bit atomic values, so
+// a device that overtakes the writer (an overloaded machine) plays stale frames, never torn ones.
 class OutputRing {
  public:
-  OutputRing() : bytes_(kRingBytes, 0) {}
-  uint8_t* Data() { return bytes_.data(); }
-  const uint8_t* Data() const { return bytes_.data(); }
+  OutputRing() : frames_(kRingBytes / kFrameBytes, 0) {}
+  // The ring's bytes, for inspection while nothing else runs.
+  uint8_t* Data() { return reinterpret_cast<uint8_t*>(frames_.data()); }
+  const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(frames_.data()); }
   // Byte offset up to which the device has consumed (the write cursor of the timer side).
   uint32_t Cursor() const { return cursor_.load(std::memory_order_acquire); }
   void SetCursor(uint32_t c) { cursor_.store(c % kRingBytes, std::memory_order_release); }
-  // Device side: copies len bytes from the cursor on (wrapping) and moves the cursor past them.
+  // Device side: copies len bytes (whole frames) from the cursor on, wrapping, and moves the
+  // cursor past them.
   void Consume(uint8_t* out, uint32_t len);
+  // Timer side: writes `bytes` (whole frames) at byte offset `at`, wrapping at the end.
+  void Write(uint32_t at, const uint8_t* bytes, uint32_t len);
   // Silence in the whole ring.
   void Clear();
 
  private:
-  std::vector<uint8_t> bytes_;
+  std::vector<uint32_t> frames_;
   std::atomic<uint32_t> cursor_{0};
 };
 
@@ -55,9 +60,6 @@ class AudioDevice {
   // Opens and starts the device. On failure returns a StartAudio code (1..5) and a reason.
   virtual int Open(OutputRing& ring, std::string& reason) = 0;
   virtual void Close() = 0;
-  // Keeps the device from consuming while the whole ring is rewritten.
-  virtual void Lock() {}
-  virtual void Unlock() {}
 };
 
 // Renders `frames` frames of interleaved stereo and returns them (the mixer's buffer). Called on
@@ -76,7 +78,7 @@ class AudioOutput {
   int Start(int latency);
   void Stop();
   bool Running() const { return running_; }
-  // Silence in the whole ring, with the device held off meanwhile.
+  // Silence in the whole ring.
   void Clear();
 
   // One timer period: try the lock for 10 ms, FillOutput, measure the time taken.

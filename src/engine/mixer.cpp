@@ -164,7 +164,9 @@ void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
 // has no carried dependency, so the compiler vectorises it (with AVX2 where the machine has it).
 // The first frame uses the phase as it stands (it may lie beyond the mask after a change of
 // wavelength). Integer arithmetic throughout, so every variant gives the same result.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Sanitizer builds go without the clones: their resolvers run before the sanitizer runtime starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
+    !defined(__SANITIZE_ADDRESS__)
 #define SONIMOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define SONIMOX_VECTOR_CLONES

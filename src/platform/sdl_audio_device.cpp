@@ -46,14 +46,6 @@ int SdlAudioDevice::Open(OutputRing& ring, std::string& reason) {
   return 0;
 }
 
-void SdlAudioDevice::Lock() {
-  if (device_ != 0) SDL_LockAudioDevice(device_);
-}
-
-void SdlAudioDevice::Unlock() {
-  if (device_ != 0) SDL_UnlockAudioDevice(device_);
-}
-
 void SdlAudioDevice::Close() {
   if (device_ != 0) {
     SDL_CloseAudioDevice(device_);

@@ -13,8 +13,6 @@ class SdlAudioDevice : public AudioDevice {
   ~SdlAudioDevice() override;
   int Open(OutputRing& ring, std::string& reason) override;
   void Close() override;
-  void Lock() override;
-  void Unlock() override;
 
  private:
   static void Callback(void* user, uint8_t* stream, int len);

@@ -20,11 +20,19 @@ namespace {
 
 constexpr int kLatency = 27648;
 
+// The busy test song on four channels: light enough that even a sanitizer build renders each
+// period well within its 20 ms, so no period overruns and the comparison can be exact.
+void BuildSong(PlaybackEngine& engine) {
+  testing::BuildBusySong(engine);
+  engine.song.subsongs[0].channelCount = 4;
+  engine.channelsInUse = 4;
+}
+
 // The busy song rendered offline from a fresh mixer, in chunks of another size than the timer's.
 std::vector<int16_t> OfflineRender(int frames) {
   Song song;
   PlaybackEngine engine(song);
-  testing::BuildBusySong(engine);
+  BuildSong(engine);
   auto mixer = std::make_unique<MixerState>();
   StartMixer(engine, *mixer);
   StartSongPlay(engine, 0);
@@ -41,7 +49,7 @@ std::vector<int16_t> OfflineRender(int frames) {
 bool PlayThroughDriver(const char* driver, double seconds, PlaybackEngine& engine, SdlAudioDevice& device,
                        std::unique_ptr<AudioSystem>& audio) {
   ::setenv("SDL_AUDIODRIVER", driver, 1);
-  testing::BuildBusySong(engine);
+  BuildSong(engine);
   audio = std::make_unique<AudioSystem>(engine, &device);
   {
     // Song play starts before the timer's first period, as in the offline render.
