@@ -65,6 +65,9 @@ int AudioOutput::Start(int latency) {
   previousCursor_ = -1;
   renderedBytes_ = 0;
   firstCursor_ = -1;
+  overruns_ = 0;
+  overrunStart_ = -1;
+  streamPos_ = 0;
   if (device_) {
     const int code = device_->Open(ring_, reason_);
     if (code != 0) return code;
@@ -134,10 +137,16 @@ uint32_t AudioOutput::FillOutput() {
     n = kFirstPeriodBytes;
     d = w;
     if (firstCursor_.load(std::memory_order_relaxed) < 0) firstCursor_.store(w, std::memory_order_relaxed);
+    streamPos_ = w;
   } else {
     const auto prev = static_cast<uint32_t>(previousCursor_);
     n = w >= prev ? w - prev : w + kRingBytes - prev;
     d = prev;
+    if (n > std::min<uint32_t>(static_cast<uint32_t>(latency_), kRenderCapBytes)) {
+      if (overruns_.fetch_add(1, std::memory_order_relaxed) == 0)
+        overrunStart_.store(static_cast<int64_t>(streamPos_) + latency_, std::memory_order_relaxed);
+    }
+    streamPos_ += n;
   }
   d = (d + static_cast<uint32_t>(latency_)) % kRingBytes;
   previousCursor_ = w;

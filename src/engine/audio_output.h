@@ -97,6 +97,12 @@ class AudioOutput {
   // Bytes rendered since Start, and the cursor the first period saw (-1 before it ran).
   uint64_t RenderedBytes() const { return renderedBytes_.load(std::memory_order_relaxed); }
   int64_t FirstCursor() const { return firstCursor_.load(std::memory_order_relaxed); }
+  // Periods in which the device had already played past the start of the stretch to fill, or
+  // the stretch exceeded the render cap: the device then plays stale audio for a while (an
+  // overloaded machine). OverrunStart is the first stale byte's position in the stream the
+  // device played since Start, or -1.
+  int OverrunCount() const { return overruns_.load(std::memory_order_relaxed); }
+  int64_t OverrunStart() const { return overrunStart_.load(std::memory_order_relaxed); }
   // Forgets the previous cursor, as a fresh start does (the next period renders 4096 bytes).
   void ResetCursorHistory() { previousCursor_ = -1; }
 
@@ -112,6 +118,9 @@ class AudioOutput {
   std::array<std::atomic<int>, 16> cpuHistory_{};
   std::atomic<uint64_t> renderedBytes_{0};
   std::atomic<int64_t> firstCursor_{-1};
+  std::atomic<int> overruns_{0};
+  std::atomic<int64_t> overrunStart_{-1};
+  uint64_t streamPos_ = 0;  // stream position of the previous cursor
   std::string reason_;
   bool running_ = false;
   bool deviceOpen_ = false;

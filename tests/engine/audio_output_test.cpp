@@ -116,6 +116,19 @@ TEST_F(OutputFixture, ABusyLockSkipsPeriodsAndTheNextMakesUpUpToTheCap) {
   EXPECT_EQ(renderer.calls.back(), 7400);  // the cap
 }
 
+TEST_F(OutputFixture, ADeviceThatPlayedPastTheStretchCountsAsAnOverrun) {
+  output.SetLatency(6960);
+  output.Ring().SetCursor(100);
+  output.FillOutput();
+  output.Ring().SetCursor(100 + 6960);  // exactly the latency: still in time
+  output.FillOutput();
+  EXPECT_EQ(output.OverrunCount(), 0);
+  output.Ring().SetCursor(100 + 6960 + 7000);  // past the start of the stretch it fills now
+  output.FillOutput();
+  EXPECT_EQ(output.OverrunCount(), 1);
+  EXPECT_EQ(output.OverrunStart(), 100 + 6960 + 6960);
+}
+
 TEST(AudioStartMessage, NamesWhatFailedAndWhy) {
   EXPECT_EQ(AudioStartMessage(0, ""), "");
   EXPECT_EQ(AudioStartMessage(3, "No such device"), "Could not open the sound device (No such device)");
