@@ -88,13 +88,27 @@ int SetReservedChannels(MidiState& state, int midiChannel, int value) {
   return setup.reservedChannels;
 }
 
-void buildChannelEcho(MidiState& state) {
+void buildChannelEcho(const MidiState& state, PlaybackEngine& engine) {
+  EngineLock lock(engine.lock);
   int p = 0;
   for (const MidiChannelSetup& setup : state.setups) {
     if (p >= kChannels) break;
     for (int i = 0; i < setup.reservedChannels && p < kChannels; ++i, ++p)
-      state.midiChannelEcho[size_t(p)] = uint16_t(setup.echoLevel);
+      engine.midiMix.midiChannelEcho[size_t(p)] = setup.echoLevel;
   }
+}
+
+int SetMidiAmplification(PlaybackEngine& engine, int percent) {
+  EngineLock lock(engine.lock);
+  engine.midiMix.midiAmplification =
+      int16_t(std::clamp(percent, int(kMinMidiAmplification), int(kMaxMidiAmplification)));
+  return engine.midiMix.midiAmplification;
+}
+
+int SetMidiEchoDelay(PlaybackEngine& engine, int frames) {
+  EngineLock lock(engine.lock);
+  engine.midiMix.midiEchoDelay = uint16_t(std::clamp(frames, int(kMinMidiEchoDelay), int(kMaxMidiEchoDelay)));
+  return engine.midiMix.midiEchoDelay;
 }
 
 int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio) {
@@ -110,7 +124,7 @@ int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioCo
       setup.nextVoice = 0;
     }
   }
-  buildChannelEcho(state);
+  buildChannelEcho(state, engine);
   return code;
 }
 
@@ -122,7 +136,7 @@ int EnterMidiModule(MidiState& state, PlaybackEngine& engine, const MidiAudioCon
   }
   if (audio.stopAudio) audio.stopAudio();
   engine.channelsInUse = reservedTotal(state);
-  buildChannelEcho(state);
+  buildChannelEcho(state, engine);
   engine.midiModuleMode = true;
   ResetChannels(engine);
   const int code = audio.startAudio ? audio.startAudio() : 0;

@@ -37,16 +37,14 @@ struct MidiChannelSetup {
 
 // Everything MIDI that lives as long as the program. Owned by the application, handed to the
 // functions below; written on the user-interface thread only (the driver's thread touches only
-// the queue).
+// the queue). The module's mix settings that the mixer reads (`midiChannelEcho`, `midiEchoDelay`,
+// `midiAmplification`) live in the engine's `midiMix`, written under the engine lock by
+// buildChannelEcho, SetMidiEchoDelay and SetMidiAmplification.
 struct MidiState {
   std::shared_ptr<MidiEventQueue> queue;  // none when no input was opened
   std::vector<std::string> deviceNames;   // at most 8; a device's index is its position
   int32_t selectedMidiDevice = 0;         // events of other devices are dropped when read
   std::array<MidiChannelSetup, kMidiChannels> setups{};
-  uint16_t midiAmplification = 100;  // percent, 20..999
-  uint16_t midiEchoDelay = 32768;    // frames, 2000..60000
-  // Echo level of each playback channel while the sound module runs, from the set-ups.
-  std::array<uint16_t, kChannels> midiChannelEcho{};
   int32_t liveNoteChannel = 0;  // live-note channel counter, shared with the PC keyboard
   bool activityLit = false;     // the MIDI module's activity light: false black, true red
 };
@@ -58,10 +56,16 @@ int reservedTotal(const MidiState& state);
 // the sum over all MIDI channels above 16. Returns the value stored.
 int SetReservedChannels(MidiState& state, int midiChannel, int value);
 
-// Hands the 16 playback channels to the MIDI channels in blocks, in MIDI channel order, each as
-// large as its reservation, and gives each block its MIDI channel's echo level. Playback channels
-// beyond the reservations keep their previous level.
-void buildChannelEcho(MidiState& state);
+// Fills the mixer's midiChannelEcho: hands the 16 playback channels to the MIDI channels in
+// blocks, in MIDI channel order, each as large as its reservation, and gives each block its MIDI
+// channel's echo level. Playback channels beyond the reservations keep their previous level.
+// Takes the engine lock.
+void buildChannelEcho(const MidiState& state, PlaybackEngine& engine);
+
+// The module's output amplification in percent, limited to 20..999; returns the value stored.
+int SetMidiAmplification(PlaybackEngine& engine, int percent);
+// The module's echo delay in frames, limited to 2000..60000; returns the value stored.
+int SetMidiEchoDelay(PlaybackEngine& engine, int frames);
 
 // The audio output as the MIDI module drives it (StopAudio, StartAudio with the configured
 // latency, ClearAudio). Supplied by the application; startAudio returns 0 or the output's error

@@ -206,20 +206,46 @@ TEST(MidiReservation, StaysWithinSixteenChannels) {
   }
 }
 
-TEST(MidiChannelEcho, GivesEachReservedBlockItsMidiChannelsLevel) {
-  MidiState midi;
-  midi.midiChannelEcho.fill(7);
-  midi.setups[0] = {.reservedChannels = 4, .echoLevel = 10};
-  midi.setups[1] = {.reservedChannels = 0, .echoLevel = 99};
-  midi.setups[2] = {.reservedChannels = 3, .echoLevel = 30};
-  midi.setups[5] = {.reservedChannels = 2, .echoLevel = 255};
-  buildChannelEcho(midi);
-  const std::array<uint16_t, 16> expected{10, 10, 10, 10, 30, 30, 30, 255, 255, 7, 7, 7, 7, 7, 7, 7};
-  EXPECT_EQ(midi.midiChannelEcho, expected);
+TEST_F(MidiFixture, ChannelEchoGivesEachReservedBlockItsMidiChannelsLevel) {
+  engine.midiMix.midiChannelEcho.fill(7);
+  Setup(0) = {.reservedChannels = 4, .echoLevel = 10};
+  Setup(1) = {.reservedChannels = 0, .echoLevel = 99};
+  Setup(2) = {.reservedChannels = 3, .echoLevel = 30};
+  Setup(5) = {.reservedChannels = 2, .echoLevel = 255};
+  buildChannelEcho(midi, engine);
+  const std::array<int16_t, 16> expected{10, 10, 10, 10, 30, 30, 30, 255, 255, 7, 7, 7, 7, 7, 7, 7};
+  EXPECT_EQ(engine.midiMix.midiChannelEcho, expected);
 
-  midi.setups[15] = {.reservedChannels = 7, .echoLevel = 1};
-  buildChannelEcho(midi);
-  for (int c = 9; c < 16; ++c) EXPECT_EQ(midi.midiChannelEcho[size_t(c)], 1);
+  Setup(15) = {.reservedChannels = 7, .echoLevel = 1};
+  buildChannelEcho(midi, engine);
+  for (int c = 9; c < 16; ++c) EXPECT_EQ(engine.midiMix.midiChannelEcho[size_t(c)], 1);
+}
+
+// The mixer gives each voice the echo of the MIDI channel whose notes it plays.
+TEST_F(MidiFixture, EveryNoteSoundsWithItsMidiChannelsEcho) {
+  const int16_t echo[16] = {0, 11, 0, 33, 44, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 255};
+  const int16_t reserved[16] = {2, 1, 0, 3, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 5};
+  for (int ch = 0; ch < 16; ++ch) Setup(ch) = {.active = 1, .reservedChannels = reserved[ch], .echoLevel = echo[ch]};
+  EXPECT_EQ(EnterMidiModule(midi, engine, MidiAudioControl{}), 0);
+  ASSERT_EQ(engine.channelsInUse, 16);
+  for (int round = 0; round < 6; ++round)
+    for (int ch = 0; ch < 16; ++ch) {
+      if (reserved[ch] == 0) continue;
+      const int c = PlayModuleNote(ch, 60);
+      ASSERT_GE(c, 0);
+      EXPECT_EQ(engine.midiMix.midiChannelEcho[size_t(c)], echo[ch]) << "MIDI channel " << ch << " voice " << c;
+    }
+}
+
+TEST_F(MidiFixture, AmplificationAndDelayStayInTheirRanges) {
+  struct Case { int asked, amplification, delay; };
+  for (Case c : {Case{10, 20, 2000}, Case{20, 20, 2000}, Case{150, 150, 2000}, Case{1500, 999, 2000},
+                 Case{59950, 999, 59950}, Case{60050, 999, 60000}, Case{-5, 20, 2000}}) {
+    EXPECT_EQ(SetMidiAmplification(engine, c.asked), c.amplification) << c.asked;
+    EXPECT_EQ(engine.midiMix.midiAmplification, c.amplification);
+    EXPECT_EQ(SetMidiEchoDelay(engine, c.asked), c.delay) << c.asked;
+    EXPECT_EQ(engine.midiMix.midiEchoDelay, c.delay);
+  }
 }
 
 TEST_F(MidiFixture, RestartingTheAudioUsesTheReservedChannels) {
@@ -250,8 +276,8 @@ TEST_F(MidiFixture, RestartingTheAudioUsesTheReservedChannels) {
     EXPECT_EQ(s.nextVoice, 0);
     EXPECT_EQ(s.controlParam, 0);
   }
-  EXPECT_EQ(midi.midiChannelEcho[4], 40);
-  EXPECT_EQ(midi.midiChannelEcho[5], 80);
+  EXPECT_EQ(engine.midiMix.midiChannelEcho[4], 40);
+  EXPECT_EQ(engine.midiMix.midiChannelEcho[5], 80);
 }
 
 TEST_F(MidiFixture, EnteringAndLeavingTheModuleSwitchesTheOutput) {
@@ -270,7 +296,7 @@ TEST_F(MidiFixture, EnteringAndLeavingTheModuleSwitchesTheOutput) {
   EXPECT_EQ(calls, (std::vector<std::string>{"stop", "start 6 midi", "clear"}));
   EXPECT_EQ(Setup(2).nextVoice, 0);
   EXPECT_EQ(Setup(2).controlParam, 0);
-  EXPECT_EQ(midi.midiChannelEcho[5], 12);
+  EXPECT_EQ(engine.midiMix.midiChannelEcho[5], 12);
 
   calls.clear();
   PlaySong(engine, 0);
