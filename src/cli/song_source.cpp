@@ -1,21 +1,26 @@
-// Loading a song for sonimox-cli.
+// Loading a song for sonimox-cli: a .sms file, or a .zip holding one, as the tracker loads it.
 #include "cli/song_source.h"
 
-#include <cstdio>
+#include "files/song_file.h"
 
 namespace sonimox::cli {
 
 bool LoadSongForCli(const std::string& path, PlaybackEngine& engine, std::string& error) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    error = "Couldn't load song.\nCheck if the filename or filelocation is valid";
+  EngineLock hold(engine.lock);
+  // The tracker's load command: release the song, default arpeggio tables, load.
+  FreeSong(engine.song);
+  InstallDefaultArpeggioTables(engine.song);
+  const SongLoadResult result = LoadSong(engine, path);
+  Song& song = engine.song;
+  song.currentPattern = 1;
+  song.currentSubsong = 0;
+  if (song.subsongs[0].channelCount == 0) song.subsongs[0].channelCount = 4;
+  engine.channelsInUse = song.subsongs[0].channelCount;
+  if (result.code != kSongLoaded) {
+    error = std::string(SongLoadMessage(result.code).text);
     return false;
   }
-  std::fclose(f);
-  // The song-file reader is not part of this build yet; until it is, no file loads.
-  (void)engine;
-  error = "Song files cannot be read by this build yet";
-  return false;
+  return true;
 }
 
 }  // namespace sonimox::cli

@@ -124,6 +124,26 @@ TEST(Cli, ExistingOutputIsKeptWithoutForce) {
   EXPECT_EQ(other.status, kExitWrite);
 }
 
+TEST(Cli, ReadsSongFilesAndZippedSongs) {
+  TempDir dir;
+  const std::string fixtures = SONIMOX_FIXTURES;
+  for (const std::string song : {fixtures + "/songs/zipped.sms", fixtures + "/zip/python_deflated.zip"}) {
+    const Outcome info = RunTool("info '" + song + "'");
+    EXPECT_EQ(info.status, kExitOk) << song;
+    EXPECT_NE(info.out.find("Subsong 1: \"Zipped\""), std::string::npos) << info.out;
+    const std::string wav = dir.File("out.wav");
+    const Outcome render = RunTool("render '" + song + "' --seconds 1 --force -o '" + wav + "'");
+    EXPECT_EQ(render.status, kExitOk) << song;
+    EXPECT_EQ(fs::file_size(wav), 44u + 44100u * 4u) << song;
+  }
+  const Outcome corrupt = RunCommand("info", {fixtures + "/zip/corrupt_song.zip"});
+  EXPECT_EQ(corrupt.status, kExitLoad);
+  EXPECT_NE(corrupt.err.find("Couldn't load song.\nThe file is corrupt"), std::string::npos) << corrupt.err;
+  const Outcome noSong = RunCommand("render", {fixtures + "/zip/no_song.zip", "-o", dir.File("x.wav")});
+  EXPECT_EQ(noSong.status, kExitLoad);
+  EXPECT_NE(noSong.err.find("The archive does not contain a Sonimox song"), std::string::npos) << noSong.err;
+}
+
 // A fresh engine holding the song, as after loading it.
 struct Loaded {
   Song song;
