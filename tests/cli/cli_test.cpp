@@ -127,7 +127,7 @@ TEST(Cli, ExistingOutputIsKeptWithoutForce) {
 TEST(Cli, ReadsSongFilesAndZippedSongs) {
   TempDir dir;
   const std::string fixtures = SONIMOX_FIXTURES;
-  for (const std::string song : {fixtures + "/songs/zipped.sms", fixtures + "/zip/python_deflated.zip"}) {
+  for (const std::string& song : {fixtures + "/songs/zipped.sms", fixtures + "/zip/python_deflated.zip"}) {
     const Outcome info = RunTool("info '" + song + "'");
     EXPECT_EQ(info.status, kExitOk) << song;
     EXPECT_NE(info.out.find("Subsong 1: \"Zipped\""), std::string::npos) << info.out;
