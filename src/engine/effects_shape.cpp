@@ -13,12 +13,17 @@ int32_t Variable1Or(const SlotContext& x, int32_t variable1) {
   return x.hasOsc && x.slot.oscSelect == 0 ? x.u / 256 : variable1;
 }
 
-// DYNAMORPH's table: the "SINE" preset, point k = 32760 * sin(k * pi / 128) truncated.
-const std::array<int16_t, kWavePoints>& DynaMorphSine() {
-  static const std::array<int16_t, kWavePoints> table = [] {
-    std::array<int16_t, kWavePoints> t{};
-    for (int k = 0; k < kWavePoints; ++k)
-      t[size_t(k)] = static_cast<int16_t>(std::trunc(32760.0 * std::sin(k * 3.14159265359 * 0.0078125)));
+// DYNAMORPH's mix weights: w = (SINE[k & 255] >> 8) + 128 (0..255) for k = 0..511, where SINE is
+// the "SINE" preset, point k = 32760 * sin(k * pi / 128) truncated. Twice round, so the 256
+// weights from any start are contiguous.
+const std::array<int32_t, 2 * kWavePoints>& DynaMorphWeights() {
+  static const std::array<int32_t, 2 * kWavePoints> table = [] {
+    std::array<int32_t, 2 * kWavePoints> t{};
+    for (int k = 0; k < 2 * kWavePoints; ++k) {
+      const auto sine =
+          static_cast<int16_t>(std::trunc(32760.0 * std::sin((k & 255) * 3.14159265359 * 0.0078125)));
+      t[size_t(k)] = (sine >> 8) + 128;
+    }
     return t;
   }();
   return table;
@@ -56,13 +61,15 @@ void Morph(SlotContext& x) {
 
 // Cross-fade that follows one sine period across the wave, its phase set by m.
 void DynaMorph(SlotContext& x) {
-  const auto& sine = DynaMorphSine();
-  int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  const int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
+  const int32_t* weight = DynaMorphWeights().data() + (m & 255);  // weight[i] for point i
+  // Point i reads only point i of the sources, so a separate output gives the in-place result.
+  Wave out;
   for (size_t i = 0; i < kWavePoints; ++i) {
-    const int32_t w = (sine[size_t(m & 255)] >> 8) + 128;  // 0..255
-    x.d[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(x.s1[i], w) / 256, wrap::Mul(x.s2[i], 255 - w) / 256));
-    m = (m + 1) & 255;
+    const int32_t w = weight[i];
+    out[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(x.s1[i], w) / 256, wrap::Mul(x.s2[i], 255 - w) / 256));
   }
+  x.d = out;
 }
 
 // Reads S1 at a 8.8 step with linear interpolation; past point 255 it reads the next working wave.
