@@ -20,7 +20,7 @@ inline constexpr int kMaxMidiDevices = 8;
 
 inline constexpr uint16_t kMinMidiAmplification = 20;  // percent
 inline constexpr uint16_t kMaxMidiAmplification = 999;
-inline constexpr uint16_t kMinMidiEchoDelay = 2000;    // frames
+inline constexpr uint16_t kMinMidiEchoDelay = 2000;  // frames
 inline constexpr uint16_t kMaxMidiEchoDelay = 60000;
 
 // Settings of one MIDI channel in the sound module.

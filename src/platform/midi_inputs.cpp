@@ -152,9 +152,13 @@ struct MidiInputs::Impl {
 MidiInputs::MidiInputs() = default;
 MidiInputs::~MidiInputs() = default;
 
-int MidiInputs::deviceCount() const { return impl_ ? int(impl_->records.size()) : 0; }
+int MidiInputs::deviceCount() const {
+  return impl_ ? int(impl_->records.size()) : 0;
+}
 
-void MidiInputs::Close() { impl_.reset(); }
+void MidiInputs::Close() {
+  impl_.reset();
+}
 
 MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::function<void()> notify,
                               const MidiInputOptions& options) {

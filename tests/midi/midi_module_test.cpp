@@ -70,11 +70,11 @@ TEST_F(MidiFixture, NotesGoRoundRobinOverTheMidiChannelsBlock) {
 
 TEST_F(MidiFixture, VelocityZeroStillTriggersAndNoteOffDoesNot) {
   Setup(0) = {.active = 1, .reservedChannels = 1};
-  Send(0x80, 60, 0);  // note off
-  Send(0xE0, 0, 64);  // pitch bend
+  Send(0x80, 60, 0);   // note off
+  Send(0xE0, 0, 64);   // pitch bend
   Send(0xA0, 60, 10);  // aftertouch
   Send(0xD0, 10);
-  Send(0xF8, 0, 0);   // clock
+  Send(0xF8, 0, 0);  // clock
   handleMidiModuleEvents(midi, engine);
   EXPECT_TRUE(Sounding().empty());
   Send(0x90, 61, 0);
@@ -225,7 +225,8 @@ TEST_F(MidiFixture, ChannelEchoGivesEachReservedBlockItsMidiChannelsLevel) {
 TEST_F(MidiFixture, EveryNoteSoundsWithItsMidiChannelsEcho) {
   const int16_t echo[16] = {0, 11, 0, 33, 44, 0, 0, 0, 0, 99, 0, 0, 0, 0, 0, 255};
   const int16_t reserved[16] = {2, 1, 0, 3, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 5};
-  for (int ch = 0; ch < 16; ++ch) Setup(ch) = {.active = 1, .reservedChannels = reserved[ch], .echoLevel = echo[ch]};
+  for (int ch = 0; ch < 16; ++ch)
+    Setup(ch) = {.active = 1, .reservedChannels = reserved[ch], .echoLevel = echo[ch]};
   EXPECT_EQ(EnterMidiModule(midi, engine, MidiAudioControl{}), 0);
   ASSERT_EQ(engine.channelsInUse, 16);
   for (int round = 0; round < 6; ++round)
@@ -233,12 +234,15 @@ TEST_F(MidiFixture, EveryNoteSoundsWithItsMidiChannelsEcho) {
       if (reserved[ch] == 0) continue;
       const int c = PlayModuleNote(ch, 60);
       ASSERT_GE(c, 0);
-      EXPECT_EQ(engine.midiMix.midiChannelEcho[size_t(c)], echo[ch]) << "MIDI channel " << ch << " voice " << c;
+      EXPECT_EQ(engine.midiMix.midiChannelEcho[size_t(c)], echo[ch])
+          << "MIDI channel " << ch << " voice " << c;
     }
 }
 
 TEST_F(MidiFixture, AmplificationAndDelayStayInTheirRanges) {
-  struct Case { int asked, amplification, delay; };
+  struct Case {
+    int asked, amplification, delay;
+  };
   for (Case c : {Case{10, 20, 2000}, Case{20, 20, 2000}, Case{150, 150, 2000}, Case{1500, 999, 2000},
                  Case{59950, 999, 59950}, Case{60050, 999, 60000}, Case{-5, 20, 2000}}) {
     EXPECT_EQ(SetMidiAmplification(engine, c.asked), c.amplification) << c.asked;
@@ -257,11 +261,15 @@ TEST_F(MidiFixture, RestartingTheAudioUsesTheReservedChannels) {
   }
   std::vector<std::string> calls;
   // Whether another thread could take the engine lock at that moment.
-  auto lockFree = [&] { return std::async(std::launch::async, [&] {
-    const bool got = engine.lock.try_lock();
-    if (got) engine.lock.unlock();
-    return got;
-  }).get(); };
+  auto lockFree = [&] {
+    return std::async(std::launch::async,
+                      [&] {
+                        const bool got = engine.lock.try_lock();
+                        if (got) engine.lock.unlock();
+                        return got;
+                      })
+        .get();
+  };
   MidiAudioControl audio;
   audio.stopAudio = [&] { calls.push_back(lockFree() ? "stop unlocked" : "stop"); };
   audio.startAudio = [&] {
@@ -323,7 +331,8 @@ TEST_F(MidiFixture, EditorNotesPlayTheCurrentInstrumentOnTheLiveNoteChannels) {
   engine.channelsInUse = 4;
   midi.selectedMidiDevice = 1;
   std::vector<int> notes;
-  const std::vector<std::pair<int, int>> sent{{0x90, 60}, {0x9F, 61}, {0x80, 62}, {0xB0, 123}, {0x93, 63}, {0x91, 64}};
+  const std::vector<std::pair<int, int>> sent{{0x90, 60},  {0x9F, 61}, {0x80, 62},
+                                              {0xB0, 123}, {0x93, 63}, {0x91, 64}};
   std::vector<int> channels;
   for (auto [status, note] : sent) {
     ResetChannels(engine);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -82,12 +83,17 @@ inline std::string ReadFile(const std::string& path) {
 }
 
 // jackd -d dummy under a name of its own (JACK names client sockets after the client alone, so
-// clients of servers running side by side need names of their own too); this process (and its children) talk to it through
-// JACK_DEFAULT_SERVER. Long periods and a long client time-out keep it patient on a busy machine,
-// where the test's clients may wait seconds for the processor.
+// clients of servers running side by side need names of their own too); this process (and its children) talk
+// to it through JACK_DEFAULT_SERVER. Long periods and a long client time-out keep it patient on a busy
+// machine, where the test's clients may wait seconds for the processor.
 class JackServer {
  public:
-  ~JackServer() { jackd_.Stop(); }
+  // Stops the server and removes its logs (a failing test has shown what it needed of them).
+  ~JackServer() {
+    jackd_.Stop();
+    if (!name_.empty())
+      for (const char* what : {"jackd", "wait", "midiseq"}) std::remove(LogPath(what).c_str());
+  }
 
   // Starts the server and waits until it takes clients. On failure `why` says what happened.
   bool Start(std::string& why) {
@@ -96,7 +102,8 @@ class JackServer {
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string log = dir_ + name_ + "-jackd.log";
-    if (!jackd_.Start({"jackd", "--no-realtime", "--timeout", "5000", "--name", name_, "-d", "dummy", "-r", "44100", "-p", "1024"},
+    if (!jackd_.Start({"jackd", "--no-realtime", "--timeout", "5000", "--name", name_, "-d", "dummy", "-r",
+                       "44100", "-p", "1024"},
                       log)) {
       why = "jackd is not installed (Debian package jackd2)";
       return false;
@@ -106,9 +113,10 @@ class JackServer {
     bool waited = false;
     for (int attempt = 0; attempt < 5 && !waited && jackd_.Running(); ++attempt) {
       ChildProcess wait;
-      waited = wait.Start({"jack_wait", "--wait", "--timeout", "10", "--server", name_, "--name", name_ + "-wait"},
-                          dir_ + name_ + "-wait.log") &&
-               wait.Wait() == 0;
+      waited =
+          wait.Start({"jack_wait", "--wait", "--timeout", "10", "--server", name_, "--name", name_ + "-wait"},
+                     dir_ + name_ + "-wait.log") &&
+          wait.Wait() == 0;
     }
     if (!waited || !jackd_.Running()) {
       why = "jackd did not start: " + ReadFile(log);

@@ -15,12 +15,14 @@
 
 #include "engine/voice.h"
 #include "midi/midi_module.h"
-#include "platform/midi_inputs.h"
 #include "platform/jack_server.h"
+#include "platform/midi_inputs.h"
 
 // libjack's ring buffers (used by the test's own RtMidi output ports) are lock-free code that
 // ThreadSanitizer cannot see into; their reports are not about this program.
-extern "C" const char* __tsan_default_suppressions() { return "race:libjack.so\n"; }
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:libjack.so\n";
+}
 
 namespace sonimox {
 namespace {
@@ -53,7 +55,9 @@ struct Notifications {
 
 // A JACK client name of this process's own. Client sockets are named after the client only,
 // so tests running side by side on their own servers must not share client names.
-std::string Unique(const std::string& base) { return base + "-" + std::to_string(getpid()); }
+std::string Unique(const std::string& base) {
+  return base + "-" + std::to_string(getpid());
+}
 
 // The MIDI output ports on the server, as RtMidi lists them, once at least `count` exist (one
 // client asks again and again: opening and closing clients in a hurry upsets a loaded server).
@@ -196,7 +200,8 @@ TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
   while (std::count(heard.begin(), heard.end(), true) < 8 && Clock::now() < deadline) {
     for (int k = 0; k < 10; ++k) {
       std::vector<unsigned char> noteOff{0x80, 60, 0};
-      if (deviceOf[size_t(k)] >= 0 && !heard[size_t(deviceOf[size_t(k)])]) keyboards[size_t(k)]->sendMessage(&noteOff);
+      if (deviceOf[size_t(k)] >= 0 && !heard[size_t(deviceOf[size_t(k)])])
+        keyboards[size_t(k)]->sendMessage(&noteOff);
     }
     std::this_thread::sleep_for(50ms);
     MidiEvent event;
@@ -286,7 +291,8 @@ TEST(MidiInputs, NoMidiSystemMeansNoInputsAndNoMessage) {
   MidiInputs inputs;
   MidiInputOptions options;
   options.system = MidiSystem::Jack;
-  const MidiOpenResult result = openMidiInputs(inputs, midi, [] {}, options);
+  const MidiOpenResult result = openMidiInputs(
+      inputs, midi, [] {}, options);
   EXPECT_FALSE(result.ok);
   EXPECT_EQ(result.message, "");
   EXPECT_FALSE(midi.queue);
