@@ -13,6 +13,7 @@
 #include "cli/render_command.h"
 #include "engine/render.h"
 #include "engine/test_songs.h"
+#include "files/song_file.h"
 
 namespace sonimox::cli {
 namespace {
@@ -174,6 +175,24 @@ TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
   // Right after the audio start nothing sounds before the first tick, 2200 frames in.
   EXPECT_EQ(first.substr(44, 2200 * 4), std::string(2200 * 4, '\0'));
   EXPECT_NE(first.substr(44 + 2200 * 4, 400), std::string(400, '\0'));
+}
+
+TEST(CliRender, ToolWritesTheBytesOfTheRenderCoreForASavedSong) {
+  TempDir dir;
+  Loaded l;
+  testing::BuildBusySong(l.engine);
+  Subsong second = l.song.subsongs[0];
+  second.bpm = 97;
+  second.groove = 2;
+  l.song.subsongs.push_back(second);
+  l.song.header.subsongCount = 2;
+  const std::string song = dir.File("busy.sms");
+  ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
+  ASSERT_EQ(RenderSubsongForCli(l.engine, 2, 3, dir.File("core.wav")), RenderFileResult::ok);
+  const Outcome tool = RunTool("render '" + song + "' --subsong 2 --seconds 3");
+  ASSERT_EQ(tool.status, kExitOk);
+  EXPECT_EQ(Read(song + ".wav"), Read(dir.File("core.wav")));
+  EXPECT_EQ(RunTool("render '" + song + "' --subsong 3 -o '" + dir.File("x.wav") + "'").status, kExitUsage);
 }
 
 TEST(CliInfo, PlayLengthFollowsTempoGrooveStartEndAndLoop) {
