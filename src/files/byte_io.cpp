@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -177,8 +178,16 @@ FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t
   // A directory (or nothing at all) at the target cannot be replaced by a document.
   struct stat st {};
   if (path.empty() || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return FileWriteResult::cannotCreate;
-  std::string temp = path + ".tmp-XXXXXX";
-  const int fd = ::mkstemp(temp.data());
+  // A fresh name beside the target, created with the usual document permissions (the process's
+  // umask applies), never replacing anything that exists.
+  std::string temp;
+  int fd = -1;
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? FileWriteResult::writeError : FileWriteResult::cannotCreate;
   size_t done = 0;
   FileWriteResult result = FileWriteResult::ok;
@@ -192,12 +201,6 @@ FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t
     done += static_cast<size_t>(n);
   }
   if (result == FileWriteResult::ok && ::fsync(fd) != 0) result = FileWriteResult::writeError;
-  // mkstemp makes the file 0600; give it the usual permissions of a document.
-  if (result == FileWriteResult::ok) {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-  }
   if (::close(fd) != 0 && result == FileWriteResult::ok) result = FileWriteResult::writeError;
   if (result == FileWriteResult::ok && std::rename(temp.c_str(), path.c_str()) != 0)
     result = FileWriteResult::cannotCreate;
