@@ -1,19 +1,28 @@
 // Streamed temporary-file-and-rename writing.
 #include "files/atomic_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace sonimox {
 
 bool AtomicFileWriter::Open() {
   Discard();
-  temp_ = path_ + ".tmp-XXXXXX";
-  fd_ = ::mkstemp(temp_.data());
+  // A fresh name beside the target, created with the usual document permissions (the process's
+  // umask applies), never replacing anything that exists.
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+    temp_ = path_ + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd_ < 0 && errno != EEXIST) break;
+  }
   failed_ = fd_ < 0;
   if (failed_) temp_.clear();
   return !failed_;
@@ -40,10 +49,6 @@ bool AtomicFileWriter::Commit() {
     return false;
   }
   bool ok = ::fsync(fd_) == 0;
-  // mkstemp makes the file 0600; give it the usual permissions of a document.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  if (ok) ::fchmod(fd_, 0666 & ~mask);
   if (::close(fd_) != 0) ok = false;
   fd_ = -1;
   if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
