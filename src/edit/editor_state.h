@@ -68,6 +68,9 @@ struct EditorState {
   int mixPercent = 50;                   // 1..99
   int amplifyPercent = 100;              // 20..500
   int crossfadeFrames = 500;             // 20..19999
+
+  // Render to disk.
+  int renderSeconds = 10;
 };
 
 }  // namespace sonimox

@@ -1,0 +1,99 @@
+// Everything the tracker's screens share: the Song, the engine, the editors' state, the settings,
+// the shell's screen bookkeeping, the keyboard state, the help bar and the outside services.
+// One instance, owned by TrackerApp and handed to every screen.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "edit/editor_state.h"
+#include "engine/engine.h"
+#include "model/song.h"
+#include "ui/help_bar.h"
+#include "ui/services.h"
+
+namespace sonimox {
+
+class EditorScreen;
+class Prompts;
+
+// The four persistent settings ("latency", "polymode", "annoyoffflg", "nopopupflg").
+struct Settings {
+  int32_t latencyBytes = 27648;
+  int32_t polyphonicKeyboard = 0;
+  int32_t helpBarDisabled = 0;
+  int32_t popupHelpDisabled = 0;
+};
+
+inline constexpr int32_t kLatencyShort = 6960;
+inline constexpr int32_t kLatencyMedium = 27648;
+inline constexpr int32_t kLatencyLong = 55296;
+
+enum ScreenId : int32_t {
+  kEndProgram = -1,
+  kSongEditor = 0,
+  kPatternEditor = 1,
+  kInstrumentEditor = 2,
+  kSampleEditor = 3,
+  kMidiModule = 4,
+};
+inline constexpr int kScreenCount = 5;
+
+// A window rectangle shared by all screens; left -1 means no screen has been placed yet.
+struct ScreenRect {
+  int32_t left = -1, top = -1, right = -1, bottom = -1;
+  bool operator==(const ScreenRect&) const = default;
+};
+
+struct ShellState {
+  int32_t nextScreen = kSongEditor;
+  int32_t previousScreen = kSongEditor;
+  ScreenRect screenRect;
+  int16_t splashPending = 1;
+  int32_t largeFonts = 0;
+  int16_t dialogUnitHeight = 16;
+};
+
+// The keyboard path's state: the screen that receives keys, the base note of the note keys.
+// The live-note channel counter lives in EditorState (shared with the MIDI note path).
+struct KeyboardState {
+  class QObject* filter = nullptr;  // the application key filter, while installed
+  EditorScreen* target = nullptr;
+};
+
+struct AppContext {
+  AppContext();
+  ~AppContext();
+  AppContext(const AppContext&) = delete;
+  AppContext& operator=(const AppContext&) = delete;
+
+  Song song;
+  PlaybackEngine engine{song};
+  EditorState editor;
+  Settings settings;
+  ShellState shell;
+  KeyboardState keyboard;
+  HelpBar helpBar;
+  EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
+
+  std::unique_ptr<Prompts> prompts;
+  std::unique_ptr<AudioOutput> audio;
+  std::unique_ptr<MidiInputs> midi;
+
+  // The engine lock as the user-interface thread holds it across a screen change: taken by a
+  // hand-over (or the screen loop), released when the next screen has finished opening.
+  void HoldEngineLock();
+  // Releases one hold; does nothing when the UI thread holds none.
+  void ReleaseEngineLock();
+  int engineLockHolds() const { return lockHolds_; }
+
+  // StartAudio with the current latency; a non-zero result is shown (caption "bummer...").
+  int StartAudioReporting(class QWidget* parent);
+  // The audio restart: with the lock held, StopAudio, optionally ResetChannels, StartAudio.
+  int RestartAudio(class QWidget* parent, bool resetChannels);
+
+ private:
+  int lockHolds_ = 0;
+};
+
+}  // namespace sonimox

@@ -1,0 +1,238 @@
+// The screen contract shared by the five screens.
+#include "ui/editor_screen.h"
+
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPushButton>
+
+#include "ui/about_box.h"
+#include "ui/dialog_units.h"
+#include "ui/help_page.h"
+#include "ui/key_catcher.h"
+#include "ui/preferences_dialog.h"
+#include "ui/prompts.h"
+#include "ui/splash_screen.h"
+
+namespace sonimox {
+
+namespace {
+
+constexpr const char* kTitles[kScreenCount] = {"Sonimox - Song Edit", "Sonimox - Pattern Edit",
+                                               "Sonimox - Instrument Edit", "Sonimox - Sample Edit",
+                                               "Sonimox - MIDI Module"};
+constexpr const char* kSwitchCaptions[kScreenCount] = {"SONG-EDIT", "PAT-EDIT", "INST-EDIT", "SAMPLE-EDIT",
+                                                       "MIDI-MODULE"};
+constexpr const char* kSwitchTips[kScreenCount] = {
+    "Switch to the song editor", "Switch to the pattern editor", "Switch to the instrument editor",
+    "Switch to the sample editor", "Switch to the MIDI module"};
+constexpr int kSwitchX[kScreenCount] = {8, 64, 120, 175, 231};
+constexpr int kWelcome[kScreenCount] = {3, 2, 4, 5, 166};
+
+constexpr CommonButtonIds kButtons[kScreenCount] = {
+    {{1064, 1061, 1060, 1065, 1066}, 1126, 1153},  // song editor
+    {{1105, 1064, 1062, 1065, 1066}, 1131, 1153},  // pattern editor
+    {{1105, 1122, 1121, 1120, 1123}, 1126, 1153},  // instrument editor
+    {{1105, 1064, 1060, 1065, 1066}, 1126, 1153},  // sample editor
+    {{1105, 1061, 1060, 1065, 1066}, 1126, 1153},  // MIDI module
+};
+
+}  // namespace
+
+QString ScreenTitle(int id) {
+  return id >= 0 && id < kScreenCount ? QString::fromLatin1(kTitles[id]) : QString();
+}
+
+const CommonButtonIds& CommonButtonsOf(ScreenId id) { return kButtons[id]; }
+
+EditorScreen::EditorScreen(AppContext& ctx, ScreenId id) : QDialog(nullptr), ctx_(ctx), id_(id) {
+  setWindowTitle(ScreenTitle(id));
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  resize(DluX(412), DluY(343));
+  barImage_ = QImage(HelpBarArea(ctx.shell.largeFonts).size(), QImage::Format_RGB32);
+  barImage_.fill(Qt::white);
+  helpTimer_.setInterval(50);
+  helpTimer_.setObjectName(QStringLiteral("timer999"));
+  connect(&helpTimer_, &QTimer::timeout, this, [this] { TickHelpBar(false); });
+  BuildCommonControls();
+}
+
+EditorScreen::~EditorScreen() {
+  if (ctx_.keyboard.target == this) ctx_.keyboard.target = nullptr;
+  if (ctx_.midiWindow == this) ctx_.midiWindow = nullptr;
+}
+
+void EditorScreen::BuildCommonControls() {
+  // The frame where the help bar runs.
+  auto* barFrame = PlaceControl<QFrame>(this, 0, 0, 0, 411, 19);
+  barFrame->setFrameShape(QFrame::Box);
+  barFrame->setFrameShadow(QFrame::Sunken);
+  barFrame->lower();
+
+  const CommonButtonIds& ids = kButtons[id_];
+  PlaceControl<QGroupBox>(this, 0, id_ == kPatternEditor ? 0 : 1, 316, 354, 26)->lower();
+  for (int s = 0; s < kScreenCount; ++s) {
+    auto* b = PlaceControl<QPushButton>(this, ids.screen[s], kSwitchX[s], 325, 50, 14,
+                                        QString::fromLatin1(kSwitchCaptions[s]));
+    b->setAutoDefault(false);
+    b->setEnabled(s != id_);
+    screenButtons_[s] = b;
+    SetToolTipText(ids.screen[s], kSwitchTips[s]);
+    connect(b, &QPushButton::clicked, this, [this, s] { HandOver(ScreenId(s)); });
+  }
+  auto* about = PlaceControl<QPushButton>(this, ids.about, 295, 321, 45, 10, QStringLiteral("About"));
+  about->setAutoDefault(false);
+  SetToolTipText(ids.about, "Read additional program information");
+  connect(about, &QPushButton::clicked, this, &EditorScreen::ShowAbout);
+  auto* prefs = PlaceControl<QPushButton>(this, ids.preferences, 295, 331, 45, 10, QStringLiteral("Preferences"));
+  prefs->setAutoDefault(false);
+  SetToolTipText(ids.preferences, "Change the settings of this program");
+  connect(prefs, &QPushButton::clicked, this, &EditorScreen::ShowPreferences);
+}
+
+void EditorScreen::OpenScreen() {
+  const ScreenRect& r = ctx_.shell.screenRect;
+  if (r.left != -1) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+  SetKeyboardTarget(ctx_, this);
+  if (TakesMidi()) ctx_.midiWindow = this;
+  if (!keyCatcher_) keyCatcher_ = new KeyCatcher(this);
+  helpTimer_.start();
+  ShowHelp(WelcomeMessage());
+  if (!ctx_.settings.popupHelpDisabled) EnableToolTips(true);
+  OnOpen();
+  ctx_.ReleaseEngineLock();
+  FocusKeyCatcher();
+}
+
+void EditorScreen::CloseScreen() {
+  OnClose();
+  if (ctx_.keyboard.target == this) SetKeyboardTarget(ctx_, nullptr);
+  if (ctx_.midiWindow == this) ctx_.midiWindow = nullptr;
+  helpTimer_.stop();
+  if (!ctx_.settings.popupHelpDisabled) EnableToolTips(false);
+  const QRect g = geometry();
+  ctx_.shell.screenRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
+}
+
+void EditorScreen::PostMidiNotification() {
+  QMetaObject::invokeMethod(this, &EditorScreen::MidiEventsQueued, Qt::QueuedConnection);
+}
+
+int EditorScreen::WelcomeMessage() const { return kWelcome[id_]; }
+
+void EditorScreen::StopPlayback() { StopSong(ctx_.engine); }
+
+void EditorScreen::HandOver(ScreenId target) {
+  StopPlayback();
+  ctx_.HoldEngineLock();
+  ctx_.shell.previousScreen = id_;
+  ctx_.shell.nextScreen = target;
+  done(0);
+}
+
+void EditorScreen::AskExit() {
+  ShowHelp(26);
+  if (ctx_.prompts->AskYesNo(this, QStringLiteral("Are you sure you want to exit?"), QStringLiteral("Oh oh..."),
+                             PromptIcon::Warning)) {
+    ctx_.shell.nextScreen = kEndProgram;
+    done(0);
+  } else {
+    FocusKeyCatcher();
+  }
+}
+
+void EditorScreen::ShowPreferences() {
+  ShowHelp(28);
+  PreferencesDialog dialog(ctx_, this);
+  dialog.exec();
+  FocusKeyCatcher();
+}
+
+void EditorScreen::ShowAbout() {
+  ShowHelp(29);
+  AboutBox box(this);
+  box.exec();
+  FocusKeyCatcher();
+}
+
+void EditorScreen::ShowHelp(int index) { ctx_.helpBar.Show(index); }
+
+void EditorScreen::FocusKeyCatcher() {
+  if (keyCatcher_) keyCatcher_->setFocus(Qt::OtherFocusReason);
+}
+
+void EditorScreen::TickHelpBar(bool force) {
+  if (ctx_.helpBar.Tick(force, ctx_.settings.helpBarDisabled != 0, barImage_) && !force) {
+    barOnlyUpdate_ = true;
+    update(HelpBarArea(ctx_.shell.largeFonts));
+  }
+}
+
+const char* EditorScreen::ToolTipText(int id) const {
+  if (id == 0) return nullptr;
+  const auto it = toolTips_.find(id);
+  return it == toolTips_.end() ? nullptr : it->second;
+}
+
+void EditorScreen::EnableToolTips(bool on) {
+  tooltipsEnabled_ = on;
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (!name.startsWith(QLatin1String("id"))) continue;
+    bool ok = false;
+    const int id = name.mid(2).toInt(&ok);
+    const char* text = ok ? ToolTipText(id) : nullptr;
+    if (text) w->setToolTip(on ? QString::fromLatin1(text) : QString());
+  }
+}
+
+void EditorScreen::CheckSplash() {
+  if (!ctx_.shell.splashPending) return;
+  ctx_.shell.splashPending = 0;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        SplashScreen splash(this);
+        splash.exec();
+      },
+      Qt::QueuedConnection);
+}
+
+void EditorScreen::done(int r) { QDialog::done(r); }
+
+void EditorScreen::paintEvent(QPaintEvent* event) {
+  QPainter p(this);
+  PaintScreen(p);
+  const QRect bar = HelpBarArea(ctx_.shell.largeFonts);
+  if (barOnlyUpdate_ && bar.contains(event->rect())) {
+    barOnlyUpdate_ = false;  // the timer's own frame: no extra step
+  } else {
+    TickHelpBar(true);
+  }
+  p.drawImage(bar.topLeft(), barImage_);
+  p.end();
+  AfterPaint();
+}
+
+void EditorScreen::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  AskExit();
+}
+
+void EditorScreen::keyPressEvent(QKeyEvent* event) {
+  // F1 on a control other than the KeyCatcher asks for the help page.
+  if (event->key() == Qt::Key_F1) {
+    OpenHelpPage();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+void EditorScreen::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FocusKeyCatcher();
+}
+
+}  // namespace sonimox

@@ -1,0 +1,20 @@
+// The help bar's 169 messages, by index.
+#pragma once
+
+#include <string>
+
+namespace sonimox {
+
+inline constexpr int kHelpMessageCount = 169;
+inline constexpr int kHelpLineWidth = 80;
+inline constexpr int kHelpMessageMaxLength = 383;  // five lines, the last one shorter
+
+// Number of 80-character lines of message `index` (0 for an index out of range).
+int HelpMessageLines(int index);
+// Line `line` (0-based) of message `index`, unpadded; empty when out of range.
+std::string HelpMessageLine(int index, int line);
+// The message as the help bar takes it: every line but the last padded with blanks to 80
+// characters, the last one not padded. Empty for an index out of range.
+std::string HelpMessageText(int index);
+
+}  // namespace sonimox

@@ -1,0 +1,67 @@
+// The keyboard path: every key press of the program goes to the screen that is the keyboard
+// target, as a Windows-style virtual-key code; the note keys are found by physical position.
+#pragma once
+
+#include <QObject>
+
+class QKeyEvent;
+
+namespace sonimox {
+
+struct AppContext;
+class EditorScreen;
+
+// One key press as a screen receives it.
+struct KeyStroke {
+  int vk = 0;          // virtual-key code of the key's meaning in the user's layout
+  int positionVk = 0;  // virtual-key code of the key at this position on a US keyboard
+  bool autoRepeat = false;
+};
+
+inline constexpr int kNoNote = -1;
+// Semitone offset from the keyboard base note for a virtual-key code, or kNoNote.
+int NoteKeyOffset(int vk);
+
+// The virtual-key code for a Qt key (0 when there is none).
+int VirtualKeyFromQtKey(int qtKey);
+// The US-layout virtual-key code of an X11/evdev key code (evdev + 8), 0 when unknown.
+int VirtualKeyFromScanCode(quint32 xkbKeycode);
+// Both codes for a key event; the position falls back to the meaning where the platform gives no
+// scan code.
+KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions);
+
+// Sets the keyboard target; returns the previous one.
+EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target);
+
+// The application-wide filter: forwards each key press (auto-repeat included) to the target and
+// lets the key go on as usual. Key events reach it once, on their way into a window; tests press
+// keys on a window (QTest::keyClick(screen->windowHandle(), …)) as the system does.
+class KeyboardFilter : public QObject {
+  Q_OBJECT
+ public:
+  explicit KeyboardFilter(AppContext& ctx);
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  AppContext& ctx_;
+  bool scanCodesArePositions_ = false;
+};
+
+void InstallKeyboardFilter(AppContext& ctx);
+void RemoveKeyboardFilter(AppContext& ctx);
+
+// The instrument and sample editors' key handling: Space mutes, F1..F8 set the octave, note keys
+// play the current Instrument on the live-note channel. Returns the channel of the note played,
+// or -1 when the key played none.
+int PlayLiveNote(AppContext& ctx, const KeyStroke& key);
+
+// Windows virtual-key codes the screens use.
+namespace vk {
+inline constexpr int kBack = 0x08, kTab = 0x09, kReturn = 0x0D, kShift = 0x10, kControl = 0x11,
+                     kMenu = 0x12, kEscape = 0x1B, kSpace = 0x20, kPrior = 0x21, kNext = 0x22,
+                     kEnd = 0x23, kHome = 0x24, kLeft = 0x25, kUp = 0x26, kRight = 0x27, kDown = 0x28,
+                     kInsert = 0x2D, kDelete = 0x2E, kF1 = 0x70, kF8 = 0x77, kF12 = 0x7B,
+                     kCaught = 0x88;
+}  // namespace vk
+
+}  // namespace sonimox

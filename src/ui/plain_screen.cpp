@@ -1,0 +1,25 @@
+// The plain screen: the common controls; keys play notes in the instrument and sample editors.
+#include "ui/plain_screen.h"
+
+#include <QLabel>
+
+#include "ui/dialog_units.h"
+
+namespace sonimox {
+
+PlainScreen::PlainScreen(AppContext& ctx, ScreenId id) : EditorScreen(ctx, id) {
+  auto* note = PlaceControl<QLabel>(this, 0, 5, 150, 402, 20,
+                                    ScreenTitle(id).mid(10) + QStringLiteral(": the controls of this screen come here."));
+  note->setAlignment(Qt::AlignCenter);
+  note->setStyleSheet(QStringLiteral("color: gray"));
+}
+
+void PlainScreen::KeyMessage(const KeyStroke& key) {
+  if (screenId() == kInstrumentEditor || screenId() == kSampleEditor) PlayLiveNote(context(), key);
+}
+
+void PlainScreen::AfterPaint() {
+  if (screenId() == kSongEditor) CheckSplash();
+}
+
+}  // namespace sonimox

@@ -1,0 +1,63 @@
+// The preferences dialog: every change acts at once; "Accept" only closes it.
+#include "ui/preferences_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+
+#include "ui/app_context.h"
+#include "ui/dialog_units.h"
+
+namespace sonimox {
+
+namespace {
+constexpr int32_t kLatencies[3] = {kLatencyShort, kLatencyMedium, kLatencyLong};
+}  // namespace
+
+int LatencyEntry(int latencyBytes) {
+  for (int i = 0; i < 3; ++i)
+    if (kLatencies[i] == latencyBytes) return i;
+  return -1;
+}
+
+PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
+  setWindowTitle(QStringLiteral("Sonimox - Preferences"));
+  setFixedSize(DluX(186), DluY(95));
+
+  PlaceControl<QLabel>(this, 0, 5, 7, 52, 8, QStringLiteral("Sound Latency:"));
+  latency_ = PlaceControl<QComboBox>(this, 1254, 59, 4, 121, 12);
+  latency_->addItem(QStringLiteral("Short response / No buffers"));
+  latency_->addItem(QStringLiteral("Medium response /  Medium buffers"));
+  latency_->addItem(QStringLiteral("Long response /  Large buffers"));
+  latency_->setCurrentIndex(LatencyEntry(ctx.settings.latencyBytes));
+  connect(latency_, &QComboBox::activated, this, &PreferencesDialog::LatencyChosen);
+
+  struct Flag {
+    int id;
+    int y;
+    const char* caption;
+    int32_t* field;
+  };
+  const Flag flags[] = {{1190, 29, "Keyboard Polyphonic", &ctx.settings.polyphonicKeyboard},
+                        {1191, 41, "Disable help message bar", &ctx.settings.helpBarDisabled},
+                        {1192, 53, "Disable popup help", &ctx.settings.popupHelpDisabled}};
+  for (const Flag& f : flags) {
+    auto* box = PlaceControl<QCheckBox>(this, f.id, 3, f.y, 120, 10, QString::fromLatin1(f.caption));
+    box->setChecked(*f.field != 0);
+    int32_t* field = f.field;
+    connect(box, &QCheckBox::clicked, this, [field] { *field = *field ? 0 : 1; });
+  }
+
+  auto* accept = PlaceControl<QPushButton>(this, 1, 66, 70, 50, 14, QStringLiteral("Accept"));
+  accept->setDefault(true);
+  connect(accept, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void PreferencesDialog::LatencyChosen(int entry) {
+  if (entry < 0 || entry > 2) return;
+  ctx_.settings.latencyBytes = kLatencies[entry];
+  ctx_.RestartAudio(this, /*resetChannels=*/true);
+}
+
+}  // namespace sonimox

@@ -1,0 +1,91 @@
+// Message boxes, questions and file dialogs shown with Qt, with the tracker's captions and icons.
+#include "ui/qt_prompts.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+#include "ui/value_entry_popup.h"
+
+namespace sonimox {
+
+namespace {
+
+QMessageBox::Icon BoxIcon(PromptIcon icon) {
+  switch (icon) {
+    case PromptIcon::Warning: return QMessageBox::Warning;
+    case PromptIcon::Information: return QMessageBox::Information;
+    case PromptIcon::Error: return QMessageBox::Critical;
+    case PromptIcon::Question: return QMessageBox::Question;
+  }
+  return QMessageBox::NoIcon;
+}
+
+}  // namespace
+
+QString ConvertFileFilter(const QString& filter) {
+  const QStringList parts = filter.split(QLatin1Char('|'));
+  QStringList out;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString desc = parts[i].trimmed();
+    QString patterns = parts[i + 1].trimmed();
+    if (desc.isEmpty() && patterns.isEmpty()) break;  // the closing "||"
+    QStringList globs = patterns.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (QString& g : globs) {
+      g = g.trimmed();
+      if (g == QLatin1String("*.*")) g = QStringLiteral("*");
+    }
+    // Qt reads the patterns from the last parentheses of the description.
+    const qsizetype paren = desc.lastIndexOf(QLatin1Char('('));
+    if (paren > 0 && desc.endsWith(QLatin1Char(')'))) desc = desc.left(paren).trimmed();
+    out << QStringLiteral("%1 (%2)").arg(desc, globs.join(QLatin1Char(' ')));
+  }
+  return out.join(QStringLiteral(";;"));
+}
+
+QString WithDefaultExtension(const QString& path, const QString& defaultExtension) {
+  if (path.isEmpty() || defaultExtension.isEmpty()) return path;
+  if (!QFileInfo(path).suffix().isEmpty()) return path;
+  QString ext = defaultExtension;
+  if (!ext.startsWith(QLatin1Char('.'))) ext.prepend(QLatin1Char('.'));
+  return path + ext;
+}
+
+void QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
+  box.exec();
+}
+
+bool QtPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtPrompts::OpenFile(QWidget* parent, const QString& filter,
+                                           const QString& defaultExtension) {
+  QFileDialog dialog(parent, QString(), QString(), ConvertFileFilter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  if (!defaultExtension.isEmpty()) dialog.setDefaultSuffix(defaultExtension.mid(defaultExtension.startsWith('.') ? 1 : 0));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return dialog.selectedFiles().first();
+}
+
+std::optional<QString> QtPrompts::SaveFile(QWidget* parent, const QString& filter,
+                                           const QString& defaultExtension) {
+  QFileDialog dialog(parent, QString(), QString(), ConvertFileFilter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  if (!defaultExtension.isEmpty()) dialog.setDefaultSuffix(defaultExtension.mid(defaultExtension.startsWith('.') ? 1 : 0));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+  return WithDefaultExtension(dialog.selectedFiles().first(), defaultExtension);
+}
+
+ValueEntry QtPrompts::EnterValue(QWidget* parent) {
+  ValueEntryPopup popup(keyboard_, parent);
+  popup.exec();
+  return popup.entry();
+}
+
+}  // namespace sonimox

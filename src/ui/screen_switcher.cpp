@@ -1,0 +1,131 @@
+// Start-up, the screen loop and shutdown.
+#include "ui/screen_switcher.h"
+
+#include <QSettings>
+
+#include "ui/app_context.h"
+#include "ui/dialog_units.h"
+#include "ui/editor_screen.h"
+#include "ui/keyboard.h"
+#include "ui/plain_screen.h"
+#include "ui/settings_store.h"
+
+namespace sonimox {
+
+std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
+  if (id < 0 || id >= kScreenCount) return nullptr;
+  return std::make_unique<PlainScreen>(ctx, id);
+}
+
+std::unique_ptr<QSettings> OpenSettingsStore() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Korvell"),
+                                     QStringLiteral("Sonimox"));
+}
+
+void TakeDisplayMetrics(AppContext& ctx, int verticalBaseUnit) {
+  if (verticalBaseUnit <= 16) {
+    ctx.shell.largeFonts = 0;
+    ctx.shell.dialogUnitHeight = 16;
+  } else {
+    ctx.shell.largeFonts = 1;
+    ctx.shell.dialogUnitHeight = int16_t(verticalBaseUnit);
+  }
+}
+
+ScreenSwitcher::ScreenSwitcher(AppContext& ctx, ScreenFactory screens, SettingsFactory settings)
+    : QDialog(nullptr, Qt::Dialog | Qt::FramelessWindowHint),
+      ctx_(ctx),
+      screens_(std::move(screens)),
+      settings_(std::move(settings)) {
+  setObjectName(QStringLiteral("ScreenSwitcher"));
+  resize(DluX(12), DluY(9));
+  // The switcher only owns the screen loop; it never appears.
+  setAttribute(Qt::WA_DontShowOnScreen);
+}
+
+ScreenSwitcher::~ScreenSwitcher() { Shutdown(); }
+
+int ScreenSwitcher::exec() {
+  Startup();
+  QMetaObject::invokeMethod(this, &ScreenSwitcher::RunScreenLoop, Qt::QueuedConnection);
+  const int result = QDialog::exec();
+  Shutdown();
+  return result;
+}
+
+void ScreenSwitcher::Startup() {
+  ctx_.shell.screenRect = ScreenRect{};
+  ctx_.shell.splashPending = 1;
+  ctx_.settings = Settings{};
+  if (auto store = settings_()) LoadSettings(*store, ctx_.settings);
+
+  // Qt places controls with base units of 6 x 13 pixels (see dialog_units.h).
+  TakeDisplayMetrics(ctx_, 13);
+  InstallDefaultArpeggioTables(ctx_.song);
+  ctx_.helpBar.Create(ctx_.shell.dialogUnitHeight);
+
+  ctx_.midiWindow = nullptr;
+  ctx_.midi->Open([this] {
+    // On the driver's thread: only post; the UI thread looks up the screen that takes MIDI.
+    QMetaObject::invokeMethod(
+        this, [this] { if (ctx_.midiWindow) ctx_.midiWindow->MidiEventsQueued(); }, Qt::QueuedConnection);
+  });
+
+  ctx_.engine.channelsInUse = 4;
+  NewSong(ctx_.engine);
+
+  EditorState& ed = ctx_.editor;
+  ed.keyboardBaseNote = 84;
+  ed.liveNoteChannel = 0;
+  ed.entryInstrument = 0;
+  ed.currentWave = 0;
+  ed.currentEffect = 0;
+  ed.layoutScroll = 0;
+
+  ctx_.StartAudioReporting(nullptr);
+
+  InstallKeyboardFilter(ctx_);
+  SetKeyboardTarget(ctx_, nullptr);
+
+  ed.amplifyPercent = 100;
+  ed.newPatternLength = 64;
+  ed.snapValue = 64;
+  ctx_.midi->SetStartValues();  // MIDI module amplification, channel tables, echo delay, device
+  ed.sampleClipboard.clear();
+  ed.mixPercent = 50;
+  ed.crossfadeFrames = 500;
+  ed.quantizeValue = 1;
+  ed.renderSeconds = 10;
+  shutDown_ = false;
+}
+
+void ScreenSwitcher::RunScreenLoop() {
+  ctx_.shell.nextScreen = kSongEditor;
+  ctx_.HoldEngineLock();
+  while (ctx_.shell.nextScreen != kEndProgram) {
+    std::unique_ptr<EditorScreen> screen = screens_(ctx_, ScreenId(ctx_.shell.nextScreen));
+    if (!screen) break;
+    setWindowTitle(ScreenTitle(ctx_.shell.nextScreen));
+    current_ = screen.get();
+    screen->OpenScreen();
+    screen->exec();
+    screen->CloseScreen();
+    current_ = nullptr;
+  }
+  done(0);
+}
+
+void ScreenSwitcher::Shutdown() {
+  if (shutDown_) return;
+  shutDown_ = true;
+  ctx_.audio->Stop();
+  FreeSong(ctx_.song);
+  RemoveKeyboardFilter(ctx_);
+  ctx_.editor.sampleClipboard.clear();
+  ctx_.editor.sampleClipboard.shrink_to_fit();
+  ctx_.helpBar.Delete();
+  if (auto store = settings_()) SaveSettings(*store, ctx_.settings);
+  while (ctx_.engineLockHolds() > 0) ctx_.ReleaseEngineLock();
+}
+
+}  // namespace sonimox

@@ -1,0 +1,52 @@
+// What the tracker's shell drives but does not implement: the sound output and the MIDI inputs.
+// The application hands the real ones in; the stand-ins below keep the tracker running without.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace sonimox {
+
+// The sound output: StartAudio, StopAudio and ClearAudio of the engine's audio output.
+class AudioOutput {
+ public:
+  virtual ~AudioOutput() = default;
+  // Starts the output with `latencyBytes` of lead; 0 on success, else a code for ErrorText.
+  virtual int Start(int latencyBytes) = 0;
+  // Stops the timer and releases the device. Safe when not running.
+  virtual void Stop() = 0;
+  // Fills the output with silence and clears the echo lines.
+  virtual void Clear() = 0;
+  // The message shown (caption "bummer...") for a non-zero result of Start.
+  virtual std::string ErrorText(int code) const = 0;
+};
+
+// The MIDI inputs and the MIDI module's settings.
+class MidiInputs {
+ public:
+  virtual ~MidiInputs() = default;
+  // Opens and starts the input devices. `notify` is called on the driver's thread after each
+  // queued event. Returns false when there is no input (the tracker goes on without MIDI).
+  virtual bool Open(std::function<void()> notify) = 0;
+  // Start values: amplification 100, echo delay 32768, every channel table 0, device 0.
+  virtual void SetStartValues() = 0;
+};
+
+// Until a sound device is wired in, the tracker runs silent: starting always succeeds and no
+// frame is rendered.
+class SilentAudioOutput final : public AudioOutput {
+ public:
+  int Start(int) override { return 0; }
+  void Stop() override {}
+  void Clear() override {}
+  std::string ErrorText(int) const override { return {}; }
+};
+
+// A machine without MIDI inputs.
+class NoMidiInputs final : public MidiInputs {
+ public:
+  bool Open(std::function<void()>) override { return false; }
+  void SetStartValues() override {}
+};
+
+}  // namespace sonimox

@@ -1,0 +1,39 @@
+// Reading and writing the settings.
+#include "ui/settings_store.h"
+
+#include <QSettings>
+
+#include "ui/app_context.h"
+
+namespace sonimox {
+
+namespace {
+
+struct Entry {
+  const char* name;
+  int32_t Settings::*field;
+};
+constexpr Entry kEntries[] = {{"latency", &Settings::latencyBytes},
+                              {"polymode", &Settings::polyphonicKeyboard},
+                              {"annoyoffflg", &Settings::helpBarDisabled},
+                              {"nopopupflg", &Settings::popupHelpDisabled}};
+
+}  // namespace
+
+void LoadSettings(QSettings& store, Settings& settings) {
+  for (const Entry& e : kEntries) {
+    const QString key = QString::fromLatin1(e.name);
+    if (!store.contains(key)) return;
+    bool ok = false;
+    const qlonglong v = store.value(key).toLongLong(&ok);
+    if (!ok) return;
+    settings.*e.field = static_cast<int32_t>(static_cast<uint32_t>(v));  // a 32-bit value
+  }
+}
+
+void SaveSettings(QSettings& store, const Settings& settings) {
+  for (const Entry& e : kEntries) store.setValue(QString::fromLatin1(e.name), settings.*e.field);
+  store.sync();
+}
+
+}  // namespace sonimox
