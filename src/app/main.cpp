@@ -1,9 +1,11 @@
 // The tracker's main(): one QApplication, one AppContext, the TrackerApp.
+// "sonimox --screenshots DIR" saves a picture of every screen into DIR instead.
 #include <QApplication>
 
 #include "ui/app_context.h"
 #include "ui/artwork.h"
 #include "ui/qt_prompts.h"
+#include "ui/screenshot_tour.h"
 #include "ui/tracker_app.h"
 
 int main(int argc, char** argv) {
@@ -15,6 +17,17 @@ int main(int argc, char** argv) {
 
   sonimox::AppContext ctx;
   ctx.prompts = std::make_unique<sonimox::QtPrompts>(ctx.keyboard);
+
+  const QStringList args = QCoreApplication::arguments();
+  const qsizetype tour = args.indexOf(QStringLiteral("--screenshots"));
+  if (tour >= 0) {
+    if (tour + 1 >= args.size()) {
+      fprintf(stderr, "usage: sonimox --screenshots DIR\n");
+      return 2;
+    }
+    return sonimox::RunScreenshotTour(ctx, args[tour + 1]);
+  }
+
   sonimox::TrackerApp tracker(ctx);
   return tracker.Run();
 }

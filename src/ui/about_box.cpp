@@ -13,6 +13,7 @@ namespace sonimox {
 
 AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   setWindowTitle(QStringLiteral("About Sonimox"));
+  setFont(DialogFont());
   setFixedSize(DluX(250), DluY(170));
 
   auto* picture = PlaceControl<QLabel>(this, 0, 7, 7, 90, 130);

@@ -2,6 +2,8 @@
 // controls with their identifiers.
 #pragma once
 
+#include <QApplication>
+#include <QFont>
 #include <QRect>
 #include <QString>
 #include <QWidget>
@@ -13,6 +15,15 @@ inline constexpr int DluY(int dlu) { return dlu * 13 / 8; }
 static_assert(DluX(412) == 618 && DluY(343) == 557, "a full screen of 412 x 343 units");
 
 inline QRect DluRect(int x, int y, int w, int h) { return QRect(DluX(x), DluY(y), DluX(w), DluY(h)); }
+
+// The dialogs' text font: a sans-serif at 8 points. Liberation Sans (Arial's metrics) comes
+// closest to the widths the layouts were drawn for; the desktop's font stands in without it.
+inline QFont DialogFont() {
+  QFont font = QApplication::font();
+  font.setFamilies({QStringLiteral("Liberation Sans"), font.family()});
+  font.setPointSize(8);
+  return font;
+}
 
 inline QString ControlName(int id) { return QStringLiteral("id%1").arg(id); }
 

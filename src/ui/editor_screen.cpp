@@ -48,6 +48,7 @@ const CommonButtonIds& CommonButtonsOf(ScreenId id) { return kButtons[id]; }
 
 EditorScreen::EditorScreen(AppContext& ctx, ScreenId id) : QDialog(nullptr), ctx_(ctx), id_(id) {
   setWindowTitle(ScreenTitle(id));
+  setFont(DialogFont());
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(DluX(412), DluY(343));

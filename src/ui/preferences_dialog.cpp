@@ -23,6 +23,7 @@ int LatencyEntry(int latencyBytes) {
 
 PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog(parent), ctx_(ctx) {
   setWindowTitle(QStringLiteral("Sonimox - Preferences"));
+  setFont(DialogFont());
   setFixedSize(DluX(186), DluY(95));
 
   PlaceControl<QLabel>(this, 0, 5, 7, 52, 8, QStringLiteral("Sound Latency:"));

@@ -25,6 +25,7 @@ int ParseLeadingInt(const QString& text) {
 ValueEntryPopup::ValueEntryPopup(KeyboardState& keyboard, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), keyboard_(keyboard) {
   const QRect box = DluRect(0, 0, 60, 14);
+  setFont(DialogFont());
   setFixedSize(box.size());
   edit_ = new QLineEdit(this);
   edit_->setObjectName(QStringLiteral("id1100"));

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QTest>
 #include <QTimer>
 
 #include "ui/app_context.h"
@@ -23,7 +24,23 @@ ScreenDriver& ScreenDriver::Then(QString waitsFor, std::function<bool()> ready, 
 void ScreenDriver::Start() { QTimer::singleShot(kPollMs, [this] { Poll(); }); }
 
 void ScreenDriver::Poll() {
-  if (failed() || finished()) return;
+  if (failed()) return;
+  if (QTest::currentTestFailed()) {
+    failure_ = QStringLiteral("a check failed in step %1").arg(next_ == 0 ? 0 : next_ - 1);
+    Abort();
+    return;
+  }
+  if (finished()) {
+    // The last step should have ended the program; do not hang when it did not.
+    waitedMs_ += kPollMs;
+    if (waitedMs_ > kStepTimeoutMs) {
+      failure_ = QStringLiteral("the program was still running after the last step");
+      Abort();
+    } else {
+      QTimer::singleShot(kPollMs, [this] { Poll(); });
+    }
+    return;
+  }
   DriverStep& step = steps_[next_];
   if (!step.ready()) {
     waitedMs_ += kPollMs;

@@ -1,0 +1,124 @@
+// The screenshot tour: a timer walks the running tracker from picture to picture.
+#include "ui/screenshot_tour.h"
+
+#include <functional>
+#include <vector>
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTimer>
+
+#include "ui/about_box.h"
+#include "ui/editor_screen.h"
+#include "ui/preferences_dialog.h"
+#include "ui/splash_screen.h"
+#include "ui/tracker_app.h"
+
+namespace sonimox {
+
+namespace {
+
+constexpr const char* kScreenFiles[kScreenCount] = {"song_editor", "pattern_editor", "instrument_editor",
+                                                    "sample_editor", "midi_module"};
+// Long enough for the welcome message's first line to have faded in.
+constexpr int kSettleMs = 1000;
+constexpr int kTimeoutMs = 15000;
+
+template <class T>
+T* Front() {
+  return dynamic_cast<T*>(QApplication::activeModalWidget());
+}
+
+class Tour {
+ public:
+  Tour(AppContext& ctx, QString dir) : ctx_(ctx), dir_(std::move(dir)) {}
+
+  void Add(std::function<bool()> ready, std::function<void()> act) { steps_.push_back({ready, act}); }
+  void Start() {
+    clock_.start();
+    QTimer::singleShot(10, [this] { Poll(); });
+  }
+  bool Save(QWidget* w, const char* name) {
+    const bool ok = w->grab().save(dir_ + "/" + name + ".png");
+    if (!ok) failed_ = true;
+    return ok;
+  }
+  bool failed() const { return failed_ || next_ < steps_.size(); }
+  qint64 sinceStep() const { return clock_.elapsed(); }
+
+ private:
+  void Poll() {
+    if (next_ >= steps_.size()) return;
+    if (!steps_[next_].first()) {
+      if (clock_.elapsed() > kTimeoutMs) {
+        failed_ = true;
+        ctx_.shell.nextScreen = kEndProgram;
+        if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->done(0);
+      }
+      QTimer::singleShot(10, [this] { Poll(); });
+      return;
+    }
+    auto act = steps_[next_++].second;
+    clock_.restart();
+    QTimer::singleShot(10, [this] { Poll(); });
+    act();
+  }
+
+  AppContext& ctx_;
+  QString dir_;
+  std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps_;
+  size_t next_ = 0;
+  QElapsedTimer clock_;
+  bool failed_ = false;
+};
+
+}  // namespace
+
+int RunScreenshotTour(AppContext& ctx, const QString& dir) {
+  QDir().mkpath(dir);
+  Tour tour(ctx, dir);
+  auto screenReady = [&tour](int id) {
+    return [&tour, id] {
+      auto* s = Front<EditorScreen>();
+      return s && s->screenId() == id && tour.sinceStep() > kSettleMs;
+    };
+  };
+  tour.Add([] { return Front<SplashScreen>() != nullptr; }, [&] {
+    tour.Save(Front<SplashScreen>(), "splash");
+    Front<SplashScreen>()->accept();
+  });
+  tour.Add(screenReady(kSongEditor), [&] {
+    tour.Save(Front<EditorScreen>(), kScreenFiles[kSongEditor]);
+    Front<EditorScreen>()->ShowPreferences();
+  });
+  tour.Add([&] { return Front<PreferencesDialog>() && tour.sinceStep() > 200; }, [&] {
+    tour.Save(Front<PreferencesDialog>(), "preferences");
+    Front<PreferencesDialog>()->accept();
+  });
+  tour.Add([] { return Front<EditorScreen>() != nullptr; }, [] { Front<EditorScreen>()->ShowAbout(); });
+  tour.Add([&] { return Front<AboutBox>() && tour.sinceStep() > 200; }, [&] {
+    tour.Save(Front<AboutBox>(), "about");
+    Front<AboutBox>()->accept();
+  });
+  tour.Add([] { return Front<EditorScreen>() != nullptr; },
+           [] { Front<EditorScreen>()->HandOver(kPatternEditor); });
+  for (int id = kPatternEditor; id < kScreenCount; ++id) {
+    tour.Add(screenReady(id), [&, id] {
+      tour.Save(Front<EditorScreen>(), kScreenFiles[id]);
+      if (id + 1 < kScreenCount) {
+        Front<EditorScreen>()->HandOver(ScreenId(id + 1));
+      } else {
+        ctx.shell.nextScreen = kEndProgram;
+        Front<EditorScreen>()->done(0);
+      }
+    });
+  }
+  TrackerApp app(ctx, CreateScreen, [] { return std::unique_ptr<QSettings>(); });
+  tour.Start();
+  app.Run();
+  return tour.failed() ? 1 : 0;
+}
+
+}  // namespace sonimox

@@ -1,0 +1,145 @@
+// The settings store's reading rule and the preferences dialog.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "ui/app_context.h"
+#include "ui/dialog_units.h"
+#include "ui/preferences_dialog.h"
+#include "ui/scripted_prompts.h"
+#include "ui/settings_store.h"
+
+using namespace sonimox;
+
+class PreferencesTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+
+  QString Store(const QString& name) { return dir_.path() + "/" + name + ".conf"; }
+
+ private slots:
+  void readingStopsAtTheFirstMissingValue() {
+    struct Case {
+      const char* name;
+      std::vector<std::pair<const char*, QVariant>> stored;
+      Settings expected;
+    };
+    const Case cases[] = {
+        {"empty", {}, Settings{}},
+        {"all", {{"latency", 55296}, {"polymode", 1}, {"annoyoffflg", 1}, {"nopopupflg", 1}}, {55296, 1, 1, 1}},
+        // "polymode" missing: the flags after it keep their defaults, even the stored ones.
+        {"gap", {{"latency", 10000}, {"annoyoffflg", 1}, {"nopopupflg", 1}}, {10000, 0, 0, 0}},
+        {"tail", {{"latency", 6960}, {"polymode", 1}}, {6960, 1, 0, 0}},
+        {"notanumber", {{"latency", "fast"}, {"polymode", 1}}, Settings{}},
+        {"nolatency", {{"polymode", 1}}, Settings{}},
+    };
+    for (const Case& c : cases) {
+      QSettings store(Store(c.name), QSettings::IniFormat);
+      for (const auto& [key, value] : c.stored) store.setValue(key, value);
+      Settings s;
+      LoadSettings(store, s);
+      QVERIFY2(s.latencyBytes == c.expected.latencyBytes && s.polyphonicKeyboard == c.expected.polyphonicKeyboard &&
+                   s.helpBarDisabled == c.expected.helpBarDisabled &&
+                   s.popupHelpDisabled == c.expected.popupHelpDisabled,
+               c.name);
+    }
+  }
+
+  void savedSettingsReadBack() {
+    const Settings written{10000, 1, 0, 1};
+    {
+      QSettings store(Store("roundtrip"), QSettings::IniFormat);
+      SaveSettings(store, written);
+    }
+    QSettings store(Store("roundtrip"), QSettings::IniFormat);
+    QCOMPARE(store.allKeys().size(), 4);
+    Settings read;
+    LoadSettings(store, read);
+    QCOMPARE(read.latencyBytes, 10000);
+    QCOMPARE(read.polyphonicKeyboard, 1);
+    QCOMPARE(read.helpBarDisabled, 0);
+    QCOMPARE(read.popupHelpDisabled, 1);
+  }
+
+  void dialogControlsSitAtTheirPlaces() {
+    AppContext ctx;
+    PreferencesDialog d(ctx, nullptr);
+    QCOMPARE(d.windowTitle(), QStringLiteral("Sonimox - Preferences"));
+    QCOMPARE(d.size(), QSize(DluX(186), DluY(95)));
+    QComboBox* list = d.findChild<QComboBox*>("id1254");
+    QVERIFY(list);
+    QCOMPARE(list->geometry().topLeft(), QPoint(DluX(59), DluY(4)));
+    QCOMPARE(list->width(), DluX(121));
+    QCOMPARE(list->itemText(0), QStringLiteral("Short response / No buffers"));
+    QCOMPARE(list->itemText(1), QStringLiteral("Medium response /  Medium buffers"));
+    QCOMPARE(list->itemText(2), QStringLiteral("Long response /  Large buffers"));
+    const std::pair<const char*, int> boxes[] = {{"id1190", 29}, {"id1191", 41}, {"id1192", 53}};
+    for (const auto& [name, y] : boxes) {
+      QCheckBox* box = d.findChild<QCheckBox*>(name);
+      QVERIFY(box);
+      QCOMPARE(box->geometry().topLeft(), QPoint(DluX(3), DluY(y)));
+    }
+    QCOMPARE(d.findChild<QCheckBox*>("id1191")->text(), QStringLiteral("Disable help message bar"));
+    QPushButton* accept = d.findChild<QPushButton*>("id1");
+    QCOMPARE(accept->text(), QStringLiteral("Accept"));
+    QCOMPARE(accept->geometry(), DluRect(66, 70, 50, 14));
+    QVERIFY(accept->isDefault());
+  }
+
+  void latencyListShowsTheStoredValue() {
+    const std::pair<int, int> cases[] = {{6960, 0}, {27648, 1}, {55296, 2}, {10000, -1}, {0, -1}};
+    for (const auto& [latency, entry] : cases) {
+      AppContext ctx;
+      ctx.settings.latencyBytes = latency;
+      PreferencesDialog d(ctx, nullptr);
+      QCOMPARE(d.latencyList()->currentIndex(), entry);
+      QCOMPARE(ctx.settings.latencyBytes, latency);  // shown, not changed
+    }
+  }
+
+  void choosingALatencyRestartsTheSoundAndCutsNotes() {
+    AppContext ctx;
+    ctx.prompts = std::make_unique<ScriptedPrompts>();
+    ctx.engine.channelsInUse = 7;
+    ctx.engine.channels[0].instrument = 0;  // a sounding note
+    ctx.engine.channels[6].instrument = 3;
+    PreferencesDialog d(ctx, nullptr);
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    d.latencyList()->setFocus();
+    QTest::keyClick(d.latencyList(), Qt::Key_Down);  // the keyboard's choice is a confirmed one
+    QCOMPARE(ctx.settings.latencyBytes, 55296);
+    QCOMPARE(ctx.engine.channels[0].instrument, -1);
+    QCOMPARE(ctx.engine.channels[6].instrument, -1);
+    QCOMPARE(ctx.engine.channelsInUse, 7);
+    QCOMPARE(ctx.engineLockHolds(), 0);
+    QVERIFY(ctx.engine.lock.try_lock());  // released again
+    ctx.engine.lock.unlock();
+  }
+
+  void checkBoxesInvertTheirSettingsAtOnce() {
+    AppContext ctx;
+    ctx.settings.helpBarDisabled = 1;
+    PreferencesDialog d(ctx, nullptr);
+    QVERIFY(d.findChild<QCheckBox*>("id1191")->isChecked());
+    QVERIFY(!d.findChild<QCheckBox*>("id1190")->isChecked());
+    d.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&d));
+    QTest::mouseClick(d.findChild<QCheckBox*>("id1190"), Qt::LeftButton);
+    QCOMPARE(ctx.settings.polyphonicKeyboard, 1);
+    QTest::mouseClick(d.findChild<QCheckBox*>("id1191"), Qt::LeftButton);
+    QCOMPARE(ctx.settings.helpBarDisabled, 0);
+    QTest::mouseClick(d.findChild<QCheckBox*>("id1192"), Qt::LeftButton);
+    QTest::mouseClick(d.findChild<QCheckBox*>("id1192"), Qt::LeftButton);
+    QCOMPARE(ctx.settings.popupHelpDisabled, 0);
+    d.reject();  // closing another way undoes nothing
+    QCOMPARE(ctx.settings.polyphonicKeyboard, 1);
+  }
+};
+
+QTEST_MAIN(PreferencesTest)
+#include "preferences_test.moc"
