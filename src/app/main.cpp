@@ -5,6 +5,7 @@
 #include "ui/app_context.h"
 #include "ui/artwork.h"
 #include "ui/qt_prompts.h"
+#include "ui/rtmidi_input_source.h"
 #include "ui/screenshot_tour.h"
 #include "ui/tracker_app.h"
 
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
 
   sonimox::AppContext ctx;
   ctx.prompts = std::make_unique<sonimox::QtPrompts>(ctx.keyboard);
+  ctx.midiInputs = std::make_unique<sonimox::RtMidiInputSource>();
 
   const QStringList args = QCoreApplication::arguments();
   const qsizetype tour = args.indexOf(QStringLiteral("--screenshots"));

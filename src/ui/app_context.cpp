@@ -9,7 +9,7 @@
 namespace sonimox {
 
 AppContext::AppContext()
-    : audio(std::make_unique<SilentAudioOutput>()), midi(std::make_unique<NoMidiInputs>()) {}
+    : audio(std::make_unique<SilentAudioOutput>()), midiInputs(std::make_unique<NoMidiInputs>()) {}
 
 AppContext::~AppContext() {
   RemoveKeyboardFilter(*this);

@@ -8,6 +8,7 @@
 
 #include "edit/editor_state.h"
 #include "engine/engine.h"
+#include "midi/midi_module.h"
 #include "model/song.h"
 #include "ui/help_bar.h"
 #include "ui/services.h"
@@ -54,8 +55,8 @@ struct ShellState {
   int16_t dialogUnitHeight = 16;
 };
 
-// The keyboard path's state: the screen that receives keys, the base note of the note keys.
-// The live-note channel counter lives in EditorState (shared with the MIDI note path).
+// The keyboard path's state: the filter and the screen that receives keys. The keyboard base note
+// lives in EditorState, the live-note channel counter in MidiState (shared with MIDI notes).
 struct KeyboardState {
   class QObject* filter = nullptr;  // the application key filter, while installed
   EditorScreen* target = nullptr;
@@ -74,11 +75,14 @@ struct AppContext {
   ShellState shell;
   KeyboardState keyboard;
   HelpBar helpBar;
+  // The MIDI queue, devices and module settings, and the live-note channel counter that the PC
+  // keyboard shares with the editors' MIDI notes.
+  MidiState midi;
   EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
 
   std::unique_ptr<Prompts> prompts;
   std::unique_ptr<AudioOutput> audio;
-  std::unique_ptr<MidiInputs> midi;
+  std::unique_ptr<MidiInputSource> midiInputs;
 
   // The engine lock as the user-interface thread holds it across a screen change: taken by a
   // hand-over (or the screen loop), released when the next screen has finished opening.

@@ -192,9 +192,8 @@ int PlayLiveNote(AppContext& ctx, const KeyStroke& key) {
     ctx.editor.keyboardBaseNote = 12 * (code - 0x6F);
   }
   if (code < 0x20) return -1;
-  int& channel = ctx.editor.liveNoteChannel;
-  if (++channel >= ctx.engine.channelsInUse) channel = 0;
-  if (!ctx.settings.polyphonicKeyboard) channel = 0;
+  const int channel =
+      AdvanceLiveNoteChannel(ctx.midi, ctx.engine.channelsInUse, ctx.settings.polyphonicKeyboard != 0);
   const int offset = NoteKeyOffset(key.positionVk);
   if (offset == kNoNote) return -1;
   EngineLock lock(ctx.engine.lock);

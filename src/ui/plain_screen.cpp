@@ -18,6 +18,13 @@ void PlainScreen::KeyMessage(const KeyStroke& key) {
   if (screenId() == kInstrumentEditor || screenId() == kSampleEditor) PlayLiveNote(context(), key);
 }
 
+void PlainScreen::MidiEventsQueued() {
+  // The editors play incoming notes with their instrument; the MIDI module's own handling comes
+  // with its controls.
+  if (screenId() != kMidiModule)
+    handleEditorMidiEvents(context().midi, context().engine, context().settings.polyphonicKeyboard != 0);
+}
+
 void PlainScreen::AfterPaint() {
   if (screenId() == kSongEditor) CheckSplash();
 }

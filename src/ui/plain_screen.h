@@ -12,6 +12,7 @@ class PlainScreen : public EditorScreen {
 
  protected:
   void KeyMessage(const KeyStroke& key) override;
+  void MidiEventsQueued() override;
   void AfterPaint() override;
 };
 

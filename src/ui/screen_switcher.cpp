@@ -8,6 +8,7 @@
 #include "ui/editor_screen.h"
 #include "ui/keyboard.h"
 #include "ui/plain_screen.h"
+#include "ui/prompts.h"
 #include "ui/settings_store.h"
 
 namespace sonimox {
@@ -65,11 +66,14 @@ void ScreenSwitcher::Startup() {
   ctx_.helpBar.Create(ctx_.shell.dialogUnitHeight);
 
   ctx_.midiWindow = nullptr;
-  ctx_.midi->Open([this] {
+  const std::string midiError = ctx_.midiInputs->Open(ctx_.midi, [this] {
     // On the driver's thread: only post; the UI thread looks up the screen that takes MIDI.
     QMetaObject::invokeMethod(
         this, [this] { if (ctx_.midiWindow) ctx_.midiWindow->MidiEventsQueued(); }, Qt::QueuedConnection);
   });
+  if (!midiError.empty())
+    ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QStringLiteral("Midi error"),
+                          PromptIcon::Warning);
 
   ctx_.engine.channelsInUse = 4;
   NewSong(ctx_.engine);
@@ -77,6 +81,7 @@ void ScreenSwitcher::Startup() {
   EditorState& ed = ctx_.editor;
   ed.keyboardBaseNote = 84;
   ed.liveNoteChannel = 0;
+  ctx_.midi.liveNoteChannel = 0;
   ed.entryInstrument = 0;
   ed.currentWave = 0;
   ed.currentEffect = 0;
@@ -90,11 +95,14 @@ void ScreenSwitcher::Startup() {
   ed.amplifyPercent = 100;
   ed.newPatternLength = 64;
   ed.snapValue = 64;
-  ctx_.midi->SetStartValues();  // MIDI module amplification, channel tables, echo delay, device
+  ctx_.midi.midiAmplification = 100;
+  ctx_.midi.setups = {};  // reserved channels, instrument, control and program change, active: 0
   ed.sampleClipboard.clear();
   ed.mixPercent = 50;
   ed.crossfadeFrames = 500;
+  ctx_.midi.selectedMidiDevice = 0;
   ed.quantizeValue = 1;
+  ctx_.midi.midiEchoDelay = 32768;
   ed.renderSeconds = 10;
   shutDown_ = false;
 }

@@ -21,15 +21,15 @@ class AudioOutput {
   virtual std::string ErrorText(int code) const = 0;
 };
 
-// The MIDI inputs and the MIDI module's settings.
-class MidiInputs {
+// The MIDI input devices.
+class MidiInputSource {
  public:
-  virtual ~MidiInputs() = default;
-  // Opens and starts the input devices. `notify` is called on the driver's thread after each
-  // queued event. Returns false when there is no input (the tracker goes on without MIDI).
-  virtual bool Open(std::function<void()> notify) = 0;
-  // Start values: amplification 100, echo delay 32768, every channel table 0, device 0.
-  virtual void SetStartValues() = 0;
+  virtual ~MidiInputSource() = default;
+  // Opens and starts the inputs; on success `state` gets the event queue and the device names.
+  // `notify` is called on the driver's thread after each queued event. Returns the text to show
+  // in a warning box captioned "Midi error", empty when there is nothing to report (success, or
+  // no input at all: the tracker goes on without MIDI).
+  virtual std::string Open(struct MidiState& state, std::function<void()> notify) = 0;
 };
 
 // Until a sound device is wired in, the tracker runs silent: starting always succeeds and no
@@ -43,10 +43,9 @@ class SilentAudioOutput final : public AudioOutput {
 };
 
 // A machine without MIDI inputs.
-class NoMidiInputs final : public MidiInputs {
+class NoMidiInputs final : public MidiInputSource {
  public:
-  bool Open(std::function<void()>) override { return false; }
-  void SetStartValues() override {}
+  std::string Open(MidiState&, std::function<void()>) override { return {}; }
 };
 
 }  // namespace sonimox

@@ -87,15 +87,21 @@ class KeyboardTest : public QObject {
 
   void polyphonicNotesGoRoundRobin() {
     AppContext ctx;
+    NewSong(ctx.engine);
     ctx.engine.channelsInUse = 4;
     ctx.settings.polyphonicKeyboard = 1;
     KeyStroke z{'Z', 'Z', false};
     std::vector<int> channels;
     for (int i = 0; i < 5; ++i) channels.push_back(PlayLiveNote(ctx, z));
     QCOMPARE(channels, (std::vector<int>{1, 2, 3, 0, 1}));
+    for (int c = 0; c < 4; ++c) {  // each played the current instrument at the base note
+      QCOMPARE(ctx.engine.channels[c].instrument, ctx.song.currentInstrument);
+      QCOMPARE(ctx.engine.channels[c].note, 84);
+    }
+    QCOMPARE(ctx.engine.channels[4].instrument, -1);
     // A key without a note advances the counter too.
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{'K', 'K', false}), -1);
-    QCOMPARE(ctx.editor.liveNoteChannel, 2);
+    QCOMPARE(ctx.midi.liveNoteChannel, 2);
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{'Q', 'Q', true}), 3);  // a repeat is another note
     // Off: always channel 0.
     ctx.settings.polyphonicKeyboard = 0;
@@ -104,7 +110,7 @@ class KeyboardTest : public QObject {
     // Keys below 0x20 leave the counter alone.
     ctx.settings.polyphonicKeyboard = 1;
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x0D, 0x0D, false}), -1);
-    QCOMPARE(ctx.editor.liveNoteChannel, 0);
+    QCOMPARE(ctx.midi.liveNoteChannel, 0);
   }
 
   void functionKeysSetTheOctaveAndSpaceMutes() {

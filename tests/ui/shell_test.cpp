@@ -15,6 +15,7 @@
 #include "ui/editor_screen.h"
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
+#include "ui/rtmidi_input_source.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
 #include "ui/splash_screen.h"
@@ -88,7 +89,10 @@ class ShellTest : public QObject {
                 QCOMPARE(ctx.song.arpeggioTables, DefaultArpeggioTables());
                 const EditorState& ed = ctx.editor;
                 QCOMPARE(ed.keyboardBaseNote, 84);
-                QCOMPARE(ed.liveNoteChannel, 0);
+                QCOMPARE(ctx.midi.liveNoteChannel, 0);
+                QCOMPARE(ctx.midi.midiAmplification, uint16_t(100));
+                QCOMPARE(ctx.midi.midiEchoDelay, uint16_t(32768));
+                QCOMPARE(ctx.midi.selectedMidiDevice, 0);
                 QCOMPARE(ed.entryInstrument, 0);
                 QCOMPARE(ed.currentWave, 0);
                 QCOMPARE(ed.currentEffect, 0);
@@ -277,6 +281,71 @@ class ShellTest : public QObject {
       QVERIFY(s->tooltipsEnabled());  // the changed setting acts from the next screen on
       prompts->yesNo = {true};
       s->close();
+    });
+    driver.Start();
+    app.Run();
+    QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
+  }
+
+  void midiNotesWaitInTheSongEditorAndPlayInTheNextEditor() {
+    AppContext ctx;
+    auto* prompts = new ScriptedPrompts;
+    ctx.prompts.reset(prompts);
+    TrackerApp app(ctx);
+    auto noteOn = [&](int note) {
+      MidiEvent e;
+      e.message = PackMidiMessage(0x90, note, 100);
+      QVERIFY(pushEvent(*ctx.midi.queue, e));
+    };
+    ScreenDriver driver(ctx);
+    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
+                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
+      ctx.midi.queue = std::make_shared<MidiEventQueue>();
+      ctx.settings.polyphonicKeyboard = 1;
+      noteOn(60);
+      ScreenShowing(kSongEditor)->PostMidiNotification();  // the song editor takes no MIDI
+    });
+    QElapsedTimer clock;
+    driver.Then("the instrument editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
+      QCOMPARE(ctx.midi.queue->count.load(), 1);
+      ScreenShowing(kSongEditor)->screenButton(kInstrumentEditor)->click();
+    });
+    driver.Then("a notification", [] { return ScreenShowing(kInstrumentEditor) != nullptr; }, [&] {
+      QCOMPARE(ctx.midiWindow, ScreenShowing(kInstrumentEditor));
+      noteOn(62);
+      ctx.midiWindow->PostMidiNotification();
+      clock.start();
+    });
+    driver.Then("the notes played", [&] { return ctx.midi.queue->count.load() == 0 || clock.elapsed() > 2000; },
+                [&] {
+                  QCOMPARE(ctx.midi.queue->count.load(), 0);
+                  QCOMPARE(ctx.engine.channels[1].note, 60);  // both, round robin
+                  QCOMPARE(ctx.engine.channels[2].note, 62);
+                  prompts->yesNo = {true};
+                  ScreenShowing(kInstrumentEditor)->close();
+                });
+    driver.Start();
+    app.Run();
+    QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
+  }
+
+  void startupGoesOnWhateverTheMachinesMidiInputsSay() {
+    AppContext ctx;
+    auto* prompts = new ScriptedPrompts;
+    ctx.prompts.reset(prompts);
+    ctx.midiInputs = std::make_unique<RtMidiInputSource>();
+    TrackerApp app(ctx);
+    ScreenDriver driver(ctx);
+    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
+                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
+      for (const AskedPrompt& p : prompts->asked) QCOMPARE(p.caption, QStringLiteral("Midi error"));
+      // With inputs the queue is there; without, the program runs without MIDI.
+      QCOMPARE(ctx.midi.queue != nullptr, !ctx.midi.deviceNames.empty());
+      qInfo("MIDI inputs: %d, messages: %d", int(ctx.midi.deviceNames.size()), int(prompts->asked.size()));
+      prompts->yesNo = {true};
+      ScreenShowing(kSongEditor)->close();
     });
     driver.Start();
     app.Run();
