@@ -5,11 +5,12 @@
 
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
+#include "ui/sdl_sound_output.h"
 
 namespace sonimox {
 
 AppContext::AppContext()
-    : audio(std::make_unique<SilentAudioOutput>()), midiInputs(std::make_unique<NoMidiInputs>()) {}
+    : audio(std::make_unique<SdlSoundOutput>(engine)), midiInputs(std::make_unique<NoMidiInputs>()) {}
 
 AppContext::~AppContext() {
   RemoveKeyboardFilter(*this);

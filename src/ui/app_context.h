@@ -81,7 +81,7 @@ struct AppContext {
   EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
 
   std::unique_ptr<Prompts> prompts;
-  std::unique_ptr<AudioOutput> audio;
+  std::unique_ptr<SoundOutput> audio;  // the SDL sound device by default
   std::unique_ptr<MidiInputSource> midiInputs;
 
   // The engine lock as the user-interface thread holds it across a screen change: taken by a

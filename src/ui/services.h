@@ -1,5 +1,4 @@
-// What the tracker's shell drives but does not implement: the sound output and the MIDI inputs.
-// The application hands the real ones in; the stand-ins below keep the tracker running without.
+// What the tracker's shell drives through small interfaces: the sound output and the MIDI inputs.
 #pragma once
 
 #include <functional>
@@ -7,10 +6,10 @@
 
 namespace sonimox {
 
-// The sound output: StartAudio, StopAudio and ClearAudio of the engine's audio output.
-class AudioOutput {
+// The sound output: StartAudio, StopAudio and ClearAudio of the engine's audio system.
+class SoundOutput {
  public:
-  virtual ~AudioOutput() = default;
+  virtual ~SoundOutput() = default;
   // Starts the output with `latencyBytes` of lead; 0 on success, else a code for ErrorText.
   virtual int Start(int latencyBytes) = 0;
   // Stops the timer and releases the device. Safe when not running.
@@ -19,6 +18,11 @@ class AudioOutput {
   virtual void Clear() = 0;
   // The message shown (caption "bummer...") for a non-zero result of Start.
   virtual std::string ErrorText(int code) const = 0;
+  virtual bool Running() const = 0;
+  // The lead of the running output in bytes.
+  virtual int Latency() const = 0;
+  // Mean render time of the last 16 periods, in percent of the 20 ms period.
+  virtual int CpuMean() const = 0;
 };
 
 // The MIDI input devices.
@@ -30,16 +34,6 @@ class MidiInputSource {
   // in a warning box captioned "Midi error", empty when there is nothing to report (success, or
   // no input at all: the tracker goes on without MIDI).
   virtual std::string Open(struct MidiState& state, std::function<void()> notify) = 0;
-};
-
-// Until a sound device is wired in, the tracker runs silent: starting always succeeds and no
-// frame is rendered.
-class SilentAudioOutput final : public AudioOutput {
- public:
-  int Start(int) override { return 0; }
-  void Stop() override {}
-  void Clear() override {}
-  std::string ErrorText(int) const override { return {}; }
 };
 
 // A machine without MIDI inputs.

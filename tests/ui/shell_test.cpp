@@ -85,6 +85,8 @@ class ShellTest : public QObject {
                 QCOMPARE(ctx.shell.largeFonts, 0);
                 QCOMPARE(ctx.shell.dialogUnitHeight, int16_t(16));
                 QCOMPARE(ctx.engine.channelsInUse, 4);
+                QVERIFY(ctx.audio->Running());  // started with the settings' latency
+                QCOMPARE(ctx.audio->Latency(), 27648);
                 QCOMPARE(ctx.song.subsongs.size(), size_t(1));
                 QCOMPARE(ctx.song.arpeggioTables, DefaultArpeggioTables());
                 const EditorState& ed = ctx.editor;
@@ -122,6 +124,7 @@ class ShellTest : public QObject {
     QCOMPARE(app.Run(), 0);
     QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
     QVERIFY(driver.finished());
+    QVERIFY(!ctx.audio->Running());  // stopped at shutdown
     // First start without a store: after the exit it holds all four values.
     QSettings store(StorePath(dir_), QSettings::IniFormat);
     QCOMPARE(store.value("latency").toInt(), 27648);
