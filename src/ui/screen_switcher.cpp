@@ -95,14 +95,14 @@ void ScreenSwitcher::Startup() {
   ed.amplifyPercent = 100;
   ed.newPatternLength = 64;
   ed.snapValue = 64;
-  ctx_.midi.midiAmplification = 100;
+  SetMidiAmplification(ctx_.engine, 100);
   ctx_.midi.setups = {};  // reserved channels, instrument, control and program change, active: 0
   ed.sampleClipboard.clear();
   ed.mixPercent = 50;
   ed.crossfadeFrames = 500;
   ctx_.midi.selectedMidiDevice = 0;
   ed.quantizeValue = 1;
-  ctx_.midi.midiEchoDelay = 32768;
+  SetMidiEchoDelay(ctx_.engine, 32768);
   ed.renderSeconds = 10;
   shutDown_ = false;
 }

@@ -92,8 +92,8 @@ class ShellTest : public QObject {
                 const EditorState& ed = ctx.editor;
                 QCOMPARE(ed.keyboardBaseNote, 84);
                 QCOMPARE(ctx.midi.liveNoteChannel, 0);
-                QCOMPARE(ctx.midi.midiAmplification, uint16_t(100));
-                QCOMPARE(ctx.midi.midiEchoDelay, uint16_t(32768));
+                QCOMPARE(int(ctx.engine.midiMix.midiAmplification), 100);
+                QCOMPARE(int(ctx.engine.midiMix.midiEchoDelay), 32768);
                 QCOMPARE(ctx.midi.selectedMidiDevice, 0);
                 QCOMPARE(ed.entryInstrument, 0);
                 QCOMPARE(ed.currentWave, 0);
