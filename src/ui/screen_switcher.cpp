@@ -10,11 +10,13 @@
 #include "ui/plain_screen.h"
 #include "ui/prompts.h"
 #include "ui/settings_store.h"
+#include "ui/song_editor.h"
 
 namespace sonimox {
 
 std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
   if (id < 0 || id >= kScreenCount) return nullptr;
+  if (id == kSongEditor) return std::make_unique<SongEditor>(ctx);
   return std::make_unique<PlainScreen>(ctx, id);
 }
 

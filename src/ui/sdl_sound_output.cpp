@@ -26,5 +26,7 @@ std::string SdlSoundOutput::ErrorText(int code) const {
 bool SdlSoundOutput::Running() const { return system_->Output().Running(); }
 int SdlSoundOutput::Latency() const { return system_->Output().Latency(); }
 int SdlSoundOutput::CpuMean() const { return system_->Output().CpuMean(); }
+std::array<int, 16> SdlSoundOutput::CpuHistory() const { return system_->Output().CpuHistory(); }
+MixerState* SdlSoundOutput::Mixer() { return &system_->Mixer(); }
 
 }  // namespace sonimox

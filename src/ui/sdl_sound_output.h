@@ -23,6 +23,8 @@ class SdlSoundOutput final : public SoundOutput {
   bool Running() const override;
   int Latency() const override;
   int CpuMean() const override;
+  std::array<int, 16> CpuHistory() const override;
+  MixerState* Mixer() override;
 
   // The audio system itself, for the screens that render or restart with a channel count.
   AudioSystem& system() { return *system_; }

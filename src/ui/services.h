@@ -1,10 +1,13 @@
 // What the tracker's shell drives through small interfaces: the sound output and the MIDI inputs.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 
 namespace sonimox {
+
+struct MixerState;
 
 // The sound output: StartAudio, StopAudio and ClearAudio of the engine's audio system.
 class SoundOutput {
@@ -23,6 +26,11 @@ class SoundOutput {
   virtual int Latency() const = 0;
   // Mean render time of the last 16 periods, in percent of the 20 ms period.
   virtual int CpuMean() const = 0;
+  // Render time of the 16 most recent periods in percent of the period, newest last (the song
+  // editor's processor meter).
+  virtual std::array<int, 16> CpuHistory() const { return {}; }
+  // The mixer state that feeds the output, which Render to Disk continues from; null without one.
+  virtual MixerState* Mixer() { return nullptr; }
 };
 
 // The MIDI input devices.

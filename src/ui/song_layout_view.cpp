@@ -89,6 +89,16 @@ void SongLayoutView::AttachScrollBar(QScrollBar* bar) {
 }
 
 void SongLayoutView::RedrawLayout() {
+  ComposeLayout();
+  update(kRulerMargin, kRulerHeight, kLayoutPictureWidth, kLayoutPictureHeight);
+}
+
+void SongLayoutView::RedrawRuler() {
+  ComposeRuler();
+  update(0, 0, kRulerWidth, kRulerHeight);
+}
+
+void SongLayoutView::ComposeLayout() {
   const Song& song = engine_.song;
   EditorState& ed = editor_;
   ed.selectedEntry = LayoutEntryRef{};
@@ -156,10 +166,9 @@ void SongLayoutView::RedrawLayout() {
     const int column = SnapColumn(cursor.x, ed.snapValue);
     DrawLine(layout_, {column, 0}, {column, kLayoutPictureHeight}, layout_colour::kCursorLine);
   }
-  update(kRulerMargin, kRulerHeight, kLayoutPictureWidth, kLayoutPictureHeight);
 }
 
-void SongLayoutView::RedrawRuler() {
+void SongLayoutView::ComposeRuler() {
   const Song& song = engine_.song;
   const int scroll = editor_.layoutScroll;
   ruler_.fill(layout_colour::kRuler);
@@ -205,7 +214,6 @@ void SongLayoutView::RedrawRuler() {
   }
   if (const int x = columnOf(songBar, songRow); x >= 0)
     DrawPolyline(ruler_, {{x, 18}, {x + 3, 12}, {x - 3, 12}, {x, 18}}, layout_colour::kPlaying);
-  update(0, 0, kRulerWidth, kRulerHeight);
 }
 
 void SongLayoutView::PressAt(QPoint clientPoint) {

@@ -51,10 +51,15 @@ class SongLayoutView : public QWidget {
   // The scroll bar under the picture (range 0..255); its thumb always shows layoutScroll.
   void AttachScrollBar(QScrollBar* bar);
 
-  // Composes the layout picture, recomputing selectedEntry, selectedPattern and cursorOffset.
+  // Composes the layout picture, recomputing selectedEntry, selectedPattern and cursorOffset, and
+  // shows it.
   void RedrawLayout();
-  // Composes the ruler picture from the current Subsong's positions and the playing position.
+  // Composes the ruler picture from the current Subsong's positions and the playing position, and
+  // shows it.
   void RedrawRuler();
+  // The same without asking for a repaint (the screen's own paint pass composes both pictures).
+  void ComposeLayout();
+  void ComposeRuler();
 
   // A left button press on the song editor's surface at `clientPoint`: places or removes the song
   // cursor; on the ruler, sets the start position to the snapped column. Redraws both pictures.

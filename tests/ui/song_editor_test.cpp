@@ -1,0 +1,681 @@
+// The song editor screen driven through its controls, keys and mouse, with scripted prompts.
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <zip.h>
+
+#include "files/song_file.h"
+#include "ui/app_context.h"
+#include "ui/dialog_units.h"
+#include "ui/help_messages.h"
+#include "ui/scripted_prompts.h"
+#include "ui/song_editor.h"
+
+using namespace sonimox;
+
+namespace {
+
+std::vector<uint8_t> ReadBytes(const QString& path) {
+  std::ifstream in(path.toStdString(), std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
+  return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// A song that sounds: Instrument 1 plays a saw, pattern 1 holds notes, channels 0 and 1 play it.
+void MakeSoundingSong(PlaybackEngine& engine) {
+  Song& song = engine.song;
+  EngineLock hold(engine.lock);
+  Instrument& in = song.Instr(0);
+  in.waves[0] = PresetWaves()[4].points;
+  while (song.header.patternCount < 4) {
+    song.patterns.resize(song.patterns.size() + kPatternRows);
+    song.patternNames.push_back("pat" + std::to_string(song.header.patternCount));
+    song.header.patternCount += 1;
+  }
+  for (int r = 0; r < kPatternRows; r += 8) song.Cell(1, r) = PatternCell{uint8_t(49 + r / 4), 0, 1, 0, 0};
+  Subsong& sub = song.CurrentSubsong();
+  sub.layout[0][0] = LayoutEntry{1, 64};
+  sub.layout[1][0] = LayoutEntry{3, 32};
+  sub.layout[1][1] = LayoutEntry{1, 64};
+  sub.endBar = 3;
+  sub.echo[0] = 40;
+}
+
+// A Digital Mugician module with one song "Tiny" of one step playing track 0 on all four channels.
+std::vector<uint8_t> TinyModule() {
+  std::vector<uint8_t> out(reinterpret_cast<const uint8_t*>(" MUGICIAN/SOFTEYES 1990 "),
+                           reinterpret_cast<const uint8_t*>(" MUGICIAN/SOFTEYES 1990 ") + 24);
+  auto u16 = [&](uint16_t v) { out.insert(out.end(), {uint8_t(v >> 8), uint8_t(v)}); };
+  auto u32 = [&](uint32_t v) { out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}); };
+  u16(0);  // no arpeggio block
+  u16(1);  // one track
+  for (int s = 0; s < 8; ++s) u32(s == 0 ? 1 : 0);
+  u32(1);  // instruments
+  u32(0);  // waveforms
+  u32(0);  // sample headers
+  u32(0);  // sample data
+  for (int s = 0; s < 8; ++s) {
+    out.insert(out.end(), {0, 0, 0, uint8_t(s == 0 ? 1 : 0)});
+    std::string title = s == 0 ? "Tiny" : "";
+    title.resize(12, '\0');
+    out.insert(out.end(), title.begin(), title.end());
+  }
+  out.insert(out.end(), 8, 0);   // the step: track 0, no transpose, on all channels
+  out.insert(out.end(), 16, 0);  // the instrument
+  std::vector<uint8_t> track(256, 0);
+  track[0] = 12;  // a note in row 0
+  track[1] = 1;
+  out.insert(out.end(), track.begin(), track.end());
+  return out;
+}
+
+}  // namespace
+
+class SongEditorTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<AppContext> ctx;
+  ScriptedPrompts* prompts = nullptr;
+  std::unique_ptr<SongEditor> screen;
+  QTemporaryDir dir;
+
+  void Open() {
+    screen = std::make_unique<SongEditor>(*ctx);
+    screen->OpenScreen();
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowExposed(screen.get()));
+  }
+  void Close() {
+    screen->CloseScreen();
+    screen.reset();
+  }
+  template <class W = QAbstractButton>
+  W* Control(int id) {
+    W* w = screen->findChild<W*>(ControlName(id));
+    if (!w) qFatal("no control %d", id);
+    return w;
+  }
+  void Click(int id) { Control(id)->click(); }
+  // A key as the keyboard filter hands it to the screen.
+  void Key(int code) { static_cast<EditorScreen&>(*screen).KeyMessage(KeyStroke{code, code, false}); }
+  QString Shown(int id) { return Control(id)->text(); }
+  void Type(int id, int value) {
+    prompts->values.push_back(ValueEntry{true, value, QString::number(value)});
+    Click(id);
+  }
+  void TypeText(int id, const QString& text) {
+    prompts->values.push_back(ValueEntry{true, 0, text});
+    Click(id);
+  }
+  Subsong& Sub() { return ctx->song.CurrentSubsong(); }
+  // The message the help bar is fading in.
+  std::string HelpShown() const {
+    std::string shown(ctx->helpBar.text().substr(80, 80));
+    while (!shown.empty() && shown.back() == ' ') shown.pop_back();
+    return shown;
+  }
+  bool ShowsHelp(int index) const { return HelpShown() == HelpMessageLine(index, 0); }
+  void ClickAt(QPoint p) { QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {}, p); }
+  QPoint Picture(int x, int y) const { return LayoutOrigin(false) + QPoint(x, y); }
+  QString TempPath(const QString& name) const { return dir.filePath(name); }
+  std::vector<const AskedPrompt*> Asked(const QString& kind) const {
+    std::vector<const AskedPrompt*> out;
+    for (const AskedPrompt& a : prompts->asked)
+      if (a.kind == kind) out.push_back(&a);
+    return out;
+  }
+
+ private slots:
+  void init() {
+    ctx = std::make_unique<AppContext>();
+    auto scripted = std::make_unique<ScriptedPrompts>();
+    prompts = scripted.get();
+    ctx->prompts = std::move(scripted);
+    ctx->helpBar.Create(16);
+    ctx->shell.splashPending = 0;  // the splash screen has its own test in the shell's suite
+    ctx->engine.channelsInUse = 4;
+    NewSong(ctx->engine);
+    InstallDefaultArpeggioTables(ctx->song);
+    QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
+    Open();
+  }
+  void cleanup() {
+    if (screen) Close();
+    ctx.reset();
+  }
+
+  void controlsSitAtTheirPlacesWithTheirCaptions() {
+    QCOMPARE(screen->windowTitle(), QStringLiteral("Sonimox - Song Edit"));
+    QCOMPARE(Control<QScrollBar>(1089)->geometry(), DluRect(73, 258, 267, 10));
+    QCOMPARE(Control<QListWidget>(1085)->geometry(), DluRect(350, 93, 56, 144));
+    QCOMPARE(Control(1125)->text(), QStringLiteral("Render to Disk"));
+    QCOMPARE(Control(1064)->isEnabled(), false);  // "SONG-EDIT"
+    // The picture lies between the lanes' echo buttons and the pattern list, its lanes beside them.
+    const QRect picture(LayoutOrigin(false), QSize(400, 256));
+    QVERIFY(Control(1123)->geometry().right() < picture.left());  // lane 0's echo "+"
+    QVERIFY(Control<QListWidget>(1085)->geometry().left() > picture.right());
+    for (int c = 0; c < 16; ++c) {
+      const QRect mute = Control(1067 + c)->geometry();
+      QCOMPARE(Control(1107 + c)->text(), QStringLiteral("S"));
+      QVERIFY2(std::abs(mute.center().y() - (picture.top() + 16 * c + 7)) <= 6, qPrintable(QString::number(c)));
+    }
+    QCOMPARE(QString::fromLatin1(screen->ToolTipText(1168)),
+             QStringLiteral("Set the amount of echo used on this channel (0-255)"));
+    QCOMPARE(QString::fromLatin1(screen->ToolTipText(1085)),
+             QStringLiteral("Select the current pattern which you can insert into the song (Doubleclick is rename)"));
+    QVERIFY(screen->ToolTipText(1089) == nullptr);
+    QCOMPARE(Control<QComboBox>(1130)->count(), 4);
+    QCOMPARE(Control<QComboBox>(1130)->itemText(3), QStringLiteral("Jerky"));
+    QCOMPARE(Control<QComboBox>(1131)->currentText(), QStringLiteral("4"));
+    QCOMPARE(Control<QListWidget>(1085)->item(0)->text(), QStringLiteral("1:Empty"));
+    QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("1:Empty"));
+    QCOMPARE(Shown(1127), QStringLiteral("120"));
+    QCOMPARE(Shown(1189), QStringLiteral("32768"));
+    QCOMPARE(Shown(1202), QStringLiteral("10"));
+    QVERIFY(ShowsHelp(3));
+  }
+
+  void echoLevelsWrapAndTakeTheTypedLowByte() {
+    Type(1106, 255);
+    Click(1123);  // "+" at 255
+    QCOMPARE(int(Sub().echo[0]), 0);
+    QCOMPARE(Shown(1106), QStringLiteral("0"));
+    Click(1141);  // "-" at 0
+    QCOMPARE(int(Sub().echo[0]), 255);
+    Type(1186, 300);
+    QCOMPARE(int(Sub().echo[15]), 44);
+    Type(1186, -1);
+    QCOMPARE(int(Sub().echo[15]), 255);
+    QVERIFY(ShowsHelp(64));
+    prompts->values.push_back(ValueEntry{});  // Escape: nothing changes
+    Click(1186);
+    QCOMPARE(int(Sub().echo[15]), 255);
+  }
+
+  void valueFieldsClampAndRoundRows() {
+    Type(1084, 56);
+    Click(1088);  // "+" on the start row at 56
+    QCOMPARE(Sub().startRow, 56);
+    Type(1084, 63);
+    QCOMPARE(Sub().startRow, 56);
+    QCOMPARE(Shown(1084), QStringLiteral("56"));
+    Type(1101, 13);
+    QCOMPARE(Sub().endRow, 8);
+    Type(1127, 999);
+    QCOMPARE(Sub().bpm, 300);
+    Type(1127, 120);
+    QCOMPARE(int(ctx->engine.samplesPerTick), 689);
+    Click(1134);
+    QCOMPARE(Sub().bpm, 119);
+    QVERIFY(ShowsHelp(49));
+    Type(1189, 100);
+    QCOMPARE(int(Sub().echoDelay), 2000);
+    Click(1191);
+    QCOMPARE(int(Sub().echoDelay), 2100);
+    Type(1192, 5000);
+    QCOMPARE(int(Sub().amplification), 999);
+    Type(1202, 0);
+    QCOMPARE(ctx->editor.renderSeconds, 1);
+    Click(1204);
+    QCOMPARE(ctx->editor.renderSeconds, 11);
+    QCOMPARE(Shown(1202), QStringLiteral("11"));
+  }
+
+  void startBarOutsideTheViewMovesTheView() {
+    Type(1083, 100);
+    QCOMPARE(Sub().startBar, 100);
+    QCOMPARE(ctx->editor.layoutScroll, 96);
+    QCOMPARE(Control<QScrollBar>(1089)->value(), 96);
+    Type(1083, 101);  // still visible: the view stays
+    QCOMPARE(ctx->editor.layoutScroll, 96);
+    Type(1083, 2);
+    QCOMPARE(ctx->editor.layoutScroll, 0);
+    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));
+  }
+
+  void songLoopAndTheLoopRule() {
+    Click(1145);  // loop (0, 0), end (1, 0): allowed
+    QCOMPARE(int(Sub().songLoop), 1);
+    Type(1099, 0);  // the end position now equals the loop position: cleared silently
+    QCOMPARE(int(Sub().songLoop), 0);
+    QVERIFY(!Control<QCheckBox>(1145)->isChecked());
+    QVERIFY(Asked("message").empty());
+    Click(1145);
+    QCOMPARE(int(Sub().songLoop), 0);
+    QVERIFY(!Control<QCheckBox>(1145)->isChecked());
+    QCOMPARE(Asked("message").back()->text,
+             QStringLiteral("You can't set the song to loop if the looppoint AND endpoint are the same"));
+  }
+
+  void listsKeepTheirChoicesAcrossScreens() {
+    auto* snap = Control<QComboBox>(1094);
+    auto* patlen = Control<QComboBox>(1095);
+    snap->setCurrentIndex(0);
+    emit snap->activated(0);
+    patlen->setCurrentIndex(2);
+    emit patlen->activated(2);
+    QCOMPARE(ctx->editor.snapValue, 8);
+    QCOMPARE(ctx->editor.newPatternLength, 24);
+    QVERIFY(ShowsHelp(39));
+    Close();
+    Open();
+    QCOMPARE(Control<QComboBox>(1094)->currentText(), QStringLiteral("8"));
+    QCOMPARE(Control<QComboBox>(1095)->currentText(), QStringLiteral("24"));
+  }
+
+  void processorMeterUpdatesWhileNothingPlays() {
+    QVERIFY(!ctx->engine.playing);
+    auto* text = Control<QLabel>(1146);
+    text->setText(QStringLiteral("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(text->text() != QStringLiteral("x"), 1000);
+    bool number = false;
+    const int shown = text->text().toInt(&number);
+    QVERIFY(number);
+    QCOMPARE(Control<QProgressBar>(1147)->value(), std::clamp(shown, 0, 100));
+    QCOMPARE(CpuMeterValue({}), 0);
+    std::array<int, 16> history{};
+    history.fill(50);
+    QCOMPARE(CpuMeterValue(history), 50);
+    history.fill(4096);  // the sum wraps as a 16-bit number
+    QCOMPARE(CpuMeterValue(history), 0);
+  }
+
+  void insertDeleteAndBreakThroughTheButtons() {
+    MakeSoundingSong(ctx->engine);
+    screen->RefreshControls();
+    Click(1091);  // no cursor yet
+    QVERIFY(ShowsHelp(34));
+    Control<QListWidget>(1085)->setCurrentRow(2);
+    ctx->editor.newPatternLength = 16;
+    ClickAt(Picture(20, 2 * 16 + 7));  // the first block of lane 2
+    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{2, 0}));
+    QVERIFY(ShowsHelp(36));
+    Click(1091);
+    QCOMPARE(Sub().layout[2][0], (LayoutEntry{2, 16}));
+    QCOMPARE(Sub().layout[2][1], (LayoutEntry{0, 64}));
+    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));
+    QVERIFY(ShowsHelp(35));
+
+    ClickAt(Picture(5, 2 * 16 + 7));
+    Click(1092);
+    QCOMPARE(Sub().layout[2][0], (LayoutEntry{0, 64}));
+    QVERIFY(ShowsHelp(33));
+
+    ctx->editor.snapValue = 16;
+    ClickAt(Picture(37, 7));  // 37 columns into lane 0's 64-row block of pattern 1
+    QCOMPARE(ctx->editor.cursorOffset, 32);
+    Click(1093);
+    QCOMPARE(Sub().layout[0][0], (LayoutEntry{1, 32}));
+    QVERIFY(ShowsHelp(31));
+    // The Insert and Delete keys do what the buttons do.
+    ClickAt(Picture(10, 16 + 7));
+    Key(vk::kDelete);
+    QCOMPARE(Sub().layout[1][0], (LayoutEntry{1, 64}));
+  }
+
+  void subsongsThroughTheButtons() {
+    Click(1062);
+    QCOMPARE(ctx->song.header.subsongCount, 2);
+    QCOMPARE(ctx->song.currentSubsong, 1);
+    QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Empty"));
+    QCOMPARE(ctx->engine.channelsInUse, 4);
+    TypeText(1105, QStringLiteral("Chorus"));
+    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Chorus"));
+    QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Chorus"));
+    auto* channels = Control<QComboBox>(1131);
+    emit channels->activated(7);
+    QCOMPARE(int(Sub().channelCount), 8);
+    QCOMPARE(ctx->engine.channelsInUse, 8);
+    emit Control<QComboBox>(1143)->activated(0);
+    QCOMPARE(ctx->song.currentSubsong, 0);
+    QCOMPARE(ctx->engine.channelsInUse, 4);
+    Click(1107 + 5);  // solo channel 5
+    for (int c = 0; c < 16; ++c) QCOMPARE(Control(1067 + c)->isChecked(), c != 5);
+    Click(1195);
+    for (int c = 0; c < 16; ++c) QVERIFY(!Control(1067 + c)->isChecked());
+    Click(1067 + 3);
+    QCOMPARE(int(Sub().mute[3]), 1);
+    prompts->yesNo = {true};
+    Click(1103);
+    QCOMPARE(ctx->song.header.subsongCount, 1);
+    QCOMPARE(Asked("question").back()->caption, QStringLiteral("Just Wondering"));
+    Click(1103);
+    QCOMPARE(Asked("message").back()->text, QStringLiteral("There should always be at least 1 subsong"));
+  }
+
+  void patternListRenamesAndFollowsTheArrowKeys() {
+    MakeSoundingSong(ctx->engine);
+    screen->RefreshControls();
+    auto* list = Control<QListWidget>(1085);
+    list->setCurrentRow(0);
+    prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Never")});
+    emit list->itemDoubleClicked(list->item(0));
+    QCOMPARE(QString::fromStdString(ctx->song.patternNames[0]), QStringLiteral("Empty"));
+    QVERIFY(Asked("value").empty());
+    prompts->values.clear();
+    list->setCurrentRow(3);
+    prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Bass line")});
+    emit list->itemDoubleClicked(list->item(3));
+    QCOMPARE(QString::fromStdString(ctx->song.patternNames[3]), QStringLiteral("Bass line"));
+    QCOMPARE(list->item(3)->text(), QStringLiteral("4:Bass line"));
+    Key(vk::kUp);
+    QCOMPARE(ctx->song.currentPattern, 2);
+    QCOMPARE(list->currentRow(), 2);
+    Key(vk::kDown);
+    Key(vk::kDown);
+    QCOMPARE(ctx->song.currentPattern, 3);
+  }
+
+  void playPauseStopAndTheSpaceKey() {
+    MakeSoundingSong(ctx->engine);
+    Click(1056);
+    QVERIFY(ctx->engine.playing);
+    QVERIFY(ShowsHelp(43));
+    Click(1124);
+    QVERIFY(ctx->engine.paused);
+    Click(1057);
+    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!Control(1124)->isChecked());
+    Click(1056);
+    ctx->engine.channels[0].instrument = 0;
+    Key(vk::kSpace);
+    QVERIFY(!ctx->engine.playing);
+    QCOMPARE(ctx->engine.channels[0].instrument, -1);
+    QVERIFY(ShowsHelp(40));
+  }
+
+  void theViewFollowsPlaybackOnItsTimer() {
+    MakeSoundingSong(ctx->engine);
+    Sub().endBar = 200;
+    Click(1056);
+    {
+      EngineLock hold(ctx->engine.lock);
+      while (ctx->engine.songBar < 9) EngineTick(ctx->engine);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->editor.layoutScroll, 9, 1000);
+    QCOMPARE(Control<QScrollBar>(1089)->value(), 9);
+  }
+
+  void doubleClickOpensThePatternEditorOnlyForPatternsAboveZero() {
+    MakeSoundingSong(ctx->engine);
+    QTest::mouseDClick(screen->windowHandle(), Qt::LeftButton, {}, Picture(20, 16 + 7));  // pattern 3
+    QCOMPARE(ctx->shell.nextScreen, int(kPatternEditor));
+    QCOMPARE(ctx->song.currentPattern, 3);
+    QVERIFY(!screen->isVisible());
+    ctx->ReleaseEngineLock();
+  }
+
+  void doubleClickOnPatternZeroStays() {
+    ctx->shell.nextScreen = kSongEditor;
+    QTest::mouseDClick(screen->windowHandle(), Qt::LeftButton, {}, Picture(20, 5 * 16 + 7));
+    QCOMPARE(ctx->editor.selectedPattern, 0);
+    QCOMPARE(ctx->shell.nextScreen, int(kSongEditor));
+    QVERIFY(screen->isVisible());
+  }
+
+  void rulerClickThroughTheWindowSetsTheStart() {
+    ClickAt(Picture(40, -10));
+    QCOMPARE(Sub().startBar, 1);
+    QCOMPARE(Sub().startRow, 0);
+    QCOMPARE(Shown(1083), QStringLiteral("1"));
+    QVERIFY(ShowsHelp(37));
+  }
+
+  void loadEditSaveLoadRoundTrip() {
+    MakeSoundingSong(ctx->engine);
+    const QString first = TempPath("first.sms");
+    QCOMPARE(SaveSong(ctx->song, first.toStdString()), kSongSaved);
+
+    prompts->yesNo = {true};
+    prompts->files = {first};
+    Click(1063);
+    QVERIFY(ShowsHelp(57));
+    QCOMPARE(ctx->song.header.patternCount, 4);
+    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(Asked("open").back()->text,
+             QStringLiteral("Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||"));
+    QCOMPARE(Control<QListWidget>(1085)->count(), 4);
+
+    Type(1127, 140);
+    TypeText(1105, QStringLiteral("Verse"));
+    const QString second = TempPath("second.sms");
+    prompts->files = {second};
+    Click(1104);
+    QVERIFY(ShowsHelp(56));
+    QCOMPARE(Asked("save").back()->text, QStringLiteral("Sonimox Song (*.sms)|*.sms|All Files (*.*)|*.*||"));
+
+    prompts->yesNo = {true};
+    Click(1144);  // Clear All
+    QCOMPARE(ctx->song.header.patternCount, 2);
+    QCOMPARE(Sub().bpm, 120);
+
+    ctx->editor.layoutScroll = 50;
+    prompts->yesNo = {true};
+    prompts->files = {second};
+    Click(1063);
+    QCOMPARE(Sub().bpm, 140);
+    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Verse"));
+    QCOMPARE(Sub().layout[1][0], (LayoutEntry{3, 32}));
+    QCOMPARE(ctx->editor.layoutScroll, 0);
+    QCOMPARE(Control<QScrollBar>(1089)->value(), 0);
+    QCOMPARE(Shown(1127), QStringLiteral("140"));
+  }
+
+  void loadAnsweredNoOrCancelled() {
+    MakeSoundingSong(ctx->engine);
+    prompts->yesNo = {false};
+    Click(1063);
+    QCOMPARE(ctx->song.header.patternCount, 4);  // No: nothing happens
+    QVERIFY(Asked("open").empty());
+    prompts->yesNo = {true};
+    Click(1063);  // Cancel in the file dialog: a new empty song
+    QCOMPARE(ctx->song.header.patternCount, 2);
+    QVERIFY(Asked("message").empty());
+    prompts->yesNo = {true};
+    prompts->files = {TempPath("missing.sms")};
+    Click(1063);
+    QCOMPARE(Asked("message").back()->text,
+             QStringLiteral("Couldn't load song.\nCheck if the filename or filelocation is valid"));
+    QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
+    QCOMPARE(ctx->song.header.subsongCount, 1);
+  }
+
+  void zippedSongLoads() {
+    MakeSoundingSong(ctx->engine);
+    Sub().bpm = 133;
+    const std::vector<uint8_t> image = SongFileImage(ctx->song);
+    const QString archive = TempPath("Song.ZIP");
+    int error = 0;
+    zip_t* z = zip_open(archive.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    QVERIFY(z);
+    zip_source_t* source = zip_source_buffer(z, image.data(), image.size(), 0);
+    QVERIFY(zip_file_add(z, "inside/tune.sms", source, ZIP_FL_OVERWRITE) >= 0);
+    QCOMPARE(zip_close(z), 0);
+
+    prompts->yesNo = {true, true};
+    prompts->files = {QString()};
+    Click(1063);  // cancelled: a new song
+    QCOMPARE(Sub().bpm, 120);
+    prompts->files = {archive};
+    Click(1063);
+    QCOMPARE(Sub().bpm, 133);
+    QCOMPARE(ctx->song.header.patternCount, 4);
+    QVERIFY(ShowsHelp(57));
+  }
+
+  void importConvertsAModuleOrLeavesANewSong() {
+    const QString module = TempPath("tiny.dmu");
+    {
+      const std::vector<uint8_t> bytes = TinyModule();
+      std::ofstream(module.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ctx->editor.layoutScroll = 20;
+    prompts->yesNo = {true};
+    prompts->files = {module};
+    Click(1241);
+    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Tiny"));
+    QCOMPARE(Sub().layout[3][0].pattern, 1);
+    QCOMPARE(ctx->editor.layoutScroll, 0);
+    QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("1:Tiny"));
+    QCOMPARE(Asked("question").back()->caption, QStringLiteral("Oh oh..."));
+    QCOMPARE(Asked("open").back()->text, QStringLiteral("Mugician Song (*.dmu)|*.dmu|All Files (*.*)|*.*||"));
+
+    const QString bad = TempPath("bad.dmu");
+    std::ofstream(bad.toStdString()) << "not a module at all, not at all";
+    prompts->yesNo = {true};
+    prompts->files = {bad};
+    Click(1241);
+    QCOMPARE(Asked("message").back()->text, QStringLiteral("The file is not a valid Digital Mugician File"));
+    QCOMPARE(ctx->song.header.patternCount, 2);
+    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Empty"));
+  }
+
+  void clearAllAnsweredNoChangesNothing() {
+    MakeSoundingSong(ctx->engine);
+    Click(1056);
+    prompts->yesNo = {false};
+    Click(1144);
+    QCOMPARE(ctx->song.header.patternCount, 4);
+    QVERIFY(ctx->engine.playing);
+    QCOMPARE(Asked("question").back()->text,
+             QStringLiteral("If you continue you'll lose all Songdata, Patterndata and Instrumentdata\nAre you sure you "
+                            "want to continue?"));
+  }
+
+  void renderToDiskWritesTheWholeFile() {
+    MakeSoundingSong(ctx->engine);
+    Type(1202, 2);
+    const QString wav = TempPath("out");
+    prompts->files = {wav + ".wav"};
+    Click(1125);
+    QCOMPARE(Asked("save").back()->text, QStringLiteral("Wav file (*.wav)|*.wav||"));
+    const std::vector<uint8_t> bytes = ReadBytes(wav + ".wav");
+    QCOMPARE(bytes.size(), size_t(44 + 2 * 176400));
+    QCOMPARE(std::memcmp(bytes.data(), "RIFF", 4), 0);
+    QCOMPARE(U32(bytes, 4), uint32_t(2 * 176400 + 36));
+    QCOMPARE(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
+    QCOMPARE(U32(bytes, 24), uint32_t(44100));
+    QCOMPARE(U32(bytes, 40), uint32_t(2 * 176400));
+    QVERIFY(!ctx->engine.playing);
+    QCOMPARE(ctx->engine.songBar, Sub().startBar);
+    bool sound = false;
+    for (size_t i = 44; i < bytes.size() && !sound; ++i) sound = bytes[i] != 0;
+    QVERIFY(sound);
+  }
+
+  void renderKeepsTheRunningTickCountdown() {
+    // The output's tick countdown is running at 1000 frames: the render's first tick comes there,
+    // and from that tick on the file equals the command-line render's frames from frame 2200 on.
+    MakeSoundingSong(ctx->engine);
+    const QString song = TempPath("tune.sms");
+    QCOMPARE(SaveSong(ctx->song, song.toStdString()), kSongSaved);
+    ctx->audio->Stop();  // the timer must not move the countdown set below
+    {
+      EngineLock hold(ctx->engine.lock);
+      ctx->engine.frameCountdown = 1000;
+    }
+    Type(1202, 2);
+    const QString wav = TempPath("live.wav");
+    prompts->files = {wav};
+    Click(1125);
+    const std::vector<uint8_t> live = ReadBytes(wav);
+
+    const QString cliWav = TempPath("cli.wav");
+    QProcess cli;
+    cli.start(QStringLiteral(SONIMOX_CLI), {"render", song, "-o", cliWav, "--seconds", "2"});
+    QVERIFY(cli.waitForFinished(120000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const std::vector<uint8_t> reference = ReadBytes(cliWav);
+    QCOMPARE(reference.size(), live.size());
+    const size_t liveTick = 44 + 1000 * 4, cliTick = 44 + 2200 * 4;
+    // The live file's first tick comes 1200 frames earlier, so it runs 1200 frames further.
+    const qsizetype n = qsizetype(reference.size() - cliTick);
+    QVERIFY(std::equal(reference.begin() + qsizetype(cliTick), reference.end(), live.begin() + qsizetype(liveTick)));
+    QCOMPARE(qsizetype(live.size() - liveTick) - n, qsizetype(1200 * 4));
+    QVERIFY(std::any_of(reference.begin() + qsizetype(cliTick), reference.end(), [](uint8_t b) { return b != 0; }));
+  }
+
+  void renderCancelledLeavesTheOldFile() {
+    MakeSoundingSong(ctx->engine);
+    const QString wav = TempPath("keep.wav");
+    std::ofstream(wav.toStdString()) << "old";
+    Type(1202, 3600);
+    QTimer::singleShot(0, this, [] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QProgressDialog*>(w)) box->cancel();
+    });
+    prompts->files = {wav};
+    QElapsedTimer clock;
+    clock.start();
+    Click(1125);
+    QVERIFY(clock.elapsed() < 60000);
+    QCOMPARE(ReadBytes(wav).size(), size_t(3));
+    QVERIFY(!ctx->engine.playing);
+    QCOMPARE(ctx->engine.song.currentSubsong, 0);
+  }
+
+  void renderToAPlaceThatCannotBeWritten() {
+    prompts->files = {TempPath("no/such/dir/out.wav")};
+    Click(1125);
+    QCOMPARE(Asked("message").back()->text,
+             QStringLiteral("Couldn't save sample.\nCheck if the filename or filelocation is valid"));
+  }
+
+  void screenshotWithASongLoaded() {
+    MakeSoundingSong(ctx->engine);
+    Song& song = ctx->song;
+    const char* names[] = {"Empty", "Intro", "Bassline", "Drums A", "Drums B", "Lead", "Chords", "Break"};
+    {
+      EngineLock hold(ctx->engine.lock);
+      while (song.header.patternCount < 8) {
+        song.patterns.resize(song.patterns.size() + kPatternRows);
+        song.patternNames.push_back("");
+        song.header.patternCount += 1;
+      }
+      for (int p = 1; p < 8; ++p) song.patternNames[size_t(p)] = names[p];
+      for (int c = 0; c < 6; ++c)
+        for (int k = 0; k < 12; ++k) Sub().layout[size_t(c)][size_t(k)] = LayoutEntry{int16_t(1 + (c + k) % 7), int16_t(k % 3 == 2 ? 32 : 64)};
+      Sub().layout[6][0] = LayoutEntry{0, 32};
+      Sub().layout[6][1] = LayoutEntry{5, 64};
+      Sub().channelCount = 6;
+      Sub().startBar = 1;
+      Sub().loopBar = 2;
+      Sub().loopRow = 16;
+      Sub().endBar = 5;
+      Sub().endRow = 32;
+      Sub().bpm = 132;
+      SetFixedString(Sub().name, "Main theme");
+    }
+    screen->RefreshControls();
+    Click(1056);
+    {
+      EngineLock hold(ctx->engine.lock);
+      while (ctx->engine.songBar < 3 || ctx->engine.songRow < 20) EngineTick(ctx->engine);
+      SetPause(ctx->engine, true);
+    }
+    ClickAt(Picture(140, 2 * 16 + 7));
+    screen->layoutView()->RedrawRuler();
+    const QImage shot = screen->grab().toImage();
+    QVERIFY(!shot.isNull());
+    if (const QByteArray out = qgetenv("SONIMOX_SCREENSHOT_DIR"); !out.isEmpty())
+      QVERIFY(shot.save(QString::fromLocal8Bit(out) + "/song_editor.png"));
+  }
+};
+
+QTEST_MAIN(SongEditorTest)
+#include "song_editor_test.moc"
