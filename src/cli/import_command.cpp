@@ -62,12 +62,7 @@ int RunImport(const std::vector<std::string>& args) {
   const std::string& modulePath = positional[0];
   if (out.empty()) out = modulePath + ".sms";
 
-  std::error_code ec;
-  if (!force && std::filesystem::symlink_status(out, ec).type() != std::filesystem::file_type::not_found &&
-      !ec) {
-    std::fprintf(stderr, "sonimox-cli import: '%s' exists; use --force to overwrite it\n", out.c_str());
-    return kExitWrite;
-  }
+  if (RefuseExistingOutput("import", out, force)) return kExitWrite;
 
   Song song;
   PlaybackEngine engine(song);

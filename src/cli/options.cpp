@@ -1,6 +1,9 @@
 // The sonimox-cli option reader.
 #include "cli/options.h"
 
+#include <cstdio>
+#include <filesystem>
+
 #include <cerrno>
 #include <cstdlib>
 
@@ -70,6 +73,14 @@ bool ParseInt(const std::string& text, int lo, int hi, int& out) {
   const long long v = std::strtoll(text.c_str(), nullptr, 10);
   if (v < lo || v > hi) return false;
   out = static_cast<int>(v);
+  return true;
+}
+
+bool RefuseExistingOutput(const char* command, const std::string& out, bool force) {
+  std::error_code ec;
+  if (force || std::filesystem::symlink_status(out, ec).type() == std::filesystem::file_type::not_found || ec)
+    return false;
+  std::fprintf(stderr, "sonimox-cli %s: '%s' exists; use --force to overwrite it\n", command, out.c_str());
   return true;
 }
 

@@ -29,6 +29,10 @@ class OptionParser {
   std::string error_;
 };
 
+// True (after saying so on stderr) when `out` exists and --force was not given: the command must
+// then end with kExitWrite instead of overwriting it.
+bool RefuseExistingOutput(const char* command, const std::string& out, bool force);
+
 // Parses a whole decimal number within [lo, hi].
 bool ParseInt(const std::string& text, int lo, int hi, int& out);
 

@@ -108,12 +108,7 @@ int RunRender(const std::vector<std::string>& args) {
   const std::string& songPath = positional[0];
   if (out.empty()) out = songPath + ".wav";
 
-  std::error_code ec;
-  if (!force && std::filesystem::symlink_status(out, ec).type() != std::filesystem::file_type::not_found &&
-      !ec) {
-    std::fprintf(stderr, "sonimox-cli render: '%s' exists; use --force to overwrite it\n", out.c_str());
-    return kExitWrite;
-  }
+  if (RefuseExistingOutput("render", out, force)) return kExitWrite;
 
   Song song;
   PlaybackEngine engine(song);
