@@ -13,7 +13,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (cells.size() != 64 || name.find('\0') != std::string::npos || name.size() > size - 321) std::abort();
   song.patterns.insert(song.patterns.end(), cells.begin(), cells.end());
   song.patternNames.push_back(name);
-  song.header.patternCount = 3;
   const std::vector<uint8_t> image = sonimox::PatternFileImage(song, 2);
   if (image.size() != 321 + name.size() || std::memcmp(image.data(), data, 320 + name.size()) != 0) std::abort();
   return 0;

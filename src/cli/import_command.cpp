@@ -80,8 +80,8 @@ int RunImport(const std::vector<std::string>& args) {
                  int(message.text.size()), message.text.data());
     return kExitWrite;
   }
-  std::printf("%s: %d subsongs, %d patterns, %d instruments\n", out.c_str(), song.header.subsongCount,
-              song.header.patternCount, song.header.instrumentCount);
+  std::printf("%s: %d subsongs, %d patterns, %d instruments\n", out.c_str(), song.SubsongCount(),
+              song.PatternCount(), song.InstrumentCount());
   return kExitOk;
 }
 

@@ -78,8 +78,8 @@ int RunPlay(const std::vector<std::string>& args) {
     std::fprintf(stderr, "sonimox-cli play: %s: %s\n", songPath.c_str(), error.c_str());
     return kExitLoad;
   }
-  if (subsong > song.header.subsongCount)
-    return Usage("the song has " + std::to_string(song.header.subsongCount) + " Subsong(s)");
+  if (subsong > song.SubsongCount())
+    return Usage("the song has " + std::to_string(song.SubsongCount()) + " Subsong(s)");
 
   SdlAudioDevice device;
   AudioSystem audio(engine, &device);

@@ -80,7 +80,7 @@ ArrangementReport InsertLayoutEntry(PlaybackEngine& engine, EditorState& editor,
     return report;
   }
   // The pattern comes from the list of existing patterns; anything else counts as no selection.
-  if (pattern < 0 || pattern >= song.header.patternCount) return report;
+  if (pattern < 0 || pattern >= song.PatternCount()) return report;
   const auto [c, k] = editor.selectedEntry;
   {
     EngineLock hold(engine.lock);
@@ -145,8 +145,7 @@ ArrangementReport AddSubsong(PlaybackEngine& engine, EditorState& editor, const 
     } catch (const std::bad_alloc&) {
       return report;  // the Song stays as it was
     }
-    song.header.subsongCount += 1;
-    song.currentSubsong = song.header.subsongCount - 1;
+    song.currentSubsong = song.SubsongCount() - 1;
     report.changed = true;
     StopAction(engine, report);
     report.soundResult = Restart(restart, engine, song.CurrentSubsong().channelCount, false);
@@ -164,7 +163,7 @@ ArrangementReport DeleteSubsong(PlaybackEngine& engine, EditorState& editor, con
     // Held through the questions: the timer renders nothing while they are open.
     EngineLock hold(engine.lock);
     report.help = kHelpDeleteSubsong;
-    if (song.header.subsongCount <= 1 || !CurrentSubsongExists(song)) {
+    if (song.SubsongCount() <= 1 || !CurrentSubsongExists(song)) {
       report.message = UserMessage{"Bummer", "There should always be at least 1 subsong", MessageIcon::warning};
       return report;
     }
@@ -173,8 +172,7 @@ ArrangementReport DeleteSubsong(PlaybackEngine& engine, EditorState& editor, con
     if (ask && ask(question)) {
       // Playback goes on and channelsInUse stays: the engine reads whatever Subsong is current.
       song.subsongs.erase(song.subsongs.begin() + song.currentSubsong);
-      song.header.subsongCount -= 1;
-      if (song.currentSubsong >= song.header.subsongCount) song.currentSubsong = song.header.subsongCount - 1;
+      if (song.currentSubsong >= song.SubsongCount()) song.currentSubsong = song.SubsongCount() - 1;
       report.changed = true;
     }
   }

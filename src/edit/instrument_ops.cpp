@@ -13,8 +13,7 @@ EditReport NewInstrument(PlaybackEngine& engine) {
   EngineLock lock(engine.lock);
   Song& song = engine.song;
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = static_cast<int32_t>(song.instruments.size());
-  song.currentInstrument = song.header.instrumentCount - 1;
+  song.currentInstrument = song.InstrumentCount() - 1;
   return reports::Done(90);
 }
 
@@ -67,9 +66,8 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
       --in->sharedSample;
   }
   song.instruments.erase(song.instruments.begin() + index);
-  song.header.instrumentCount = count - 1;
-  if (song.currentInstrument >= song.header.instrumentCount)
-    song.currentInstrument = song.header.instrumentCount - 1;
+  if (song.currentInstrument >= song.InstrumentCount())
+    song.currentInstrument = song.InstrumentCount() - 1;
   // Instruments that played the deleted sample now play their own (or none): bring their points inside it.
   ValidateSamplePoints(song);
   ResetChannels(engine);

@@ -21,8 +21,8 @@ constexpr int kHelpClearEven = 24;
 constexpr int kHelpClearOdd = 25;
 
 bool CurrentPatternExists(const Song& song) {
-  return song.currentPattern >= 0 && song.currentPattern < song.header.patternCount &&
-         size_t(song.header.patternCount) * kPatternRows == song.patterns.size();
+  return song.currentPattern >= 0 && song.currentPattern < song.PatternCount() &&
+         size_t(song.PatternCount()) * kPatternRows == song.patterns.size();
 }
 
 PatternCell* CurrentCells(Song& song) { return &song.Cell(song.currentPattern, 0); }
@@ -100,7 +100,7 @@ PatternReport ReplaceInstruments(PlaybackEngine& engine, const EditorState& edit
   EngineLock hold(engine.lock);
   if (!CurrentPatternExists(song)) return {};
   // A cell may only name an existing Instrument; the instrument list offers no other choice.
-  if (editor.entryInstrument < 0 || editor.entryInstrument > song.header.instrumentCount) return {};
+  if (editor.entryInstrument < 0 || editor.entryInstrument > song.InstrumentCount()) return {};
   PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r)
     if (cells[r].instrument != 0) cells[r].instrument = uint8_t(editor.entryInstrument);
@@ -136,7 +136,7 @@ PatternReport PastePattern(PlaybackEngine& engine, const EditorState& editor) {
     PatternCell cell = editor.patternClipboard[size_t(r)];
     // The clipboard outlives instrument deletions and Clear All; a number that no longer names
     // an Instrument is pasted as none.
-    if (cell.instrument > song.header.instrumentCount) cell.instrument = 0;
+    if (cell.instrument > song.InstrumentCount()) cell.instrument = 0;
     cells[r] = cell;
   }
   return Rewrote(kHelpPaste);
@@ -154,8 +154,7 @@ PatternReport NewPattern(PlaybackEngine& engine) {
   }
   song.patterns.resize(song.patterns.size() + kPatternRows, PatternCell{});
   song.patternNames.emplace_back();
-  song.header.patternCount += 1;
-  song.currentPattern = song.header.patternCount - 1;
+  song.currentPattern = song.PatternCount() - 1;
   PatternReport report = Rewrote(kHelpNew);
   report.refreshLists = true;
   return report;
@@ -166,7 +165,7 @@ PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask) {
   PatternReport report;
   const int p = song.currentPattern;
   // Pattern 0 is the silence that deleted entries fall back to; it is never deleted.
-  if (song.header.patternCount <= 2 || p < 1 || p >= song.header.patternCount) {
+  if (song.PatternCount() <= 2 || p < 1 || p >= song.PatternCount()) {
     report.message = UserMessage{"Bummer",
                                  "You can't delete this pattern.\nThere always has to be at least one pattern...",
                                  MessageIcon::warning};
@@ -193,8 +192,7 @@ PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask) {
     const auto first = song.patterns.begin() + ptrdiff_t(p) * kPatternRows;
     song.patterns.erase(first, first + kPatternRows);
     song.patternNames.erase(song.patternNames.begin() + p);
-    song.header.patternCount -= 1;
-    if (p >= song.header.patternCount) song.currentPattern = song.header.patternCount - 1;
+    if (p >= song.PatternCount()) song.currentPattern = song.PatternCount() - 1;
   }
   report.changed = true;
   report.resetCursor = true;

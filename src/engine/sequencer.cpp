@@ -197,7 +197,7 @@ void TriggerRow(PlaybackEngine& engine, int channel) {
   const PatternCell* cell = nullptr;
   if (engine.patternMode) {
     if (channel > 0) return;
-    if (song.currentPattern < 0 || song.currentPattern >= song.header.patternCount) return;
+    if (song.currentPattern < 0 || song.currentPattern >= song.PatternCount()) return;
     cell = &song.Cell(song.currentPattern, engine.patternRow & 63);
   } else {
     if (!ValidSubsong(song, song.currentSubsong)) return;
@@ -206,7 +206,7 @@ void TriggerRow(PlaybackEngine& engine, int channel) {
     const ChannelState& ch = engine.channels[size_t(channel)];
     if (ch.layoutIndex < 0 || ch.layoutIndex >= kLayoutEntries) return;
     const int pattern = sub.layout[size_t(channel)][size_t(ch.layoutIndex)].pattern;
-    if (pattern < 0 || pattern >= song.header.patternCount) return;
+    if (pattern < 0 || pattern >= song.PatternCount()) return;
     cell = &song.Cell(pattern, ch.rowInEntry & 63);
   }
   const PatternCell played = *cell;  // the hooks may edit the song (CHNG commands)

@@ -8,7 +8,7 @@ namespace sonimox::voice {
 // Instruments that both the header count and the array hold.
 inline int UsableInstrumentCount(const Song& song) {
   const int held = static_cast<int>(song.instruments.size());
-  return song.header.instrumentCount < held ? song.header.instrumentCount : held;
+  return song.InstrumentCount() < held ? song.InstrumentCount() : held;
 }
 
 // The Instrument a channel plays, or nullptr for none (or an index the Song no longer holds).

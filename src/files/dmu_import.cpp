@@ -173,7 +173,6 @@ struct Converter {
       song.patterns.push_back(cell);
     }
     song.patternNames.push_back(name);
-    song.header.patternCount = index + 1;
     transposed.emplace(name, index);
     return index;
   }
@@ -181,7 +180,6 @@ struct Converter {
   void Subsongs(int count) {
     song.header = SongHeader{};
     song.header.version = kSongVersion;
-    song.header.subsongCount = count;
     song.subsongs.assign(size_t(count), Subsong{});
     for (int j = 0; j < count; ++j) {
       Subsong& sub = song.subsongs[size_t(j)];
@@ -195,7 +193,6 @@ struct Converter {
 
   void Patterns() {
     const int tracks = m.trackCount;
-    song.header.patternCount = tracks + 1;
     song.patterns.assign(size_t(tracks + 1) * kPatternRows, PatternCell{});
     song.patternNames.clear();
     song.patternNames.reserve(size_t(tracks) + 1);
@@ -293,7 +290,6 @@ struct Converter {
     // A Song needs an Instrument; a module without any gets one plain template Instrument.
     if (song.instruments.empty())
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-    song.header.instrumentCount = static_cast<int32_t>(song.instruments.size());
     return kMugicianOk;
   }
 

@@ -76,8 +76,7 @@ InstrumentFileCode LoadInstrument(Song& song, const std::string& path) {
     if (code != kInstrumentOk && code != kInstrumentNoSampleMemory) return code;
     song.instruments.reserve(song.instruments.size() + 1);
     song.instruments.push_back(std::move(in));
-    song.header.instrumentCount = static_cast<int32_t>(song.instruments.size());
-    song.currentInstrument = song.header.instrumentCount - 1;
+    song.currentInstrument = song.InstrumentCount() - 1;
     return code;
   } catch (const std::bad_alloc&) {
     return kInstrumentCannotLoad;

@@ -72,8 +72,7 @@ PatternFileCode LoadPattern(Song& song, const std::string& path) {
     song.patternNames.reserve(song.patternNames.size() + 1);
     song.patterns.insert(song.patterns.end(), cells.begin(), cells.end());
     song.patternNames.push_back(std::move(name));
-    song.header.patternCount = static_cast<int32_t>(song.patternNames.size());
-    song.currentPattern = song.header.patternCount - 1;
+    song.currentPattern = song.PatternCount() - 1;
     return kPatternOk;
   } catch (const std::bad_alloc&) {
     return kPatternCannotLoad;

@@ -84,13 +84,13 @@ int64_t PlayedFrames(const Song& song, const Instrument& in) {
 }
 
 void CountDanglingReferences(const Song& song, SongLoadResult& result) {
-  const int patterns = song.header.patternCount;
+  const int patterns = song.PatternCount();
   for (const Subsong& s : song.subsongs)
     for (const ChannelLayout& layout : s.layout)
       for (const LayoutEntry& e : layout)
         if (e.pattern < 0 || e.pattern >= patterns) ++result.danglingLayoutEntries;
   for (const PatternCell& c : song.patterns)
-    if (c.instrument > song.header.instrumentCount) ++result.danglingCellInstruments;
+    if (c.instrument > song.InstrumentCount()) ++result.danglingCellInstruments;
   for (const auto& in : song.instruments) {
     if (in->sharedSample != 0 && PlayedFrames(song, *in) < 0) ++result.danglingSharedSamples;
     const int64_t frames = PlayedFrames(song, *in);
@@ -107,17 +107,18 @@ int ParseSong(ByteReader& r, Song& song, SongLoadResult& result) {
   if (version != kOldSongVersion && version != kSongVersion) return kSongNotValid;
   SongHeader& h = song.header;
   h.version = version;
-  if (!r.Bytes(h.padding.data(), h.padding.size()) || !r.I32LE(h.patternCount) || !r.I32LE(h.subsongCount) ||
-      !r.I32LE(h.instrumentCount) || !r.Bytes(h.reserved.data(), h.reserved.size()))
+  int32_t patternCount = 0, subsongCount = 0, instrumentCount = 0;
+  if (!r.Bytes(h.padding.data(), h.padding.size()) || !r.I32LE(patternCount) || !r.I32LE(subsongCount) ||
+      !r.I32LE(instrumentCount) || !r.Bytes(h.reserved.data(), h.reserved.size()))
     return kSongCorrupt;
-  if (h.patternCount < 2 || h.subsongCount < 1 || h.instrumentCount < 1) return kSongCorrupt;
+  if (patternCount < 2 || subsongCount < 1 || instrumentCount < 1) return kSongCorrupt;
   // The smallest file these counts need (every name at least its zero byte, no samples).
-  const uint64_t least = uint64_t(h.subsongCount) * kSubsongBytes +
-                         uint64_t(h.patternCount) * (record::cell::kPatternSize + 4 + 1) +
-                         uint64_t(h.instrumentCount) * ins::kSize + kArpeggioBytes;
+  const uint64_t least = uint64_t(subsongCount) * kSubsongBytes +
+                         uint64_t(patternCount) * (record::cell::kPatternSize + 4 + 1) +
+                         uint64_t(instrumentCount) * ins::kSize + kArpeggioBytes;
   if (least > r.Remaining()) return kSongCorrupt;
 
-  song.subsongs.resize(size_t(h.subsongCount));
+  song.subsongs.resize(size_t(subsongCount));
   for (Subsong& s : song.subsongs) {
     const uint8_t* rec = r.Take(sub::kSize);
     if (!rec) return kSongCorrupt;
@@ -134,7 +135,7 @@ int ParseSong(ByteReader& r, Song& song, SongLoadResult& result) {
     }
   }
 
-  const size_t cellCount = size_t(h.patternCount) * kPatternRows;
+  const size_t cellCount = size_t(patternCount) * kPatternRows;
   const uint8_t* cells = r.Take(cellCount * record::cell::kSize);
   if (!cells) return kSongCorrupt;
   song.patterns.resize(cellCount);
@@ -148,7 +149,7 @@ int ParseSong(ByteReader& r, Song& song, SongLoadResult& result) {
     cell.command = c[record::cell::kCommand];
   }
 
-  song.patternNames.resize(size_t(h.patternCount));
+  song.patternNames.resize(size_t(patternCount));
   for (std::string& name : song.patternNames) {
     int32_t n = 0;
     if (!r.I32LE(n) || n < 1 || size_t(n) > r.Remaining()) return kSongCorrupt;
@@ -156,8 +157,8 @@ int ParseSong(ByteReader& r, Song& song, SongLoadResult& result) {
     name.assign(p, std::find(p, p + n, '\0'));
   }
 
-  song.instruments.reserve(size_t(h.instrumentCount));
-  for (int i = 0; i < h.instrumentCount; ++i) {
+  song.instruments.reserve(size_t(instrumentCount));
+  for (int i = 0; i < instrumentCount; ++i) {
     const uint8_t* rec = r.Take(ins::kSize);
     if (!rec) return kSongCorrupt;
     auto in = std::make_unique<Instrument>();

@@ -40,7 +40,7 @@ void PlayModuleNote(MidiState& state, PlaybackEngine& engine, int midiChannel, i
 void ChangeProgram(MidiState& state, const Song& song, int midiChannel, int program, bool& refresh) {
   MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
   if (!setup.active || !setup.programChange) return;
-  const int last = std::max(0, int(song.header.instrumentCount) - 1);
+  const int last = std::max(0, int(song.InstrumentCount()) - 1);
   setup.instrumentIndex = int16_t(std::clamp(program, 0, last));
   refresh = true;
 }

@@ -100,15 +100,12 @@ void NewSong(Song& song) {
   song.header = SongHeader{};
   song.header.version = kSongVersion;
 
-  song.header.subsongCount = 1;
   song.subsongs.assign(1, Subsong{});
   SetFixedString(song.subsongs[0].name, "Empty");
 
-  song.header.patternCount = 2;
   song.patterns.assign(size_t(2) * kPatternRows, PatternCell{});
   song.patternNames = {"Empty", "Pat1"};
 
-  song.header.instrumentCount = 1;
   song.instruments.clear();
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
 }
@@ -132,23 +129,25 @@ std::string NoteName(int note) {
 }
 
 std::string CheckSongInvariants(const Song& song) {
-  const SongHeader& h = song.header;
-  if (h.subsongCount < 1 || size_t(h.subsongCount) != song.subsongs.size())
-    return "subsong count disagrees with the subsongs";
-  if (h.patternCount < 2 || size_t(h.patternCount) * kPatternRows != song.patterns.size() ||
-      size_t(h.patternCount) != song.patternNames.size())
-    return "pattern count disagrees with the patterns";
-  if (h.instrumentCount < 1 || size_t(h.instrumentCount) != song.instruments.size())
-    return "instrument count disagrees with the instruments";
-  if (song.currentSubsong < 0 || song.currentSubsong >= h.subsongCount) return "current subsong out of range";
-  if (song.currentPattern < 0 || song.currentPattern >= h.patternCount) return "current pattern out of range";
-  if (song.currentInstrument < 0 || song.currentInstrument >= h.instrumentCount)
+  const int subsongCount = song.SubsongCount();
+  const int patternCount = song.PatternCount();
+  const int instrumentCount = song.InstrumentCount();
+  if (subsongCount < 1) return "no subsong";
+  if (patternCount < 2 || song.patterns.size() % kPatternRows != 0 ||
+      size_t(patternCount) != song.patternNames.size())
+    return "pattern cells and pattern names disagree";
+  if (instrumentCount < 1) return "no instrument";
+  for (const auto& in : song.instruments)
+    if (!in) return "an instrument slot is empty";
+  if (song.currentSubsong < 0 || song.currentSubsong >= subsongCount) return "current subsong out of range";
+  if (song.currentPattern < 0 || song.currentPattern >= patternCount) return "current pattern out of range";
+  if (song.currentInstrument < 0 || song.currentInstrument >= instrumentCount)
     return "current instrument out of range";
   for (size_t s = 0; s < song.subsongs.size(); ++s)
     for (int c = 0; c < kChannels; ++c)
       for (int k = 0; k < kLayoutEntries; ++k) {
         const LayoutEntry& e = song.subsongs[s].layout[size_t(c)][size_t(k)];
-        if (e.pattern < 0 || e.pattern >= h.patternCount)
+        if (e.pattern < 0 || e.pattern >= patternCount)
           return "subsong " + std::to_string(s) + " channel " + std::to_string(c) + " entry " +
                  std::to_string(k) + " names a missing pattern";
         if (e.length < 1 || e.length > 64)
@@ -156,13 +155,13 @@ std::string CheckSongInvariants(const Song& song) {
                  std::to_string(k) + " has length " + std::to_string(e.length);
       }
   for (size_t i = 0; i < song.patterns.size(); ++i)
-    if (song.patterns[i].instrument > h.instrumentCount)
+    if (song.patterns[i].instrument > instrumentCount)
       return "pattern " + std::to_string(i / kPatternRows) + " row " + std::to_string(i % kPatternRows) +
              " names a missing instrument";
   for (size_t i = 0; i < song.instruments.size(); ++i) {
     const Instrument& in = *song.instruments[i];
     if (in.sharedSample != 0) {
-      if (in.sharedSample < 0 || in.sharedSample > h.instrumentCount ||
+      if (in.sharedSample < 0 || in.sharedSample > instrumentCount ||
           !song.instruments[size_t(in.sharedSample - 1)]->HasSample())
         return "instrument " + std::to_string(i) + " shares a missing sample";
     }

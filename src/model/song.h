@@ -25,12 +25,11 @@ inline constexpr int16_t kOldSongVersion = 3456;
 inline constexpr int16_t kInstrumentVersion = 1235;
 inline constexpr int16_t kOldInstrumentVersion = 1234;
 
+// The song file's header as kept in memory. Its three counts are not kept: they are the sizes of
+// the Song's vectors, written when the Song is saved.
 struct SongHeader {
   int16_t version = kSongVersion;
   std::array<uint8_t, 2> padding{};
-  int32_t patternCount = 0;
-  int32_t subsongCount = 0;
-  int32_t instrumentCount = 0;
   std::array<uint8_t, 36> reserved{};  // kept as read, written back unchanged
 };
 
@@ -140,6 +139,10 @@ struct Song {
   int currentSubsong = 0;
   int currentPattern = 0;
   int currentInstrument = 0;
+
+  int PatternCount() const { return static_cast<int>(patterns.size() / kPatternRows); }
+  int SubsongCount() const { return static_cast<int>(subsongs.size()); }
+  int InstrumentCount() const { return static_cast<int>(instruments.size()); }
 
   PatternCell& Cell(int pattern, int row) { return patterns[size_t(pattern) * kPatternRows + size_t(row)]; }
   const PatternCell& Cell(int pattern, int row) const {

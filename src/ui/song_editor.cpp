@@ -394,7 +394,7 @@ void SongEditor::RefreshControls() {
   {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
-    for (int p = 0; p < song.header.patternCount && size_t(p) < song.patternNames.size(); ++p)
+    for (int p = 0; p < song.PatternCount() && size_t(p) < song.patternNames.size(); ++p)
       patternList_->addItem(QStringLiteral("%1:%2").arg(p + 1).arg(QString::fromStdString(song.patternNames[size_t(p)])));
     patternList_->setCurrentRow(song.currentPattern);
   }
@@ -578,7 +578,7 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
     case vk::kUp:
     case vk::kDown: {
       if (key.vk == vk::kUp && song.currentPattern > 0) --song.currentPattern;
-      if (key.vk == vk::kDown && song.currentPattern < song.header.patternCount - 1) ++song.currentPattern;
+      if (key.vk == vk::kDown && song.currentPattern < song.PatternCount() - 1) ++song.currentPattern;
       const QSignalBlocker quiet(patternList_);  // selecting a line by program is not a user's choice
       patternList_->setCurrentRow(song.currentPattern);
       break;

@@ -160,7 +160,6 @@ TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
     second.bpm = 90;
     second.channelCount = 3;
     l.song.subsongs.push_back(second);
-    l.song.header.subsongCount = 2;
     EXPECT_EQ(RenderSubsongForCli(l.engine, subsong, 2, dir.File(name)), RenderFileResult::ok);
     EXPECT_EQ(l.engine.channelsInUse, subsong == 1 ? 16 : 3);
     EXPECT_FALSE(l.engine.playing);
@@ -185,7 +184,6 @@ TEST(CliRender, ToolWritesTheBytesOfTheRenderCoreForASavedSong) {
   second.bpm = 97;
   second.groove = 2;
   l.song.subsongs.push_back(second);
-  l.song.header.subsongCount = 2;
   const std::string song = dir.File("busy.sms");
   ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
   ASSERT_EQ(RenderSubsongForCli(l.engine, 2, 3, dir.File("core.wav")), RenderFileResult::ok);
@@ -253,7 +251,6 @@ TEST(CliInfo, TextAndJsonDescribeTheSong) {
   auto shared = std::make_unique<Instrument>(InstrumentTemplate());
   shared->sharedSample = 2;
   l.song.instruments.push_back(std::move(shared));
-  l.song.header.instrumentCount = 3;
 
   const std::string text = SongInfoText(l.song, "x.sms");
   for (const char* line : {"Version: 3457\n", "Subsongs: 1, patterns: 2, instruments: 3\n",

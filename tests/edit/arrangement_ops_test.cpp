@@ -44,7 +44,6 @@ struct ArrangementOpsTest : ::testing::Test {
 
   ArrangementOpsTest() {
     NewSong(engine);
-    song.header.patternCount = 4;
     song.patterns.resize(4 * kPatternRows);
     song.patternNames = {"Empty", "Pat1", "Pat2", "Pat3"};
   }
@@ -182,7 +181,7 @@ TEST_F(ArrangementOpsTest, AddSubsongAppendsDefaultsSelectsItAndRestartsTheOutpu
   Sub().channelCount = 9;
   engine.playing = true;
   const ArrangementReport report = AddSubsong(engine, editor, restart);
-  ASSERT_EQ(song.header.subsongCount, 2);
+  ASSERT_EQ(song.SubsongCount(), 2);
   EXPECT_EQ(song.currentSubsong, 1);
   const Subsong& sub = song.subsongs[1];
   EXPECT_EQ(FixedString(sub.name), "Empty");
@@ -203,7 +202,7 @@ TEST_F(ArrangementOpsTest, AddSubsongAppendsDefaultsSelectsItAndRestartsTheOutpu
 
   restartResult = 3;  // the output fails: the Subsong stands, the code goes to the screen
   const ArrangementReport failed = AddSubsong(engine, editor, restart);
-  EXPECT_EQ(song.header.subsongCount, 3);
+  EXPECT_EQ(song.SubsongCount(), 3);
   EXPECT_EQ(failed.soundResult, 3);
   EXPECT_EQ(failed.help, 44);
 }
@@ -233,7 +232,7 @@ TEST_F(ArrangementOpsTest, DeleteSubsongRules) {
     engine.channelsInUse = 7;
     const ArrangementReport report = DeleteSubsong(engine, editor, ask);
     EXPECT_EQ(report.help, 54);
-    EXPECT_EQ(song.header.subsongCount, c.countAfter);
+    EXPECT_EQ(song.SubsongCount(), c.countAfter);
     EXPECT_EQ(song.currentSubsong, c.currentAfter);
     EXPECT_EQ(FixedString(song.CurrentSubsong().name), std::to_string(c.nameAfter));
     EXPECT_TRUE(engine.playing) << "playback goes on";
@@ -265,7 +264,7 @@ TEST_F(ArrangementOpsTest, DeleteSubsongHoldsTheLockWhileItAsks) {
     return true;
   });
   EXPECT_TRUE(lockedDuringQuestion);
-  EXPECT_EQ(song.header.subsongCount, 1);
+  EXPECT_EQ(song.SubsongCount(), 1);
 }
 
 TEST_F(ArrangementOpsTest, RenameSubsongCutsTo31Characters) {
@@ -391,8 +390,8 @@ TEST_F(ArrangementOpsTest, ClearAllAnsweredNoLeavesEverything) {
   EXPECT_EQ(report.help, 53);
   EXPECT_FALSE(report.changed);
   EXPECT_TRUE(engine.playing);
-  EXPECT_EQ(song.header.subsongCount, 2);
-  EXPECT_EQ(song.header.patternCount, 4);
+  EXPECT_EQ(song.SubsongCount(), 2);
+  EXPECT_EQ(song.PatternCount(), 4);
 }
 
 TEST_F(ArrangementOpsTest, ClearAllBuildsANewSongAndKeepsThePatternClipboard) {
@@ -416,8 +415,8 @@ TEST_F(ArrangementOpsTest, ClearAllBuildsANewSongAndKeepsThePatternClipboard) {
   EXPECT_TRUE(report.changed);
   EXPECT_TRUE(report.stopped);
   EXPECT_FALSE(engine.playing);
-  EXPECT_EQ(song.header.subsongCount, 1);
-  EXPECT_EQ(song.header.patternCount, 2);
+  EXPECT_EQ(song.SubsongCount(), 1);
+  EXPECT_EQ(song.PatternCount(), 2);
   EXPECT_EQ(song.currentPattern, 1);
   EXPECT_EQ(song.patternNames, (std::vector<std::string>{"Empty", "Pat1"}));
   EXPECT_EQ(song.arpeggioTables, DefaultArpeggioTables());
@@ -462,7 +461,6 @@ TEST_F(ArrangementOpsTest, StructuralOperationsWaitForTheEngineLock) {
       {"DeleteSubsong",
        [](ArrangementOpsTest& t) {
          t.song.subsongs.push_back(Subsong{});
-         t.song.header.subsongCount = int(t.song.subsongs.size());
          return DeleteSubsong(t.engine, t.editor, t.ask).changed;
        }},
       {"SelectSubsong",
@@ -521,7 +519,6 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
   EditorState editor;
   NewSong(engine);
   for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 4;
   std::mt19937 rng(20261214);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   AskYesNo ask = [&](const UserMessage&) { return pick(0, 3) != 0; };
@@ -541,14 +538,14 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
   for (int step = 0; step < 4000; ++step) {
     {
       EngineLock hold(engine.lock);  // what the pattern editor's list and the song editor's keys do
-      if (pick(0, 4) == 0) song.currentPattern = pick(1, song.header.patternCount - 1);
+      if (pick(0, 4) == 0) song.currentPattern = pick(1, song.PatternCount() - 1);
       if (pick(0, 30) == 0) StartSongPlay(engine, song.currentSubsong);
     }
     editor.songCursor = {pick(-1, 399), pick(-1, 255)};
     editor.snapValue = 8 << pick(0, 3);
     editor.layoutScroll = pick(0, 4);
     editor.newPatternLength = 8 * pick(1, 8);
-    editor.entryInstrument = pick(0, song.header.instrumentCount);
+    editor.entryInstrument = pick(0, song.InstrumentCount());
     UpdateLayoutSelection(song, editor);
     const int op = pick(0, 23);
     SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
@@ -561,13 +558,13 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
       case 5: PastePattern(engine, editor); break;
       case 6: NewPattern(engine); break;
       case 7: DeletePattern(engine, ask); break;
-      case 8: RenamePattern(engine, pick(-1, song.header.patternCount), "x"); break;
-      case 9: InsertLayoutEntry(engine, editor, pick(-1, song.header.patternCount)); break;
+      case 8: RenamePattern(engine, pick(-1, song.PatternCount()), "x"); break;
+      case 9: InsertLayoutEntry(engine, editor, pick(-1, song.PatternCount())); break;
       case 10: DeleteLayoutEntry(engine, editor); break;
       case 11: BreakLayoutEntry(engine, editor); break;
       case 12: AddSubsong(engine, editor, restart); break;
       case 13: DeleteSubsong(engine, editor, ask); break;
-      case 14: SelectSubsong(engine, editor, pick(-1, song.header.subsongCount), restart); break;
+      case 14: SelectSubsong(engine, editor, pick(-1, song.SubsongCount()), restart); break;
       case 15: SetChannelCount(engine, pick(0, 17), restart); break;
       case 16: SetSongLoop(engine, pick(0, 1) == 1); break;
       case 17:
@@ -582,7 +579,7 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
       default: {  // notes, instruments and PITCHBEND destinations for the pattern operations
         EngineLock hold(engine.lock);
         PatternCell& cell = song.Cell(song.currentPattern, pick(0, 63));
-        cell = {uint8_t(pick(0, 131)), uint8_t(pick(0, 131)), uint8_t(pick(0, song.header.instrumentCount)),
+        cell = {uint8_t(pick(0, 131)), uint8_t(pick(0, 131)), uint8_t(pick(0, song.InstrumentCount())),
                 int8_t(pick(-9, 9)), uint8_t(pick(0, 2))};
         break;
       }

@@ -24,7 +24,6 @@ struct EditFixture {
   void Instruments(int count) {
     while (int(song.instruments.size()) < count)
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-    song.header.instrumentCount = count;
   }
   // Frames 0, 1, 2, ... (or `first` + k) as Instrument i's own sample, points 0, 0, F.
   void GiveSample(int i, int frames, int first = 0) {

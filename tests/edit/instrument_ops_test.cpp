@@ -39,7 +39,7 @@ TEST_F(InstrumentOps, NewInstrumentAppendsTheTemplateAndSelectsIt) {
   song.Instr(0).masterVolume = 17;
   const EditReport r = NewInstrument(engine);
   EXPECT_EQ(r.help, 90);
-  ASSERT_EQ(song.header.instrumentCount, 2);
+  ASSERT_EQ(song.InstrumentCount(), 2);
   ASSERT_EQ(song.instruments.size(), 2u);
   EXPECT_EQ(song.currentInstrument, 1);
   EXPECT_EQ(NameOf(1), "Empty");
@@ -68,7 +68,7 @@ TEST_F(InstrumentOps, TheOnlyInstrumentIsNotDeleted) {
             (UserMessage{"Bummer", "There should always be at least 1 instrument", MessageIcon::warning}));
   EXPECT_FALSE(r.changed);
   EXPECT_TRUE(script.asked.empty());
-  EXPECT_EQ(song.header.instrumentCount, 1);
+  EXPECT_EQ(song.InstrumentCount(), 1);
   EXPECT_FALSE(ChannelsReset());
 }
 
@@ -87,7 +87,7 @@ TEST_F(InstrumentOps, DeletingRenumbersTheCellsOnlyAfterYes) {
   EXPECT_FALSE(DeleteInstrument(engine, no.Ask()).changed);
   ASSERT_EQ(no.asked.size(), 1u);
   EXPECT_EQ(no.asked[0], (UserMessage{"Oh oh...", kUsedQuestion, MessageIcon::warning}));
-  EXPECT_EQ(song.header.instrumentCount, 3);
+  EXPECT_EQ(song.InstrumentCount(), 3);
   EXPECT_EQ(song.patterns.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), song.patterns.begin(),
                          [](auto& a, auto& b) { return a.instrument == b.instrument; }));
@@ -97,7 +97,7 @@ TEST_F(InstrumentOps, DeletingRenumbersTheCellsOnlyAfterYes) {
   const EditReport r = DeleteInstrument(engine, yes.Ask());
   EXPECT_EQ(r.help, 89);
   EXPECT_EQ(yes.asked.size(), 1u);
-  EXPECT_EQ(song.header.instrumentCount, 2);
+  EXPECT_EQ(song.InstrumentCount(), 2);
   EXPECT_EQ(song.Cell(0, 0).instrument, 1);
   EXPECT_EQ(song.Cell(0, 1).instrument, 0);
   EXPECT_EQ(song.Cell(1, 5).instrument, 0);
@@ -153,11 +153,11 @@ TEST_F(InstrumentOps, DeletingASharedSampleEndsTheSharingAndRenumbersTheRest) {
   EXPECT_FALSE(DeleteInstrument(engine, secondNo.Ask()).changed);
   ASSERT_EQ(secondNo.asked.size(), 2u);
   EXPECT_EQ(secondNo.asked[1].text, kUsedQuestion);
-  EXPECT_EQ(song.header.instrumentCount, 6);
+  EXPECT_EQ(song.InstrumentCount(), 6);
 
   ScriptedAnswers yes({true, true});
   EXPECT_EQ(DeleteInstrument(engine, yes.Ask()).help, 89);
-  ASSERT_EQ(song.header.instrumentCount, 5);
+  ASSERT_EQ(song.InstrumentCount(), 5);
   EXPECT_EQ(song.Instr(0).sharedSample, 4);  // former 2 shared 5, now 4
   EXPECT_EQ(song.Instr(1).sharedSample, 0);  // former 3 and 4 shared the deleted sample
   EXPECT_EQ(song.Instr(2).sharedSample, 0);

@@ -25,7 +25,6 @@ struct PatternOpsTest : ::testing::Test {
 
   // Patterns 0..count-1; pattern p's row r holds param = r, bendSpeed = p so each cell names itself.
   void MakePatterns(int count) {
-    song.header.patternCount = count;
     song.patterns.assign(size_t(count) * kPatternRows, PatternCell{});
     song.patternNames.clear();
     for (int p = 0; p < count; ++p) {
@@ -115,7 +114,6 @@ TEST_F(PatternOpsTest, ClearEverySecondNoteCountsOnlyRowsWithNotes) {
 TEST_F(PatternOpsTest, ReplaceInstrumentsChangesOnlyRowsWithAnInstrument) {
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 3;
   for (int entry : {3, 0}) {
     Cell(0).instrument = 0;
     Cell(1).instrument = 1;
@@ -162,7 +160,6 @@ TEST_F(PatternOpsTest, PasteBeforeAnyCopyAndClearBothEmptyThePattern) {
 TEST_F(PatternOpsTest, PasteDropsInstrumentNumbersThatNoLongerExist) {
   Cell(0) = {30, 0, 1, 0, 0};
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 2;
   Cell(1) = {31, 0, 2, 0, 0};
   CopyPattern(engine, editor);
   NewSong(engine);  // one Instrument again
@@ -179,7 +176,7 @@ TEST_F(PatternOpsTest, NewPatternAppendsAnUnnamedEmptyPatternAndSelectsIt) {
   const PatternReport report = NewPattern(engine);
   EXPECT_EQ(report.help, 7);
   EXPECT_TRUE(report.refreshLists);
-  EXPECT_EQ(song.header.patternCount, 5);
+  EXPECT_EQ(song.PatternCount(), 5);
   EXPECT_EQ(song.currentPattern, 4);
   EXPECT_EQ(song.patternNames[4], "");
   for (int r = 0; r < kPatternRows; ++r) EXPECT_EQ(song.Cell(4, r).command, 0);
@@ -201,7 +198,7 @@ TEST_F(PatternOpsTest, DeletingPatternTwoRenumbersTheLaterEntries) {
                                    MessageIcon::warning}));
   EXPECT_EQ(report.help, 8);
   EXPECT_TRUE(report.refreshLists);
-  EXPECT_EQ(song.header.patternCount, 4);
+  EXPECT_EQ(song.PatternCount(), 4);
   EXPECT_EQ(lane[0].pattern, 0);
   EXPECT_EQ(lane[0].length, 16) << "the entry keeps its length";
   EXPECT_EQ(lane[1].pattern, 2);
@@ -216,7 +213,6 @@ TEST_F(PatternOpsTest, DeletingPatternTwoRenumbersTheLaterEntries) {
 TEST_F(PatternOpsTest, DeletingRenumbersEverySubsongAndEveryChannel) {
   MakePatterns(5);
   song.subsongs.push_back(song.subsongs[0]);
-  song.header.subsongCount = 2;
   engine.channelsInUse = 4;
   song.currentPattern = 3;
   song.subsongs[0].layout[15][7].pattern = 4;  // a channel beyond those in use
@@ -240,7 +236,7 @@ TEST_F(PatternOpsTest, DeleteAskingNoOrRefusedChangesNothing) {
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_FALSE(no.changed);
   EXPECT_EQ(no.help, -1);
-  EXPECT_EQ(song.header.patternCount, 5);
+  EXPECT_EQ(song.PatternCount(), 5);
   EXPECT_EQ(song.patterns, cells);
   EXPECT_EQ(song.subsongs[0].layout[1][3].pattern, 2);
 
@@ -252,7 +248,7 @@ TEST_F(PatternOpsTest, DeleteAskingNoOrRefusedChangesNothing) {
             (UserMessage{"Bummer", "You can't delete this pattern.\nThere always has to be at least one pattern...",
                          MessageIcon::warning}));
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(song.header.patternCount, 2);
+  EXPECT_EQ(song.PatternCount(), 2);
   EXPECT_EQ(song.currentPattern, 1);
 }
 
@@ -262,7 +258,7 @@ TEST_F(PatternOpsTest, DeletingTheLastPatternSelectsTheNewLastOne) {
   const PatternReport report = DeletePattern(engine, ask);
   EXPECT_TRUE(asked.empty()) << "no entry plays pattern 3";
   EXPECT_TRUE(report.changed);
-  EXPECT_EQ(song.header.patternCount, 3);
+  EXPECT_EQ(song.PatternCount(), 3);
   EXPECT_EQ(song.currentPattern, 2);
   ExpectInvariants();
 }

@@ -49,7 +49,6 @@ void SetSlot(Instrument& instr, int k, const SlotSpec& s) {
 
 Instrument& AddInstrument(Song& song, std::string_view name) {
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = int32_t(song.instruments.size());
   Instrument& instr = *song.instruments.back();
   SetFixedString(instr.name, name);
   const char* presets[] = {"SAW", "TRIANGLE", "SINE", "SQUARE", "3RD SINE", "5TH SINE", "ZERO3", "SAW"};
@@ -121,7 +120,6 @@ void Fill(Song& song, int pattern, std::initializer_list<Cell> cells) {
 }
 
 void BuildPatterns(Song& song) {
-  song.header.patternCount = 7;
   song.patterns.assign(7 * kPatternRows, PatternCell{});
   song.patternNames.assign(7, "feature");
   const uint8_t pb = kCmdPitchBend;

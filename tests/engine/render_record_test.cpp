@@ -53,12 +53,10 @@ void BuildRenderSong(PlaybackEngine& engine) {
   song.instruments.push_back(std::move(sampled));
   song.instruments.push_back(std::move(shared));
   song.instruments.push_back(std::move(oneShot));
-  song.header.instrumentCount = int32_t(song.instruments.size());
 
   // Channel 6: short notes over the three; channel 7: long high notes that reach the loops.
-  const int pattern = song.header.patternCount;
-  song.header.patternCount += 2;
-  song.patterns.resize(size_t(song.header.patternCount) * kPatternRows);
+  const int pattern = song.PatternCount();
+  song.patterns.resize(size_t(pattern + 2) * kPatternRows);
   song.patternNames.push_back("Samples");
   song.patternNames.push_back("Loops");
   for (int r = 0; r < kPatternRows; r += 3) {

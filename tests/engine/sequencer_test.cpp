@@ -24,7 +24,6 @@ struct SequencerFixture : ::testing::Test {
 
   SequencerFixture() {
     NewSong(engine);
-    song.header.patternCount = 6;
     song.patterns.resize(6 * 64);
     song.patternNames.resize(6, "P");
     for (int p = 0; p < 6; ++p)

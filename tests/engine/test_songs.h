@@ -39,10 +39,8 @@ inline void BuildBusySong(PlaybackEngine& engine) {
              .fxSpeed = 0, .oscSpeed = 5, .type = kDynamorph, .oscSelect = 0, .resetEffect = 1};
     song.instruments.push_back(std::move(instr));
   }
-  song.header.instrumentCount = kChannels;
 
   // Pattern 0 stays empty; pattern c + 1 is channel c's part.
-  song.header.patternCount = kChannels + 1;
   song.patterns.assign(size_t(kChannels + 1) * kPatternRows, PatternCell{});
   song.patternNames.assign(size_t(kChannels + 1), "Busy");
   song.patternNames[0] = "Empty";

@@ -21,7 +21,6 @@ struct VoiceFixture : ::testing::Test {
   void SetInstrumentCount(int count) {
     while (int(song.instruments.size()) < count)
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-    song.header.instrumentCount = count;
   }
   static Wave Filled(int16_t v) {
     Wave w;

@@ -88,7 +88,7 @@ TEST(MugicianImport, SongsWithSequencesBecomeSubsongs) {
   ASSERT_EQ(c.code, kMugicianOk);
   EXPECT_EQ(CheckSongInvariants(c.song), "");
   EXPECT_EQ(c.song.header.version, kSongVersion);
-  ASSERT_EQ(c.song.header.subsongCount, 3);
+  ASSERT_EQ(c.song.SubsongCount(), 3);
   const char* names[] = {"First song!!", "Second", "Third"};
   for (int j = 0; j < 3; ++j) {
     SCOPED_TRACE(j);
@@ -173,7 +173,7 @@ TEST(MugicianImport, PatternNamesCountToNineHundredNinetyNineAndWrap) {
   m.tracks.resize(1001);
   const Converted c = Convert(m);
   ASSERT_EQ(c.code, kMugicianOk);
-  ASSERT_EQ(c.song.header.patternCount, 1002);
+  ASSERT_EQ(c.song.PatternCount(), 1002);
   EXPECT_EQ(c.song.patternNames[2], "pat002");
   EXPECT_EQ(c.song.patternNames[999], "pat999");
   EXPECT_EQ(c.song.patternNames[1000], "pat000");
@@ -194,7 +194,7 @@ TEST(MugicianImport, TransposedTracksGetSharedCopies) {
   const Converted c = Convert(m);
   ASSERT_EQ(c.code, kMugicianOk);
   EXPECT_EQ(CheckSongInvariants(c.song), "");
-  ASSERT_EQ(c.song.header.patternCount, 6 + 3);
+  ASSERT_EQ(c.song.PatternCount(), 6 + 3);
   EXPECT_EQ(c.song.patternNames[6], "pat005T002");
   EXPECT_EQ(c.song.patternNames[7], "pat005T244");
   EXPECT_EQ(c.song.patternNames[8], "pat005T255");
@@ -458,7 +458,7 @@ TEST(MugicianImport, SubsongsCountSongsWithSequencesButTakeTheFirstSongs) {
   m.songs[0].steps = 3;
   const Converted c = Convert(m);
   ASSERT_EQ(c.code, kMugicianOk);
-  ASSERT_EQ(c.song.header.subsongCount, 1);
+  ASSERT_EQ(c.song.SubsongCount(), 1);
   EXPECT_EQ(FixedString(c.song.subsongs[0].name), "First");
   EXPECT_EQ(c.song.subsongs[0].endBar, 0);
   EXPECT_EQ(c.song.subsongs[0].layout[0][0].pattern, 0);
@@ -469,7 +469,7 @@ TEST(MugicianImport, AModuleWithoutInstrumentsGetsTheTemplateInstrument) {
   m.instruments.clear();
   const Converted c = Convert(m);
   ASSERT_EQ(c.code, kMugicianOk);
-  ASSERT_EQ(c.song.header.instrumentCount, 1);
+  ASSERT_EQ(c.song.InstrumentCount(), 1);
   const Instrument& in = c.song.Instr(0);
   const Instrument& t = InstrumentTemplate();
   EXPECT_EQ(in.waves, t.waves);
@@ -485,7 +485,6 @@ class ImportCommand : public ::testing::Test {
     NewSong(song);
     // An old song to be replaced: a second Subsong, a sample, changed arpeggio tables.
     song.subsongs.push_back(Subsong{});
-    song.header.subsongCount = 2;
     song.Instr(0).sampleData = {1, 2, 3};
     song.header.reserved[0] = 9;
     song.arpeggioTables.fill(5);
@@ -497,9 +496,9 @@ class ImportCommand : public ::testing::Test {
   }
   void ExpectNewEmptySong() {
     EXPECT_EQ(CheckSongInvariants(song), "");
-    EXPECT_EQ(song.header.subsongCount, 1);
-    EXPECT_EQ(song.header.patternCount, 2);
-    EXPECT_EQ(song.header.instrumentCount, 1);
+    EXPECT_EQ(song.SubsongCount(), 1);
+    EXPECT_EQ(song.PatternCount(), 2);
+    EXPECT_EQ(song.InstrumentCount(), 1);
     EXPECT_FALSE(song.Instr(0).HasSample());
     EXPECT_EQ(song.header.reserved[0], 0);
     EXPECT_EQ(song.arpeggioTables, DefaultArpeggioTables());
@@ -520,7 +519,7 @@ TEST_F(ImportCommand, AModuleReplacesTheSong) {
   m.tracks.resize(2);
   const std::string path = TempFile("good.dmu", m.Bytes());
   ASSERT_EQ(ImportMugician(engine, path), kMugicianOk);
-  EXPECT_EQ(song.header.patternCount, 3);
+  EXPECT_EQ(song.PatternCount(), 3);
   EXPECT_EQ(song.patternNames[2], "pat002");
   EXPECT_EQ(FixedString(song.subsongs[0].name), "Tiny");
   EXPECT_EQ(song.header.reserved[0], 0);
@@ -593,15 +592,15 @@ TEST(MugicianImport, DamagedModulesNeverCrashAndGiveACode) {
     if (c.code != kMugicianOk) return;
     // Counts and arrays agree and every layout entry names a pattern (cell instrument bytes are
     // copied as the module has them and may name no Instrument).
-    EXPECT_EQ(size_t(c.song.header.patternCount) * kPatternRows, c.song.patterns.size());
-    EXPECT_EQ(size_t(c.song.header.patternCount), c.song.patternNames.size());
-    EXPECT_EQ(size_t(c.song.header.subsongCount), c.song.subsongs.size());
-    EXPECT_EQ(size_t(c.song.header.instrumentCount), c.song.instruments.size());
-    EXPECT_GE(c.song.header.instrumentCount, 1);
-    EXPECT_GE(c.song.header.patternCount, 2);
+    EXPECT_EQ(size_t(c.song.PatternCount()) * kPatternRows, c.song.patterns.size());
+    EXPECT_EQ(size_t(c.song.PatternCount()), c.song.patternNames.size());
+    EXPECT_EQ(size_t(c.song.SubsongCount()), c.song.subsongs.size());
+    EXPECT_EQ(size_t(c.song.InstrumentCount()), c.song.instruments.size());
+    EXPECT_GE(c.song.InstrumentCount(), 1);
+    EXPECT_GE(c.song.PatternCount(), 2);
     for (const Subsong& s : c.song.subsongs)
       for (const ChannelLayout& l : s.layout)
-        for (const LayoutEntry& e : l) ASSERT_LT(e.pattern, c.song.header.patternCount);
+        for (const LayoutEntry& e : l) ASSERT_LT(e.pattern, c.song.PatternCount());
   };
   for (size_t length = 0; length < good.size(); ++length)
     check(std::vector<uint8_t>(good.begin(), good.begin() + std::ptrdiff_t(length)));

@@ -88,11 +88,9 @@ inline Song FeatureRichSong() {
     if (k == 0) s.subsongs[0] = sub;
     else s.subsongs.push_back(sub);
   }
-  s.header.subsongCount = 3;
 
   s.patternNames = {"Empty", "Pat1", std::string(500, 'L'), ""};
   s.patterns.resize(4 * kPatternRows);
-  s.header.patternCount = 4;
   s.Cell(3, 63) = {131, 200, 3, -7, 76};
   s.Cell(2, 0) = {12, 5, 1, 100, 14};
 
@@ -121,28 +119,27 @@ inline Song FeatureRichSong() {
 
   s.instruments.push_back(std::make_unique<Instrument>(sampled));
   s.instruments.push_back(std::make_unique<Instrument>(sharing));
-  s.header.instrumentCount = 3;
   return s;
 }
 
 // Structural agreement of the counts and arrays; holds after every load, good or bad.
 inline void ExpectConsistent(const Song& s) {
-  ASSERT_EQ(size_t(s.header.subsongCount), s.subsongs.size());
-  ASSERT_EQ(size_t(s.header.patternCount), s.patternNames.size());
-  ASSERT_EQ(size_t(s.header.patternCount) * kPatternRows, s.patterns.size());
-  ASSERT_EQ(size_t(s.header.instrumentCount), s.instruments.size());
-  ASSERT_GE(s.header.subsongCount, 1);
-  ASSERT_GE(s.header.patternCount, 2);
-  ASSERT_GE(s.header.instrumentCount, 1);
+  ASSERT_EQ(size_t(s.SubsongCount()), s.subsongs.size());
+  ASSERT_EQ(size_t(s.PatternCount()), s.patternNames.size());
+  ASSERT_EQ(size_t(s.PatternCount()) * kPatternRows, s.patterns.size());
+  ASSERT_EQ(size_t(s.InstrumentCount()), s.instruments.size());
+  ASSERT_GE(s.SubsongCount(), 1);
+  ASSERT_GE(s.PatternCount(), 2);
+  ASSERT_GE(s.InstrumentCount(), 1);
 }
 
 // A failed load leaves a new default song with the default arpeggio tables.
 inline void ExpectNewSong(const Song& s) {
   ExpectConsistent(s);
   EXPECT_EQ(CheckSongInvariants(s), "");
-  EXPECT_EQ(s.header.subsongCount, 1);
-  EXPECT_EQ(s.header.patternCount, 2);
-  EXPECT_EQ(s.header.instrumentCount, 1);
+  EXPECT_EQ(s.SubsongCount(), 1);
+  EXPECT_EQ(s.PatternCount(), 2);
+  EXPECT_EQ(s.InstrumentCount(), 1);
   EXPECT_EQ(FixedString(s.subsongs[0].name), "Empty");
   EXPECT_EQ(s.subsongs[0].bpm, 120);
   EXPECT_EQ(s.arpeggioTables, DefaultArpeggioTables());

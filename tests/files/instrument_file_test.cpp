@@ -59,7 +59,7 @@ TEST(InstrumentFile, LoadAppendsAnIdenticalInstrumentAndSelectsIt) {
   Song song;
   NewSong(song);
   ASSERT_EQ(LoadInstrument(song, dir / "kick.smi"), kInstrumentOk);
-  ASSERT_EQ(song.header.instrumentCount, 2);
+  ASSERT_EQ(song.InstrumentCount(), 2);
   ASSERT_EQ(song.instruments.size(), 2u);
   EXPECT_EQ(song.currentInstrument, 1);
   EXPECT_EQ(InstrumentFileImage(song.Instr(1)), InstrumentFileImage(source.Instr(0)));
@@ -126,7 +126,7 @@ TEST(InstrumentFile, OtherFilesAreRefusedAndAddNothing) {
     NewSong(song);
     EXPECT_EQ(LoadInstrument(song, c.path), c.code) << c.path;
     EXPECT_EQ(song.instruments.size(), 1u);
-    EXPECT_EQ(song.header.instrumentCount, 1);
+    EXPECT_EQ(song.InstrumentCount(), 1);
     EXPECT_EQ(song.currentInstrument, 0);
   }
 }
@@ -135,7 +135,6 @@ TEST(InstrumentFile, AnInstrumentPlayingAnothersSampleIsNotSaved) {
   test::ScratchDir dir;
   Song song = SongWithSample(500);
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 2;
   song.Instr(1).sharedSample = 1;
   EXPECT_EQ(SaveInstrument(song, 1, dir / "shared.smi"), kInstrumentSharedSample);
   EXPECT_EQ(dir.EntryCount(), 0u);

@@ -39,7 +39,7 @@ TEST(PatternFile, SaveThenLoadAppendsAnIdenticalPatternAndSelectsIt) {
   ASSERT_EQ(SavePattern(song, 1, dir / "lead.smp"), kPatternOk);
   song.currentPattern = 0;
   ASSERT_EQ(LoadPattern(song, dir / "lead.smp"), kPatternOk);
-  ASSERT_EQ(song.header.patternCount, 3);
+  ASSERT_EQ(song.PatternCount(), 3);
   ASSERT_EQ(song.patterns.size(), 3u * 64);
   EXPECT_EQ(song.currentPattern, 2);
   EXPECT_EQ(song.patternNames[2], "Lead line");
@@ -88,7 +88,7 @@ TEST(PatternFile, FilesWithoutANameAddNothing) {
     Song song;
     NewSong(song);
     EXPECT_EQ(LoadPattern(song, c.path), c.code) << c.path;
-    EXPECT_EQ(song.header.patternCount, 2);
+    EXPECT_EQ(song.PatternCount(), 2);
     EXPECT_EQ(song.patternNames.size(), 2u);
     EXPECT_EQ(song.currentPattern, 1);
   }

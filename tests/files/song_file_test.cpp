@@ -181,7 +181,7 @@ TEST(SongFile, DamagedCountsAndLengthsAreRefusedAsCorrupt) {
     else PutLE16(bad, c.at, int(c.value));
     Song song = test::FeatureRichSong();
     EXPECT_EQ(ReadSongImage(bad.data(), bad.size(), song).code, kSongCorrupt) << c.what;
-    EXPECT_EQ(song.header.subsongCount, 3) << c.what << ": the target was touched";
+    EXPECT_EQ(song.SubsongCount(), 3) << c.what << ": the target was touched";
   }
 }
 

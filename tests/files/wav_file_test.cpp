@@ -189,7 +189,6 @@ TEST(WavLoad, LoadingIntoASharingInstrumentEndsTheSharing) {
   NewSong(song);
   song.Instr(0) = SampledInstrument();
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 2;
   Instrument& sharer = song.Instr(1);
   sharer.sharedSample = 1;
   sharer.startPoint = 1;
@@ -356,7 +355,6 @@ TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
   NewSong(song);
   song.Instr(0).sampleData = {0, 1, -1, 32767, -32768};
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.header.instrumentCount = 2;
   song.Instr(1).sharedSample = 1;
   PlaybackEngine engine(song);
   const fs::path dir = TempDir("save");

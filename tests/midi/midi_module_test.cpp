@@ -21,7 +21,6 @@ struct MidiFixture : ::testing::Test {
     NewSong(engine);
     for (int i = 1; i < 5; ++i) {  // five Instruments
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-      ++song.header.instrumentCount;
     }
     midi.queue = std::make_shared<MidiEventQueue>();
     engine.channelsInUse = 16;

@@ -11,7 +11,7 @@ TEST(NewSong, HasTheDefaultSubsong) {
   Song song;
   NewSong(song);
   EXPECT_EQ(song.header.version, 3457);
-  ASSERT_EQ(song.header.subsongCount, 1);
+  ASSERT_EQ(song.SubsongCount(), 1);
   ASSERT_EQ(song.subsongs.size(), 1u);
   const Subsong& s = song.subsongs[0];
   EXPECT_EQ(FixedString(s.name), "Empty");
@@ -42,7 +42,7 @@ TEST(NewSong, HasTheDefaultSubsong) {
 TEST(NewSong, HasTwoEmptyPatternsAndOneTemplateInstrument) {
   Song song;
   NewSong(song);
-  ASSERT_EQ(song.header.patternCount, 2);
+  ASSERT_EQ(song.PatternCount(), 2);
   ASSERT_EQ(song.patterns.size(), 128u);
   for (const PatternCell& c : song.patterns) {
     EXPECT_EQ(c.note | c.param | c.instrument | c.command, 0);
@@ -52,7 +52,7 @@ TEST(NewSong, HasTwoEmptyPatternsAndOneTemplateInstrument) {
   EXPECT_EQ(song.currentPattern, 1);
   EXPECT_EQ(song.currentSubsong, 0);
 
-  ASSERT_EQ(song.header.instrumentCount, 1);
+  ASSERT_EQ(song.InstrumentCount(), 1);
   const Instrument& in = song.Instr(0);
   EXPECT_EQ(FixedString(in.name), "Empty");
   EXPECT_EQ(in.version, 1235);
@@ -128,7 +128,7 @@ TEST(FreeSong, ReleasesEverythingAndIsHarmlessTwice) {
   EXPECT_TRUE(song.patterns.empty());
   EXPECT_TRUE(song.patternNames.empty());
   EXPECT_TRUE(song.instruments.empty());
-  EXPECT_EQ(song.header.patternCount, 2);  // counts stay until the next NewSong or load
+  EXPECT_EQ(song.PatternCount(), 0);  // the counts are the vectors' sizes
   FreeSong(song);
   EXPECT_TRUE(song.instruments.empty());
   NewSong(song);

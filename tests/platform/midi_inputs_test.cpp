@@ -94,7 +94,6 @@ struct JackMidi : ::testing::Test {
     NewSong(engine);
     for (int i = 1; i < 3; ++i) {
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-      ++song.header.instrumentCount;
     }
   }
 

@@ -42,10 +42,9 @@ void MakeSoundingSong(PlaybackEngine& engine) {
   EngineLock hold(engine.lock);
   Instrument& in = song.Instr(0);
   in.waves[0] = PresetWaves()[4].points;
-  while (song.header.patternCount < 4) {
+  while (song.PatternCount() < 4) {
     song.patterns.resize(song.patterns.size() + kPatternRows);
-    song.patternNames.push_back("pat" + std::to_string(song.header.patternCount));
-    song.header.patternCount += 1;
+    song.patternNames.push_back("pat" + std::to_string(song.PatternCount()));
   }
   for (int r = 0; r < kPatternRows; r += 8) song.Cell(1, r) = PatternCell{uint8_t(49 + r / 4), 0, 1, 0, 0};
   Subsong& sub = song.CurrentSubsong();
@@ -330,7 +329,7 @@ class SongEditorTest : public QObject {
 
   void subsongsThroughTheButtons() {
     Click(1062);
-    QCOMPARE(ctx->song.header.subsongCount, 2);
+    QCOMPARE(ctx->song.SubsongCount(), 2);
     QCOMPARE(ctx->song.currentSubsong, 1);
     QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Empty"));
     QCOMPARE(ctx->engine.channelsInUse, 4);
@@ -352,7 +351,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(int(Sub().mute[3]), 1);
     prompts->yesNo = {true};
     Click(1103);
-    QCOMPARE(ctx->song.header.subsongCount, 1);
+    QCOMPARE(ctx->song.SubsongCount(), 1);
     QCOMPARE(Asked("question").back()->caption, QStringLiteral("Just Wondering"));
     Click(1103);
     QCOMPARE(Asked("message").back()->text, QStringLiteral("There should always be at least 1 subsong"));
@@ -445,7 +444,7 @@ class SongEditorTest : public QObject {
     prompts->files = {first};
     Click(1063);
     QVERIFY(ShowsHelp(57));
-    QCOMPARE(ctx->song.header.patternCount, 4);
+    QCOMPARE(ctx->song.PatternCount(), 4);
     QCOMPARE(ctx->song.currentPattern, 1);
     QCOMPARE(Asked("open").back()->text,
              QStringLiteral("Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||"));
@@ -461,7 +460,7 @@ class SongEditorTest : public QObject {
 
     prompts->yesNo = {true};
     Click(1144);  // Clear All
-    QCOMPARE(ctx->song.header.patternCount, 2);
+    QCOMPARE(ctx->song.PatternCount(), 2);
     QCOMPARE(Sub().bpm, 120);
 
     ctx->editor.layoutScroll = 50;
@@ -480,11 +479,11 @@ class SongEditorTest : public QObject {
     MakeSoundingSong(ctx->engine);
     prompts->yesNo = {false};
     Click(1063);
-    QCOMPARE(ctx->song.header.patternCount, 4);  // No: nothing happens
+    QCOMPARE(ctx->song.PatternCount(), 4);  // No: nothing happens
     QVERIFY(Asked("open").empty());
     prompts->yesNo = {true};
     Click(1063);  // Cancel in the file dialog: a new empty song
-    QCOMPARE(ctx->song.header.patternCount, 2);
+    QCOMPARE(ctx->song.PatternCount(), 2);
     QVERIFY(Asked("message").empty());
     prompts->yesNo = {true};
     prompts->files = {TempPath("missing.sms")};
@@ -492,7 +491,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(Asked("message").back()->text,
              QStringLiteral("Couldn't load song.\nCheck if the filename or filelocation is valid"));
     QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
-    QCOMPARE(ctx->song.header.subsongCount, 1);
+    QCOMPARE(ctx->song.SubsongCount(), 1);
   }
 
   void zippedSongLoads() {
@@ -514,7 +513,7 @@ class SongEditorTest : public QObject {
     prompts->files = {archive};
     Click(1063);
     QCOMPARE(Sub().bpm, 133);
-    QCOMPARE(ctx->song.header.patternCount, 4);
+    QCOMPARE(ctx->song.PatternCount(), 4);
     QVERIFY(ShowsHelp(57));
   }
 
@@ -541,7 +540,7 @@ class SongEditorTest : public QObject {
     prompts->files = {bad};
     Click(1241);
     QCOMPARE(Asked("message").back()->text, QStringLiteral("The file is not a valid Digital Mugician File"));
-    QCOMPARE(ctx->song.header.patternCount, 2);
+    QCOMPARE(ctx->song.PatternCount(), 2);
     QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Empty"));
   }
 
@@ -550,7 +549,7 @@ class SongEditorTest : public QObject {
     Click(1056);
     prompts->yesNo = {false};
     Click(1144);
-    QCOMPARE(ctx->song.header.patternCount, 4);
+    QCOMPARE(ctx->song.PatternCount(), 4);
     QVERIFY(ctx->engine.playing);
     QCOMPARE(Asked("question").back()->text,
              QStringLiteral("If you continue you'll lose all Songdata, Patterndata and Instrumentdata\nAre you sure you "
@@ -642,10 +641,9 @@ class SongEditorTest : public QObject {
     const char* names[] = {"Empty", "Intro", "Bassline", "Drums A", "Drums B", "Lead", "Chords", "Break"};
     {
       EngineLock hold(ctx->engine.lock);
-      while (song.header.patternCount < 8) {
+      while (song.PatternCount() < 8) {
         song.patterns.resize(song.patterns.size() + kPatternRows);
         song.patternNames.push_back("");
-        song.header.patternCount += 1;
       }
       for (int p = 1; p < 8; ++p) song.patternNames[size_t(p)] = names[p];
       for (int c = 0; c < 6; ++c)

@@ -63,9 +63,9 @@ class SongLayoutViewTest : public QObject {
   ChannelLayout& Lane(int c) { return song->CurrentSubsong().layout[size_t(c)]; }
   // Appends patterns until pattern `last` exists, each named "pat<n>".
   void PatternsUpTo(int last) {
-    while (song->header.patternCount <= last) {
+    while (song->PatternCount() <= last) {
       NewPattern(*engine);
-      RenamePattern(*engine, song->header.patternCount - 1, "pat" + std::to_string(song->header.patternCount - 1));
+      RenamePattern(*engine, song->PatternCount() - 1, "pat" + std::to_string(song->PatternCount() - 1));
     }
   }
   void Redraw() {
