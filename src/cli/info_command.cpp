@@ -79,15 +79,8 @@ std::string Position(int bar, int row) { return Format("%d:%02d", bar, row); }
 
 // Which Instrument's frames an Instrument plays, or -1 for none.
 int SampleOwner(const Song& song, int i) {
-  const Instrument& instr = song.Instr(i);
-  if (instr.sharedSample > 0) {
-    const int owner = instr.sharedSample - 1;
-    return size_t(owner) < song.instruments.size() && song.instruments[size_t(owner)] &&
-                   song.Instr(owner).HasSample()
-               ? owner
-               : -1;
-  }
-  return instr.HasSample() ? i : -1;
+  const int owner = PlayedSampleOwner(song, i);
+  return owner >= 0 && song.Instr(owner).HasSample() ? owner : -1;
 }
 
 std::string LengthText(const PlayLength& len) {

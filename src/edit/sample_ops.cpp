@@ -20,6 +20,12 @@ bool ValidCurrent(const Song& song) {
   return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size();
 }
 
+// The current Instrument's played frames; an empty stand-in when it names no sample data.
+std::vector<int16_t>& CurrentFrames(Song& song, std::vector<int16_t>& none) {
+  std::vector<int16_t>* frames = PlayedSample(song, song.currentInstrument);
+  return frames ? *frames : none;
+}
+
 // The selection as a range inside the played sample; false when nothing is selected.
 struct Range {
   int start = 0, end = 0;
@@ -49,9 +55,10 @@ bool FillClipboard(EditorState& state, const std::vector<int16_t>& frames, Range
 // A sample that cannot be kept: its owner loses it; the current Instrument stops sharing it.
 void DropPlayedSample(Song& song) {
   Instrument& current = song.Instr(song.currentInstrument);
-  std::vector<int16_t>& played = PlayedSample(song, song.currentInstrument);
-  played.clear();
-  played.shrink_to_fit();
+  if (std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument)) {
+    played->clear();
+    played->shrink_to_fit();
+  }
   current.sharedSample = 0;
 }
 
@@ -61,7 +68,8 @@ template <typename Edit>
 EditReport EditSelection(PlaybackEngine& engine, EditorState& state, int help, bool remember, Edit edit) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
-  std::vector<int16_t>& frames = PlayedSample(song, song.currentInstrument);
+  std::vector<int16_t> none;
+  std::vector<int16_t>& frames = CurrentFrames(song, none);
   Range range;
   if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
   {
@@ -78,7 +86,8 @@ EditReport EditSelection(PlaybackEngine& engine, EditorState& state, int help, b
 EditReport CopySample(PlaybackEngine& engine, EditorState& state) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
-  const std::vector<int16_t>& frames = PlayedSample(song, song.currentInstrument);
+  std::vector<int16_t> none;
+  const std::vector<int16_t>& frames = CurrentFrames(song, none);
   Range range;
   if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
   EditReport report = reports::Done(123);
@@ -92,7 +101,8 @@ EditReport CopySample(PlaybackEngine& engine, EditorState& state) {
 EditReport CutSample(PlaybackEngine& engine, EditorState& state) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
-  std::vector<int16_t>& frames = PlayedSample(song, song.currentInstrument);
+  std::vector<int16_t> none;
+  std::vector<int16_t>& frames = CurrentFrames(song, none);
   Range range;
   if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
 
@@ -127,7 +137,8 @@ EditReport PasteSample(PlaybackEngine& engine, EditorState& state) {
   EngineLock lock(engine.lock);
   ResetChannels(engine);
   Instrument& current = song.Instr(song.currentInstrument);
-  std::vector<int16_t>& frames = PlayedSample(song, song.currentInstrument);
+  std::vector<int16_t> none;
+  std::vector<int16_t>& frames = CurrentFrames(song, none);
   if (frames.empty()) {
     try {
       current.sampleData = state.sampleClipboard;

@@ -79,8 +79,9 @@ EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
   const Instrument& in = song.Instr(song.currentInstrument);
-  std::vector<int16_t>& x = PlayedSample(song, song.currentInstrument);
-  if (x.empty()) return {};
+  std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument);
+  if (!played || played->empty()) return {};
+  std::vector<int16_t>& x = *played;
   const int n = std::clamp(state.crossfadeFrames, 20, 19999);
   const int loop = in.loopPoint, end = in.endPoint;
   if (loop < n)
@@ -103,9 +104,10 @@ EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction) {
   Song& song = engine.song;
   if (!ValidCurrent(song)) return {};
   Instrument& in = song.Instr(song.currentInstrument);
-  const std::vector<int16_t>& x = PlayedSample(song, song.currentInstrument);
+  const std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument);
+  if (!played || played->empty()) return {};
+  const std::vector<int16_t>& x = *played;
   const int frames = int(x.size());
-  if (frames == 0) return {};
   const int r = x[size_t(std::clamp(in.endPoint, 0, frames - 1))];
   const int step = direction == SearchDirection::left ? -1 : 1;
   auto inside = [frames](int i) { return i >= 0 && i < frames; };

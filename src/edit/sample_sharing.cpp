@@ -14,23 +14,6 @@ bool NamesInstrumentWithSample(const Song& song, int sharedSample) {
 
 }  // namespace
 
-int PlayedSampleOwner(const Song& song, int instrument) {
-  const int shared = song.Instr(instrument).sharedSample;
-  return shared >= 1 && size_t(shared) <= song.instruments.size() ? shared - 1 : instrument;
-}
-
-std::vector<int16_t>& PlayedSample(Song& song, int instrument) {
-  return song.Instr(PlayedSampleOwner(song, instrument)).sampleData;
-}
-
-const std::vector<int16_t>& PlayedSample(const Song& song, int instrument) {
-  return song.Instr(PlayedSampleOwner(song, instrument)).sampleData;
-}
-
-int PlayedFrames(const Song& song, int instrument) {
-  return static_cast<int>(PlayedSample(song, instrument).size());
-}
-
 void ValidateSamplePoints(Song& song) {
   for (int i = 0; i < int(song.instruments.size()); ++i) {
     Instrument& in = song.Instr(i);

@@ -15,15 +15,6 @@ namespace sonimox {
 // The sample editor keeps the end point at least this many frames after the start and loop points.
 inline constexpr int kMinLoopFrames = 128;
 
-// Index of the Instrument whose buffer Instrument `instrument` plays: sharedSample - 1 when it
-// shares one, otherwise itself.
-int PlayedSampleOwner(const Song& song, int instrument);
-// The frames Instrument `instrument` plays (its shared source's when it shares one); may be empty.
-std::vector<int16_t>& PlayedSample(Song& song, int instrument);
-const std::vector<int16_t>& PlayedSample(const Song& song, int instrument);
-// F: the number of frames of the played sample.
-int PlayedFrames(const Song& song, int instrument);
-
 // After any change of a sample's size or existence, for every Instrument: ends a sharing whose
 // source has no sample data, then brings the points back inside the played sample:
 // end in 0..F (and, below F, at least loop + 128 and start + 128, never above F), start and loop

@@ -13,14 +13,10 @@ void ResetEffectState(EffectState& state) {
 
 namespace {
 
-// The frames an Instrument plays: those of Instrument sharedSample-1 when it shares, else its own.
-const std::vector<int16_t>* SampleFramesOf(const Song& song, const Instrument& instr) {
-  const std::vector<int16_t>* frames = &instr.sampleData;
-  if (instr.sharedSample != 0) {
-    if (instr.sharedSample < 1 || instr.sharedSample > voice::UsableInstrumentCount(song)) return nullptr;
-    frames = &song.Instr(instr.sharedSample - 1).sampleData;
-  }
-  return frames->empty() ? nullptr : frames;
+// The frames a channel plays for an Instrument, or none.
+const std::vector<int16_t>* SampleFramesOf(const Song& song, int instrument) {
+  const std::vector<int16_t>* frames = PlayedSample(song, instrument);
+  return frames && !frames->empty() ? frames : nullptr;
 }
 
 // 24.8 fixed point of a frame index, wrapping as the 32-bit field does.
@@ -30,7 +26,7 @@ int32_t ToFixed24_8(int32_t frames) {
 
 void LoadInstrument(PlaybackEngine& engine, ChannelState& ch, int index) {
   const Instrument& instr = engine.song.Instr(index);
-  ch.sampleData = SampleFramesOf(engine.song, instr);
+  ch.sampleData = SampleFramesOf(engine.song, index);
   ch.samplePos = ToFixed24_8(instr.startPoint);
   ch.loopPos = ToFixed24_8(instr.loopPoint);
   ch.endPos = ToFixed24_8(instr.endPoint);

@@ -75,14 +75,6 @@ void WriteSubsongRecord(ByteWriter& w, const Subsong& s) {
   w.Bytes(r, sizeof(r));
 }
 
-// Frames the Instrument plays: its own, or those of the Instrument it shares; -1 when none.
-int64_t PlayedFrames(const Song& song, const Instrument& in) {
-  if (in.sharedSample == 0) return in.HasSample() ? in.SampleFrames() : -1;
-  if (in.sharedSample < 1 || in.sharedSample > int(song.instruments.size())) return -1;
-  const Instrument& owner = *song.instruments[size_t(in.sharedSample - 1)];
-  return owner.HasSample() ? owner.SampleFrames() : -1;
-}
-
 void CountDanglingReferences(const Song& song, SongLoadResult& result) {
   const int patterns = song.PatternCount();
   for (const Subsong& s : song.subsongs)
@@ -91,10 +83,13 @@ void CountDanglingReferences(const Song& song, SongLoadResult& result) {
         if (e.pattern < 0 || e.pattern >= patterns) ++result.danglingLayoutEntries;
   for (const PatternCell& c : song.patterns)
     if (c.instrument > song.InstrumentCount()) ++result.danglingCellInstruments;
-  for (const auto& in : song.instruments) {
-    if (in->sharedSample != 0 && PlayedFrames(song, *in) < 0) ++result.danglingSharedSamples;
-    const int64_t frames = PlayedFrames(song, *in);
-    if (frames < 0) continue;
+  for (int i = 0; i < song.InstrumentCount(); ++i) {
+    const Instrument* in = &song.Instr(i);
+    const std::vector<int16_t>* played = PlayedSample(song, i);
+    const bool none = !played || played->empty();
+    if (in->sharedSample != 0 && none) ++result.danglingSharedSamples;
+    if (none) continue;
+    const int64_t frames = int64_t(played->size());
     auto outside = [frames](int32_t p) { return p < 0 || p > frames; };
     if (outside(in->startPoint) || outside(in->loopPoint) || outside(in->endPoint)) ++result.samplePointsOutside;
   }

@@ -29,14 +29,6 @@ uint16_t U16AtOrZero(const uint8_t* image, size_t length, size_t offset) {
   return static_cast<uint16_t>(lo | (hi << 8));
 }
 
-// The frames an Instrument plays: its shared source's when it shares one, else its own.
-const std::vector<int16_t>* PlayedSample(const Song& song, int index) {
-  const Instrument& in = song.Instr(index);
-  if (in.sharedSample == 0) return &in.sampleData;
-  if (in.sharedSample < 0 || size_t(in.sharedSample) > song.instruments.size()) return nullptr;
-  return &song.Instr(in.sharedSample - 1).sampleData;
-}
-
 bool ValidInstrument(const Song& song, int index) {
   return index >= 0 && size_t(index) < song.instruments.size();
 }

@@ -91,6 +91,28 @@ const std::array<int8_t, kArpeggioTables * kArpeggioSteps>& DefaultArpeggioTable
   return kTables;
 }
 
+int PlayedSampleOwner(const Song& song, int instrument) {
+  if (instrument < 0 || instrument >= song.InstrumentCount()) return -1;
+  const int shared = song.Instr(instrument).sharedSample;
+  if (shared == 0) return instrument;
+  return shared >= 1 && shared <= song.InstrumentCount() ? shared - 1 : -1;
+}
+
+const std::vector<int16_t>* PlayedSample(const Song& song, int instrument) {
+  const int owner = PlayedSampleOwner(song, instrument);
+  return owner < 0 ? nullptr : &song.Instr(owner).sampleData;
+}
+
+std::vector<int16_t>* PlayedSample(Song& song, int instrument) {
+  const int owner = PlayedSampleOwner(song, instrument);
+  return owner < 0 ? nullptr : &song.Instr(owner).sampleData;
+}
+
+int PlayedFrames(const Song& song, int instrument) {
+  const std::vector<int16_t>* frames = PlayedSample(song, instrument);
+  return frames ? static_cast<int>(frames->size()) : 0;
+}
+
 void InstallDefaultArpeggioTables(Song& song) { song.arpeggioTables = DefaultArpeggioTables(); }
 
 void NewSong(Song& song) {

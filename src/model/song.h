@@ -154,6 +154,16 @@ struct Song {
   const Instrument& Instr(int index) const { return *instruments[size_t(index)]; }
 };
 
+// Which sample data an Instrument plays. Index of the Instrument that owns it: the Instrument
+// itself when it shares nothing, Instrument sharedSample - 1 when that exists, -1 when
+// sharedSample names no Instrument (a damaged file) or `instrument` is out of range.
+int PlayedSampleOwner(const Song& song, int instrument);
+// The frames Instrument `instrument` plays (possibly empty), nullptr when it names none.
+const std::vector<int16_t>* PlayedSample(const Song& song, int instrument);
+std::vector<int16_t>* PlayedSample(Song& song, int instrument);
+// The number of frames it plays, 0 for none.
+int PlayedFrames(const Song& song, int instrument);
+
 // The built-in record that a new Instrument copies.
 const Instrument& InstrumentTemplate();
 

@@ -16,11 +16,20 @@ TEST_F(SampleSharing, PlayedSampleFollowsTheSharing) {
   GiveSample(2, 300);
   song.Instr(1).sharedSample = 3;
   EXPECT_EQ(PlayedSampleOwner(song, 1), 2);
-  EXPECT_EQ(&PlayedSample(song, 1), &song.Instr(2).sampleData);
+  EXPECT_EQ(PlayedSample(song, 1), &song.Instr(2).sampleData);
   EXPECT_EQ(PlayedFrames(song, 1), 300);
   EXPECT_EQ(PlayedFrames(song, 0), 1000);
   song.Instr(1).sharedSample = 0;
   EXPECT_EQ(PlayedFrames(song, 1), 0);
+  // A sharing that names no Instrument (a damaged file) plays nothing, not the Instrument's own data.
+  GiveSample(1, 50);
+  for (int16_t dangling : {int16_t(4), int16_t(-1)}) {
+    song.Instr(1).sharedSample = dangling;
+    EXPECT_EQ(PlayedSampleOwner(song, 1), -1);
+    EXPECT_EQ(PlayedSample(song, 1), nullptr);
+    EXPECT_EQ(PlayedFrames(song, 1), 0);
+  }
+  EXPECT_EQ(PlayedSampleOwner(song, 3), -1);  // no such Instrument
 }
 
 TEST_F(SampleSharing, ValidateBringsPointsInsideThePlayedSample) {
