@@ -5,7 +5,7 @@
 
 #include "engine/feature_song.h"  // tests/engine/
 #include "engine/voice.h"
-#include "engine/wave_effects.h"
+#include "model/effect_types.h"
 
 namespace sonimox {
 namespace {

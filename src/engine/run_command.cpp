@@ -1,7 +1,7 @@
 // Pattern commands: the PITCHBEND set-up and the CHNG writes into the Instrument and the Subsong.
 #include <algorithm>
 
-#include "engine/pattern_commands.h"
+#include "model/pattern_commands.h"
 #include "engine/voice.h"
 #include "engine/voice_access.h"
 

@@ -1,5 +1,5 @@
 // The per-tick pass of the four effect slots over a channel's working waves.
-#include "engine/wave_effects.h"
+#include "model/effect_types.h"
 
 #include "engine/effects.h"
 #include "engine/voice.h"

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/pattern_commands.h"
-#include "engine/wave_effects.h"
+#include "model/pattern_commands.h"
+#include "model/effect_types.h"
 #include "files/byte_io.h"
 
 namespace sonimox {

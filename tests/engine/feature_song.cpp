@@ -3,8 +3,8 @@
 
 #include <cstdio>
 
-#include "engine/pattern_commands.h"
-#include "engine/wave_effects.h"
+#include "model/pattern_commands.h"
+#include "model/effect_types.h"
 
 namespace sonimox::testing {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/pattern_commands.h"
+#include "model/pattern_commands.h"
 #include "voice_fixture.h"
 
 namespace sonimox {

@@ -2,7 +2,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/wave_effects.h"
+#include "model/effect_types.h"
 #include "voice_fixture.h"
 
 namespace sonimox {
