@@ -6,16 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "model/user_message.h"
+
 namespace sonimox {
-
-enum class MessageIcon { none, information, warning, question };
-
-struct UserMessage {
-  std::string caption;  // "Bummer", "Oh oh...", ...
-  std::string text;
-  MessageIcon icon = MessageIcon::warning;
-  bool operator==(const UserMessage&) const = default;
-};
 
 struct EditReport {
   int help = -1;                        // help message index to show, -1 = none

@@ -48,7 +48,6 @@ struct EditorState {
   std::array<PatternCell, kPatternRows> patternClipboard{};  // one pattern's cells; all zero until a Copy
   // Live notes from the PC keyboard (pattern, instrument and sample editors).
   int keyboardBaseNote = 84;  // note of the lowest note key; F1..F8 set 12..96
-  int liveNoteChannel = 0;    // round-robin counter of the channel for the next live note
 
   // Arrangement (song editor and layout view).
   int snapValue = 64;         // song cursor granularity in rows: 8, 16, 32 or 64

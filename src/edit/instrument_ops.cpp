@@ -31,7 +31,7 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
   Song& song = engine.song;
   const int count = static_cast<int>(song.instruments.size());
   if (song.currentInstrument < 0 || song.currentInstrument >= count) return {};
-  if (count == 1) return reports::Bummer("There should always be at least 1 instrument");
+  if (count == 1) return reports::Refusal("There should always be at least 1 instrument");
 
   const int index = song.currentInstrument;
   const int n = index + 1;  // its number in cells and in sharedSample

@@ -4,21 +4,13 @@
 #include <new>
 #include <string>
 
+#include "edit/help_ids.h"
+
 namespace sonimox {
 
 namespace {
 
 constexpr uint8_t kPitchBend = 1;  // PatternCommand whose param is the destination note
-
-// Help messages shown after each operation.
-constexpr int kHelpNew = 7;
-constexpr int kHelpDelete = 8;
-constexpr int kHelpClear = 16;
-constexpr int kHelpReplaceInstruments = 17;
-constexpr int kHelpCopy = 18;
-constexpr int kHelpPaste = 19;
-constexpr int kHelpClearEven = 24;
-constexpr int kHelpClearOdd = 25;
 
 bool CurrentPatternExists(const Song& song) {
   return song.currentPattern >= 0 && song.currentPattern < song.PatternCount() &&
@@ -60,14 +52,17 @@ int TransposeNoteValue(int v, TransposeStep step) {
   return v;
 }
 
-// The pattern operations that only rewrite cell bytes take the engine lock too: the timer reads
-// cells while it triggers rows, and a cell must never be seen half rewritten (a PITCHBEND row
-// whose note moved but whose destination did not).
+// The pattern operations that only rewrite cell bytes hold the engine lock too (an EditStep takes
+// it): the timer reads cells while it triggers rows, and a cell must never be seen half rewritten
+// (a PITCHBEND row whose note moved but whose destination did not).
 
-PatternReport TransposePattern(PlaybackEngine& engine, TransposeStep step) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport TransposePattern(SongDoor& door, TransposeStep step) {
+  Song& song = door.song;
+  static constexpr const char* kLabel[] = {"Transpose note down", "Transpose note up", "Transpose octave down",
+                                           "Transpose octave up"};
+  EditStep edit(door, kLabel[int(step)]);
   if (!CurrentPatternExists(song)) return {};
+  edit.Cells(song.currentPattern);
   PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r) {
     PatternCell& cell = cells[r];
@@ -75,14 +70,15 @@ PatternReport TransposePattern(PlaybackEngine& engine, TransposeStep step) {
     if (cell.command == kPitchBend && cell.param != 0)
       cell.param = uint8_t(TransposeNoteValue(cell.param, step));
   }
-  static constexpr int kHelp[] = {20, 21, 22, 23};  // note down, note up, octave down, octave up
+  static constexpr int kHelp[] = {kHelpNoteDown, kHelpNoteUp, kHelpOctaveDown, kHelpOctaveUp};
   return Rewrote(kHelp[int(step)]);
 }
 
-PatternReport ClearEverySecondNote(PlaybackEngine& engine, EverySecondNote which) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport ClearEverySecondNote(SongDoor& door, EverySecondNote which) {
+  Song& song = door.song;
+  EditStep edit(door, which == EverySecondNote::first ? "Clear odd notes" : "Clear even notes");
   if (!CurrentPatternExists(song)) return {};
+  edit.Cells(song.currentPattern);
   PatternCell* cells = CurrentCells(song);
   // Only rows with a note are counted; counting from 0, "first" clears the even counts.
   int counted = 0;
@@ -95,42 +91,48 @@ PatternReport ClearEverySecondNote(PlaybackEngine& engine, EverySecondNote which
   return Rewrote(which == EverySecondNote::first ? kHelpClearOdd : kHelpClearEven);
 }
 
-PatternReport ReplaceInstruments(PlaybackEngine& engine, const EditorState& editor) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport ReplaceInstruments(SongDoor& door) {
+  Song& song = door.song;
+  const EditorState& editor = door.editor;
+  EditStep edit(door, "Change instrument");
   if (!CurrentPatternExists(song)) return {};
   // A cell may only name an existing Instrument; the instrument list offers no other choice.
   if (editor.entryInstrument < 0 || editor.entryInstrument > song.InstrumentCount()) return {};
+  edit.Cells(song.currentPattern);
   PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r)
     if (cells[r].instrument != 0) cells[r].instrument = uint8_t(editor.entryInstrument);
-  return Rewrote(kHelpReplaceInstruments);
+  return Rewrote(kHelpInstrumentsReplaced);
 }
 
-PatternReport ClearPattern(PlaybackEngine& engine) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport ClearPattern(SongDoor& door) {
+  Song& song = door.song;
+  EditStep edit(door, "Clear pattern");
   if (!CurrentPatternExists(song)) return {};
+  edit.Cells(song.currentPattern);
   PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r) cells[r] = PatternCell{};
-  return Rewrote(kHelpClear);
+  return Rewrote(kHelpPatternCleared);
 }
 
-PatternReport CopyPattern(PlaybackEngine& engine, EditorState& editor) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport CopyPattern(SongDoor& door) {
+  Song& song = door.song;
+  EditorState& editor = door.editor;
+  EngineLock hold(door.engine.lock);
   if (!CurrentPatternExists(song)) return {};
   const PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r) editor.patternClipboard[size_t(r)] = cells[r];
   PatternReport report;
-  report.help = kHelpCopy;
+  report.help = kHelpPatternCopied;
   return report;
 }
 
-PatternReport PastePattern(PlaybackEngine& engine, const EditorState& editor) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport PastePattern(SongDoor& door) {
+  Song& song = door.song;
+  const EditorState& editor = door.editor;
+  EditStep edit(door, "Paste pattern");
   if (!CurrentPatternExists(song)) return {};
+  edit.Cells(song.currentPattern);
   PatternCell* cells = CurrentCells(song);
   for (int r = 0; r < kPatternRows; ++r) {
     PatternCell cell = editor.patternClipboard[size_t(r)];
@@ -139,46 +141,45 @@ PatternReport PastePattern(PlaybackEngine& engine, const EditorState& editor) {
     if (cell.instrument > song.InstrumentCount()) cell.instrument = 0;
     cells[r] = cell;
   }
-  return Rewrote(kHelpPaste);
+  return Rewrote(kHelpPatternPasted);
 }
 
-PatternReport NewPattern(PlaybackEngine& engine) {
-  Song& song = engine.song;
-  EngineLock hold(engine.lock);
+PatternReport NewPattern(SongDoor& door) {
+  Song& song = door.song;
+  EditStep edit(door, "New pattern");
   try {
     // Reserve first: the appends below then cannot fail half way.
     song.patterns.reserve(song.patterns.size() + kPatternRows);
     song.patternNames.reserve(song.patternNames.size() + 1);
+    edit.InsertPattern(song.PatternCount(), std::vector<PatternCell>(kPatternRows), std::string());
   } catch (const std::bad_alloc&) {
+    edit.Cancel();
     return {};
   }
-  song.patterns.resize(song.patterns.size() + kPatternRows, PatternCell{});
-  song.patternNames.emplace_back();
   song.currentPattern = song.PatternCount() - 1;
-  PatternReport report = Rewrote(kHelpNew);
+  PatternReport report = Rewrote(kHelpPatternCreated);
   report.refreshLists = true;
   return report;
 }
 
-PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask) {
-  Song& song = engine.song;
+PatternReport DeletePattern(SongDoor& door, const AskYesNo& ask) {
+  Song& song = door.song;
   PatternReport report;
   const int p = song.currentPattern;
   // Pattern 0 is the silence that deleted entries fall back to; it is never deleted.
   if (song.PatternCount() <= 2 || p < 1 || p >= song.PatternCount()) {
-    report.message = UserMessage{"Bummer",
-                                 "You can't delete this pattern.\nThere always has to be at least one pattern...",
-                                 MessageIcon::warning};
+    report.message = Bummer("You can't delete this pattern.\nThere always has to be at least one pattern...");
     return report;
   }
   if (LayoutPlays(song, p)) {
-    const UserMessage question{"Oh oh...", "The pattern is still used in the song\nContinue anyway?",
+    const UserMessage question{kConfirmCaption, "The pattern is still used in the song\nContinue anyway?",
                                MessageIcon::warning};
     if (!ask || !ask(question)) return report;
   }
-  report.help = kHelpDelete;
+  report.help = kHelpPatternDeleted;
   {
-    EngineLock hold(engine.lock);
+    EditStep edit(door, "Delete pattern");
+    edit.AllLanes();
     // Every Subsong and every channel follows, so that no entry names a missing pattern and
     // every other entry keeps playing the pattern it played.
     for (Subsong& sub : song.subsongs)
@@ -189,9 +190,7 @@ PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask) {
           else if (e.pattern > p)
             e.pattern = int16_t(e.pattern - 1);
         }
-    const auto first = song.patterns.begin() + ptrdiff_t(p) * kPatternRows;
-    song.patterns.erase(first, first + kPatternRows);
-    song.patternNames.erase(song.patternNames.begin() + p);
+    edit.RemovePattern(p);
     if (p >= song.PatternCount()) song.currentPattern = song.PatternCount() - 1;
   }
   report.changed = true;
@@ -200,11 +199,13 @@ PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask) {
   return report;
 }
 
-PatternReport RenamePattern(PlaybackEngine& engine, int pattern, std::string_view text) {
-  Song& song = engine.song;
+PatternReport RenamePattern(SongDoor& door, int pattern, std::string_view text) {
+  Song& song = door.song;
   if (pattern < 0 || size_t(pattern) >= song.patternNames.size()) return {};
-  // Names are read by the user interface only, so the timer needs no lock here.
+  EditStep edit(door, "Rename pattern");
+  edit.PatternName(pattern);
   song.patternNames[size_t(pattern)] = std::string(text);
+  edit.Commit();
   PatternReport report;
   report.changed = true;
   report.refreshLists = true;

@@ -1,12 +1,13 @@
 // Operations on whole Patterns behind the pattern editor's buttons: transpose, clear every second
-// note, replace instruments, clear, copy, paste, new, delete and rename.
+// note, replace instruments, clear, copy, paste, new, delete and rename. Each change of the Song is
+// one undo step.
 #pragma once
 
 #include <string_view>
 
 #include "edit/edit_report.h"
 #include "edit/editor_state.h"
-#include "engine/engine.h"
+#include "edit/song_door.h"
 
 namespace sonimox {
 
@@ -25,20 +26,20 @@ inline constexpr int kHighestTransposedNote = 115;
 int TransposeNoteValue(int value, TransposeStep step);
 
 // Each works on song.currentPattern; out of range, nothing changes and nothing is reported.
-PatternReport TransposePattern(PlaybackEngine& engine, TransposeStep step);
-PatternReport ClearEverySecondNote(PlaybackEngine& engine, EverySecondNote which);
+PatternReport TransposePattern(SongDoor& door, TransposeStep step);
+PatternReport ClearEverySecondNote(SongDoor& door, EverySecondNote which);
 // Rows with an instrument get editor.entryInstrument; rows without keep none.
-PatternReport ReplaceInstruments(PlaybackEngine& engine, const EditorState& editor);
-PatternReport ClearPattern(PlaybackEngine& engine);
-PatternReport CopyPattern(PlaybackEngine& engine, EditorState& editor);
-PatternReport PastePattern(PlaybackEngine& engine, const EditorState& editor);
+PatternReport ReplaceInstruments(SongDoor& door);
+PatternReport ClearPattern(SongDoor& door);
+PatternReport CopyPattern(SongDoor& door);
+PatternReport PastePattern(SongDoor& door);
 
 // Appends an empty, unnamed pattern and makes it current.
-PatternReport NewPattern(PlaybackEngine& engine);
+PatternReport NewPattern(SongDoor& door);
 // Deletes the current pattern; refuses while only two patterns exist, asks through `ask` when a
 // layout entry still plays it. Every layout entry of every Subsong follows the renumbering.
-PatternReport DeletePattern(PlaybackEngine& engine, const AskYesNo& ask);
+PatternReport DeletePattern(SongDoor& door, const AskYesNo& ask);
 // Pattern p gets a copy of text, of any length. The callers refresh their lists.
-PatternReport RenamePattern(PlaybackEngine& engine, int pattern, std::string_view text);
+PatternReport RenamePattern(SongDoor& door, int pattern, std::string_view text);
 
 }  // namespace sonimox

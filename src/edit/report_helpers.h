@@ -22,10 +22,10 @@ inline EditReport HelpOnly(int help) {
   return r;
 }
 // A refusal or failure shown in a "Bummer" warning box.
-inline EditReport Bummer(std::string text, bool changed = false, int help = -1) {
+inline EditReport Refusal(std::string text, bool changed = false, int help = -1) {
   EditReport r;
   r.help = help;
-  r.message = UserMessage{"Bummer", std::move(text), MessageIcon::warning};
+  r.message = sonimox::Bummer(std::move(text));
   r.changed = changed;
   return r;
 }

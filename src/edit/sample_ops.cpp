@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kAmplifyLimit = 32760;
 
-using reports::Bummer;
+using reports::Refusal;
 
 bool ValidCurrent(const Song& song) {
   return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size();
@@ -92,7 +92,7 @@ EditReport CopySample(PlaybackEngine& engine, EditorState& state) {
   if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
   EditReport report = reports::Done(123);
   if (!FillClipboard(state, frames, range))
-    report.message = Bummer("Not enough memory for the paste buffer").message;
+    report.message = sonimox::Bummer("Not enough memory for the paste buffer");
   state.previousSelection = state.sampleSelection;
   state.sampleSelection.Clear();
   return report;
@@ -109,7 +109,7 @@ EditReport CutSample(PlaybackEngine& engine, EditorState& state) {
   EngineLock lock(engine.lock);
   ResetChannels(engine);
   // Without the copy in the clipboard the cut frames would be lost: stop there.
-  if (!FillClipboard(state, frames, range)) return Bummer("Not enough memory for the paste buffer", true);
+  if (!FillClipboard(state, frames, range)) return Refusal("Not enough memory for the paste buffer", true);
   state.previousSelection.Clear();
   state.sampleSelection.Clear();
 
@@ -144,7 +144,7 @@ EditReport PasteSample(PlaybackEngine& engine, EditorState& state) {
       current.sampleData = state.sampleClipboard;
     } catch (const std::bad_alloc&) {
       current.sampleData.clear();
-      return Bummer("Not enough memory for the sample");
+      return Refusal("Not enough memory for the sample");
     }
     current.sharedSample = 0;
     current.startPoint = current.loopPoint = 0;
@@ -165,7 +165,7 @@ EditReport PasteSample(PlaybackEngine& engine, EditorState& state) {
       frames.insert(frames.begin() + range.start, clip.begin(), clip.end());
     } catch (const std::bad_alloc&) {
       // The failed insert left the frames as they were: keep them rather than drop the sample.
-      report.message = Bummer("Not enough memory for the sample").message;
+      report.message = sonimox::Bummer("Not enough memory for the sample");
     }
   } else {
     const int n = std::min(int(clip.size()), range.Length());
@@ -177,7 +177,7 @@ EditReport PasteSample(PlaybackEngine& engine, EditorState& state) {
 
 EditReport MixInSample(PlaybackEngine& engine, EditorState& state) {
   if (!state.sampleSelection.None() && state.sampleSelection.selStart == state.sampleSelection.selEnd)
-    return Bummer("You need to set a range first");
+    return Refusal("You need to set a range first");
   const int m = std::clamp(state.mixPercent, 1, 99);
   const std::vector<int16_t>& clip = state.sampleClipboard;
   return EditSelection(engine, state, 131, false, [&](std::vector<int16_t>& x, Range r) {

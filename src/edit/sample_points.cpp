@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kSearchNear = 512;  // a frame this close to the end frame may continue the loop
 
-using reports::Bummer;
+using reports::Refusal;
 
 bool ValidCurrent(const Song& song) {
   return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size();
@@ -85,7 +85,7 @@ EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state) {
   const int n = std::clamp(state.crossfadeFrames, 20, 19999);
   const int loop = in.loopPoint, end = in.endPoint;
   if (loop < n)
-    return Bummer(
+    return Refusal(
         "You need to set the looppoint further from the beginning of the sample or specify a lower number of "
         "samples to crossfade");
   if (end < n || end > int(x.size()) || loop > int(x.size())) return {};  // points outside the sample
@@ -116,7 +116,7 @@ EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction) {
   int i = std::clamp(in.loopPoint, 0, frames - 1);
   while (inside(i) && difference(i) >= kSearchNear) i += step;
   if (!inside(i))
-    return Bummer(direction == SearchDirection::left
+    return Refusal(direction == SearchDirection::left
                       ? "Search past the sample boundary. No more looppoint found to the left"
                       : "Search past the sample boundary. No more looppoint found to the right",
                   false, 137);

@@ -1,8 +1,6 @@
 // Start, stop, clear and restart of the real-time audio output.
 #include "engine/audio_system.h"
 
-#include <algorithm>
-
 namespace sonimox {
 
 AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
@@ -15,6 +13,14 @@ AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
             return mixer_->mixBuffer.data();
           },
           device) {}
+
+AudioSystem::~AudioSystem() { StopAudio(*this); }
+
+int AudioSystem::Latency() const { return output_.Running() ? output_.Latency() : latency_; }
+int AudioSystem::Start() { return StartAudio(*this, latency_); }
+void AudioSystem::Stop() { StopAudio(*this); }
+void AudioSystem::Clear() { ClearAudio(*this); }
+std::string AudioSystem::ErrorText(int code) const { return AudioStartMessage(code, output_.LastReason()); }
 
 int StartAudio(AudioSystem& audio, int latency) {
   EngineLock hold(audio.engine.lock);
@@ -31,12 +37,5 @@ void ClearAudio(AudioSystem& audio) {
   ClearEchoLines(audio.Mixer());
 }
 
-int RestartAudio(AudioSystem& audio, int channelsInUse, bool resetChannels, int latency) {
-  EngineLock hold(audio.engine.lock);
-  StopAudio(audio);
-  audio.engine.channelsInUse = std::clamp(channelsInUse, 0, kChannels);
-  if (resetChannels) ResetChannels(audio.engine);
-  return StartAudio(audio, latency);
-}
 
 }  // namespace sonimox

@@ -7,6 +7,7 @@
 
 #include "engine/audio_output.h"
 #include "engine/mixer.h"
+#include "engine/sound_output.h"
 
 namespace sonimox {
 
@@ -20,18 +21,31 @@ enum AudioStartCode : int {
   kAudioBufferFailed = 5,
 };
 
-class AudioSystem {
+class AudioSystem : public SoundOutput {
  public:
   // `device` may be null: then the ring is filled by the timer but nothing consumes it (tests).
   AudioSystem(PlaybackEngine& engine, AudioDevice* device);
+  ~AudioSystem() override;
 
   PlaybackEngine& engine;
   MixerState& Mixer() { return *mixer_; }
   AudioOutput& Output() { return output_; }
 
+  // The sound output of the tracker.
+  void SetLatency(int bytes) override { latency_ = bytes; }
+  int Latency() const override;
+  int Start() override;
+  void Stop() override;
+  void Clear() override;
+  std::string ErrorText(int code) const override;
+  bool Running() const override { return output_.Running(); }
+  std::array<int, 16> CpuHistory() const override { return output_.CpuHistory(); }
+  MixerState* OutputMixer() override { return mixer_.get(); }
+
  private:
   std::unique_ptr<MixerState> mixer_;
   AudioOutput output_;
+  int latency_ = 27648;
 };
 
 // Prepares the mixer (frequency table, echo lines, wave phases, tick countdown), opens the device
@@ -42,8 +56,5 @@ int StartAudio(AudioSystem& audio, int latency);
 void StopAudio(AudioSystem& audio);
 // Silence in the whole ring and in both echo lines.
 void ClearAudio(AudioSystem& audio);
-// The restart after a load, a Subsong change, a channel-count or latency change: with the lock
-// held, StopAudio, set channelsInUse, ResetChannels when asked, StartAudio. Returns the code.
-int RestartAudio(AudioSystem& audio, int channelsInUse, bool resetChannels, int latency);
 
 }  // namespace sonimox

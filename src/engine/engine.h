@@ -88,6 +88,9 @@ struct PlaybackEngine {
   int channelsInUse = 4;
   int globalVolume = 256;
   int lastNoteChannel = 0;
+  // Round-robin counter of the channel for the next live note, shared by the PC keyboard and the
+  // editors' MIDI notes; 0 at start and whenever the Song is replaced.
+  int liveNoteChannel = 0;
   bool midiModuleMode = false;
   MidiModuleMix midiMix;  // read by the mixer while midiModuleMode is set
   std::array<ChannelState, kChannels> channels{};
@@ -130,6 +133,10 @@ void PlayPattern(PlaybackEngine& engine);
 void EngineTick(PlaybackEngine& engine);
 void AdvanceRow(PlaybackEngine& engine);
 void TriggerRow(PlaybackEngine& engine, int channel);
+
+// Advances the live-note channel counter for one live note and returns the channel to play it on:
+// round-robin over the channels in use with a polyphonic keyboard, always 0 without.
+int AdvanceLiveNoteChannel(PlaybackEngine& engine, bool polyphonicKeyboard);
 
 struct LayoutPosition {
   int layoutIndex = 0;

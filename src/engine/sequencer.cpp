@@ -27,6 +27,13 @@ void NewSong(PlaybackEngine& engine) {
   NewSong(engine.song);
 }
 
+int AdvanceLiveNoteChannel(PlaybackEngine& engine, bool polyphonicKeyboard) {
+  ++engine.liveNoteChannel;
+  if (engine.liveNoteChannel >= engine.channelsInUse) engine.liveNoteChannel = 0;
+  if (!polyphonicKeyboard) engine.liveNoteChannel = 0;
+  return engine.liveNoteChannel;
+}
+
 void ResetChannels(PlaybackEngine& engine) {
   for (ChannelState& ch : engine.channels) {
     ch.layoutIndex = 0;

@@ -3,10 +3,11 @@
 
 #include <string_view>
 
+#include "model/user_message.h"
+
 namespace sonimox {
 
-inline constexpr std::string_view kFileCaption = "Bummer";
-inline constexpr std::string_view kConfirmCaption = "Oh oh...";
+inline constexpr std::string_view kFileCaption = kBummerCaption;
 
 struct FileMessage {
   std::string_view caption;  // empty when nothing is to be shown

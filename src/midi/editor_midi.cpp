@@ -4,13 +4,6 @@
 
 namespace sonimox {
 
-int AdvanceLiveNoteChannel(MidiState& state, int channelsInUse, bool polyphonicKeyboard) {
-  ++state.liveNoteChannel;
-  if (state.liveNoteChannel >= channelsInUse) state.liveNoteChannel = 0;
-  if (!polyphonicKeyboard) state.liveNoteChannel = 0;
-  return state.liveNoteChannel;
-}
-
 void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,
                             const std::function<void(int note)>& afterNote) {
   if (!state.queue) return;
@@ -20,7 +13,7 @@ void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyp
     const int note = event.Data1();
     {
       EngineLock lock(engine.lock);
-      const int channel = AdvanceLiveNoteChannel(state, engine.channelsInUse, polyphonicKeyboard);
+      const int channel = AdvanceLiveNoteChannel(engine, polyphonicKeyboard);
       NoteOn(engine, channel, engine.song.currentInstrument + 1, note);
     }
     if (afterNote) afterNote(note);

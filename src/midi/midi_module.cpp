@@ -111,14 +111,14 @@ int SetMidiEchoDelay(PlaybackEngine& engine, int frames) {
   return engine.midiMix.midiEchoDelay;
 }
 
-int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio) {
+int restartMidiAudio(MidiState& state, PlaybackEngine& engine, SoundOutput& audio) {
   int code = 0;
   {
     EngineLock lock(engine.lock);
-    if (audio.stopAudio) audio.stopAudio();
+    audio.Stop();
     engine.channelsInUse = reservedTotal(state);
     ResetChannels(engine);
-    if (audio.startAudio) code = audio.startAudio();
+    code = audio.Start();
     for (MidiChannelSetup& setup : state.setups) {
       setup.controlParam = 0;
       setup.nextVoice = 0;
@@ -128,30 +128,30 @@ int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioCo
   return code;
 }
 
-int EnterMidiModule(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio) {
+int EnterMidiModule(MidiState& state, PlaybackEngine& engine, SoundOutput& audio) {
   EngineLock lock(engine.lock);
   for (MidiChannelSetup& setup : state.setups) {
     setup.controlParam = 0;
     setup.nextVoice = 0;
   }
-  if (audio.stopAudio) audio.stopAudio();
+  audio.Stop();
   engine.channelsInUse = reservedTotal(state);
   buildChannelEcho(state, engine);
   engine.midiModuleMode = true;
   ResetChannels(engine);
-  const int code = audio.startAudio ? audio.startAudio() : 0;
-  if (audio.clearAudio) audio.clearAudio();
+  const int code = audio.Start();
+  audio.Clear();
   return code;
 }
 
-int LeaveMidiModule(PlaybackEngine& engine, const MidiAudioControl& audio) {
+int LeaveMidiModule(PlaybackEngine& engine, SoundOutput& audio) {
   EngineLock lock(engine.lock);
   StopSong(engine);
-  if (audio.stopAudio) audio.stopAudio();
+  audio.Stop();
   engine.channelsInUse = engine.song.CurrentSubsong().channelCount;
   engine.midiModuleMode = false;
   ResetChannels(engine);
-  return audio.startAudio ? audio.startAudio() : 0;
+  return audio.Start();
 }
 
 MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine) {

@@ -1,6 +1,6 @@
 // The MIDI state of the running program and what the screens do with incoming events: the sound
 // module (per-MIDI-channel set-ups, voice reservation, echo mapping, audio restart) and the
-// editors' note path with the live-note channel counter it shares with the PC keyboard.
+// editors' note path.
 #pragma once
 
 #include <array>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/sound_output.h"
 #include "midi/midi_event_queue.h"
 
 namespace sonimox {
@@ -45,7 +46,6 @@ struct MidiState {
   std::vector<std::string> deviceNames;   // at most 8; a device's index is its position
   int32_t selectedMidiDevice = 0;         // events of other devices are dropped when read
   std::array<MidiChannelSetup, kMidiChannels> setups{};
-  int32_t liveNoteChannel = 0;  // live-note channel counter, shared with the PC keyboard
   bool activityLit = false;     // the MIDI module's activity light: false black, true red
 };
 
@@ -67,28 +67,19 @@ int SetMidiAmplification(PlaybackEngine& engine, int percent);
 // The module's echo delay in frames, limited to 2000..60000; returns the value stored.
 int SetMidiEchoDelay(PlaybackEngine& engine, int frames);
 
-// The audio output as the MIDI module drives it (StopAudio, StartAudio with the configured
-// latency, ClearAudio). Supplied by the application; startAudio returns 0 or the output's error
-// code, which the caller shows in its "bummer..." box.
-struct MidiAudioControl {
-  std::function<void()> stopAudio;
-  std::function<int()> startAudio;
-  std::function<void()> clearAudio;
-};
-
 // After a change of a reservation: under the engine lock stops the audio output, makes the
 // reserved total the number of channels in use, resets the channels, starts the output again and
 // restarts every MIDI channel's round-robin and control parameter; then rebuilds the echo mapping.
 // Returns the start's code (0 = success).
-int restartMidiAudio(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio);
+int restartMidiAudio(MidiState& state, PlaybackEngine& engine, SoundOutput& audio);
 
 // Opening the MIDI module screen (the caller already holds the engine lock, as on every screen
 // change): the sound output switches to the reserved channels and the module's echo and
 // amplification. Returns the start's code.
-int EnterMidiModule(MidiState& state, PlaybackEngine& engine, const MidiAudioControl& audio);
+int EnterMidiModule(MidiState& state, PlaybackEngine& engine, SoundOutput& audio);
 // Handing over from the MIDI module to another screen: playback stops, the output returns to the
 // current Subsong's channel count and settings. Returns the start's code.
-int LeaveMidiModule(PlaybackEngine& engine, const MidiAudioControl& audio);
+int LeaveMidiModule(PlaybackEngine& engine, SoundOutput& audio);
 
 // What the MIDI module screen has to show after a notification.
 struct MidiModuleUpdate {
@@ -100,10 +91,6 @@ struct MidiModuleUpdate {
 // every queued event of the selected device (note on, program change, control changes 16, 17,
 // 18 and 123 and above); everything else is read and dropped.
 MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine);
-
-// Advances the live-note channel counter for one live note and returns the channel to play it on:
-// round-robin over the channels in use with a polyphonic keyboard, always 0 without.
-int AdvanceLiveNoteChannel(MidiState& state, int channelsInUse, bool polyphonicKeyboard);
 
 // The instrument and sample editors' handler for one notification: every queued note on of the
 // selected device (any MIDI channel, any velocity) plays the current Instrument on the next live-

@@ -85,6 +85,7 @@ struct EffectSlot {
   uint8_t oscSelect = 0;
   uint8_t resetEffect = 0;
   std::array<uint8_t, 2> padding{};
+  bool operator==(const EffectSlot&) const = default;
 };
 
 using Wave = std::array<int16_t, kWavePoints>;

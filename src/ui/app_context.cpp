@@ -5,12 +5,14 @@
 
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
-#include "ui/sdl_sound_output.h"
+#include "platform/sdl_sound_output.h"
 
 namespace sonimox {
 
 AppContext::AppContext()
-    : audio(std::make_unique<SdlSoundOutput>(engine)), midiInputs(std::make_unique<NoMidiInputs>()) {}
+    : audio(std::make_unique<SdlSoundOutput>(engine)),
+      door(engine, editor, *audio),
+      midiInputs(std::make_unique<NoMidiInputs>()) {}
 
 AppContext::~AppContext() {
   RemoveKeyboardFilter(*this);
@@ -29,18 +31,23 @@ void AppContext::ReleaseEngineLock() {
 }
 
 int AppContext::StartAudioReporting(QWidget* parent) {
-  const int code = audio->Start(settings.latencyBytes);
-  if (code != 0 && prompts)
-    prompts->Message(parent, QString::fromStdString(audio->ErrorText(code)), QStringLiteral("bummer..."),
-                     PromptIcon::Warning);
+  audio->SetLatency(settings.latencyBytes);
+  const int code = audio->Start();
+  ReportSoundResult(parent, code);
   return code;
 }
 
 int AppContext::RestartAudio(QWidget* parent, bool resetChannels) {
-  EngineLock lock(engine.lock);
-  audio->Stop();
-  if (resetChannels) ResetChannels(engine);
-  return StartAudioReporting(parent);
+  audio->SetLatency(settings.latencyBytes);
+  const int code = RestartSound(*audio, engine, engine.channelsInUse, resetChannels);
+  ReportSoundResult(parent, code);
+  return code;
+}
+
+void AppContext::ReportSoundResult(QWidget* parent, int code) {
+  if (code != 0 && prompts)
+    prompts->Message(parent, QString::fromStdString(audio->ErrorText(code)), QString::fromLatin1(kSoundCaption),
+                     PromptIcon::Warning);
 }
 
 }  // namespace sonimox

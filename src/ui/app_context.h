@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "edit/editor_state.h"
+#include "edit/song_door.h"
 #include "engine/engine.h"
+#include "engine/sound_output.h"
 #include "midi/midi_module.h"
 #include "model/song.h"
 #include "ui/help_bar.h"
@@ -56,7 +58,7 @@ struct ShellState {
 };
 
 // The keyboard path's state: the filter and the screen that receives keys. The keyboard base note
-// lives in EditorState, the live-note channel counter in MidiState (shared with MIDI notes).
+// lives in EditorState, the live-note channel counter in the engine (shared with MIDI notes).
 struct KeyboardState {
   class QObject* filter = nullptr;  // the application key filter, while installed
   EditorScreen* target = nullptr;
@@ -71,17 +73,18 @@ struct AppContext {
   Song song;
   PlaybackEngine engine{song};
   EditorState editor;
+  std::unique_ptr<SoundOutput> audio;  // the SDL sound device
+  // Every change of the Song goes through here; it keeps the undo history.
+  SongDoor door;
   Settings settings;
   ShellState shell;
   KeyboardState keyboard;
   HelpBar helpBar;
-  // The MIDI queue, devices and module settings, and the live-note channel counter that the PC
-  // keyboard shares with the editors' MIDI notes.
+  // The MIDI queue, devices and module settings.
   MidiState midi;
   EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
 
   std::unique_ptr<Prompts> prompts;
-  std::unique_ptr<SoundOutput> audio;  // the SDL sound device by default
   std::unique_ptr<MidiInputSource> midiInputs;
 
   // The engine lock as the user-interface thread holds it across a screen change: taken by a
@@ -93,8 +96,11 @@ struct AppContext {
 
   // StartAudio with the current latency; a non-zero result is shown (caption "bummer...").
   int StartAudioReporting(class QWidget* parent);
-  // The audio restart: with the lock held, StopAudio, optionally ResetChannels, StartAudio.
+  // The audio restart with the current latency and channels in use: with the lock held, StopAudio,
+  // optionally ResetChannels, StartAudio; a non-zero result is shown.
   int RestartAudio(class QWidget* parent, bool resetChannels);
+  // Shows the sound output's warning for a non-zero start code (caption "bummer...").
+  void ReportSoundResult(class QWidget* parent, int code);
 
  private:
   int lockHolds_ = 0;

@@ -193,7 +193,7 @@ int PlayLiveNote(AppContext& ctx, const KeyStroke& key) {
   }
   if (code < 0x20) return -1;
   const int channel =
-      AdvanceLiveNoteChannel(ctx.midi, ctx.engine.channelsInUse, ctx.settings.polyphonicKeyboard != 0);
+      AdvanceLiveNoteChannel(ctx.engine, ctx.settings.polyphonicKeyboard != 0);
   const int offset = NoteKeyOffset(key.positionVk);
   if (offset == kNoNote) return -1;
   EngineLock lock(ctx.engine.lock);

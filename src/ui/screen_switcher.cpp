@@ -82,8 +82,7 @@ void ScreenSwitcher::Startup() {
 
   EditorState& ed = ctx_.editor;
   ed.keyboardBaseNote = 84;
-  ed.liveNoteChannel = 0;
-  ctx_.midi.liveNoteChannel = 0;
+  ctx_.engine.liveNoteChannel = 0;
   ed.entryInstrument = 0;
   ed.currentWave = 0;
   ed.currentEffect = 0;

@@ -1,37 +1,11 @@
-// What the tracker's shell drives through small interfaces: the sound output and the MIDI inputs.
+// What the tracker's shell drives through a small interface: the MIDI inputs. The sound output is
+// engine/sound_output.h.
 #pragma once
 
-#include <array>
 #include <functional>
 #include <string>
 
 namespace sonimox {
-
-struct MixerState;
-
-// The sound output: StartAudio, StopAudio and ClearAudio of the engine's audio system.
-class SoundOutput {
- public:
-  virtual ~SoundOutput() = default;
-  // Starts the output with `latencyBytes` of lead; 0 on success, else a code for ErrorText.
-  virtual int Start(int latencyBytes) = 0;
-  // Stops the timer and releases the device. Safe when not running.
-  virtual void Stop() = 0;
-  // Fills the output with silence and clears the echo lines.
-  virtual void Clear() = 0;
-  // The message shown (caption "bummer...") for a non-zero result of Start.
-  virtual std::string ErrorText(int code) const = 0;
-  virtual bool Running() const = 0;
-  // The lead of the running output in bytes.
-  virtual int Latency() const = 0;
-  // Mean render time of the last 16 periods, in percent of the 20 ms period.
-  virtual int CpuMean() const = 0;
-  // Render time of the 16 most recent periods in percent of the period, newest last (the song
-  // editor's processor meter).
-  virtual std::array<int, 16> CpuHistory() const { return {}; }
-  // The mixer state that feeds the output, which Render to Disk continues from; null without one.
-  virtual MixerState* Mixer() { return nullptr; }
-};
 
 // The MIDI input devices.
 class MidiInputSource {

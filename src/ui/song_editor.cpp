@@ -16,6 +16,7 @@
 
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
+#include "edit/song_fields.h"
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
 #include "ui/prompts.h"
@@ -199,18 +200,17 @@ void SongEditor::BuildControls() {
   Label(50, 28, QStringLiteral("SubSong:"));
   subsongList_ = List(1143, 20, 36, 100, {});
   connect(subsongList_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { ApplyReport(SelectSubsong(context().engine, context().editor, i, Restart())); });
+          [this](int i) { ApplyReport(SelectSubsong(context().door, i)); });
   connect(Button(1062, 130, 28, 35, 9, QStringLiteral("New")), &QPushButton::clicked, this,
-          [this] { ApplyReport(AddSubsong(context().engine, context().editor, Restart())); });
+          [this] { ApplyReport(AddSubsong(context().door)); });
   connect(Button(1105, 130, 38, 35, 10, QStringLiteral("Rename")), &QPushButton::clicked, this, [this] {
     ShowHelp(kHelpRenameSubsong);
     const ValueEntry entry = context().prompts->EnterValue(this);
-    if (entry.accepted) ApplyReport(RenameSubsong(context().engine, entry.text.toStdString()));
+    if (entry.accepted) ApplyReport(RenameSubsong(context().door, entry.text.toStdString()));
     FocusKeyCatcher();
   });
   connect(Button(1103, 170, 28, 35, 10, QStringLiteral("Delete")), &QPushButton::clicked, this, [this] {
-    ApplyReport(DeleteSubsong(context().engine, context().editor,
-                              [this](const UserMessage& q) { return AskYesNo(q); }));
+    ApplyReport(DeleteSubsong(context().door, [this](const UserMessage& q) { return AskYesNo(q); }));
   });
 
   // Song Storage.
@@ -227,12 +227,12 @@ void SongEditor::BuildControls() {
   Label(9, 65, QStringLiteral("DelayTime"));
   BuildValueField(kFields[7], 45, 65, 30);
   connect(Button(1091, 101, 63, 26, 14, QStringLiteral("Insert")), &QPushButton::clicked, this, [this] {
-    ApplyReport(InsertLayoutEntry(context().engine, context().editor, patternList_->currentRow()));
+    ApplyReport(InsertLayoutEntry(context().door, patternList_->currentRow()));
   });
   connect(Button(1092, 131, 63, 26, 14, QStringLiteral("Delete")), &QPushButton::clicked, this,
-          [this] { ApplyReport(DeleteLayoutEntry(context().engine, context().editor)); });
+          [this] { ApplyReport(DeleteLayoutEntry(context().door)); });
   connect(Button(1093, 161, 63, 25, 14, QStringLiteral("Break")), &QPushButton::clicked, this,
-          [this] { ApplyReport(BreakLayoutEntry(context().engine, context().editor)); });
+          [this] { ApplyReport(BreakLayoutEntry(context().door)); });
   Label(190, 66, QStringLiteral("Snap:"));
   snapList_ = List(1094, 210, 64, 29, {"8", "16", "32", "64"});
   connect(snapList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
@@ -255,7 +255,7 @@ void SongEditor::BuildControls() {
   cpuBar_->setTextVisible(false);
   Label(31, 83, QStringLiteral("Delay Amt"));
   connect(Button(1195, 13, 85, 10, 10, QStringLiteral("R")), &QPushButton::clicked, this,
-          [this] { ApplyReport(UnmuteAllChannels(context().engine)); });
+          [this] { ApplyReport(UnmuteAllChannels(context().door)); });
   BuildLanes();
 
   Label(350, 82, QStringLiteral("Patterns:"));
@@ -272,7 +272,7 @@ void SongEditor::BuildControls() {
   BuildValueField(kFields[8], 353, 257, 30);
 
   // Layout picture, ruler and scroll bar.
-  view_ = new SongLayoutView(context().engine, context().editor, LayoutOrigin(context().shell.largeFonts), this);
+  view_ = new SongLayoutView(context().door, LayoutOrigin(context().shell.largeFonts), this);
   scrollBar_ = PlaceControl<QScrollBar>(this, 1089, 73, 258, 267, 10, Qt::Horizontal);
   view_->AttachScrollBar(scrollBar_);
   view_->raise();
@@ -309,16 +309,13 @@ void SongEditor::BuildControls() {
   Label(163, 300, QStringLiteral("Groove:"));
   grooveList_ = List(1130, 191, 299, 48, {});
   connect(grooveList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    if (HasSubsong(context().song)) {
-      EngineLock hold(context().engine.lock);
-      context().song.CurrentSubsong().groove = i;
-    }
+    SetValue(context().door, {SongField::groove}, i);
     ShowHelp(kHelpGroove);
     FocusKeyCatcher();
   });
   songLoopBox_ = PlaceControl<QCheckBox>(this, 1145, 245, 278, 46, 10, QStringLiteral("Songloop"));
   connect(songLoopBox_, &QCheckBox::clicked, this, [this](bool checked) {
-    const ArrangementReport report = SetSongLoop(context().engine, checked);
+    const ArrangementReport report = SetSongLoop(context().door, checked);
     if (report.help >= 0) ShowHelp(report.help);
     if (report.message) Warn(QString::fromStdString(report.message->text), QString::fromStdString(report.message->caption));
     if (report.refreshControls) RefreshControls();  // the focus otherwise stays on the box
@@ -326,7 +323,7 @@ void SongEditor::BuildControls() {
   Label(241, 289, QStringLiteral("nr of channels:"));
   channelList_ = List(1131, 250, 299, 32, {});
   connect(channelList_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { ApplyReport(SetChannelCount(context().engine, i + 1, Restart())); });
+          [this](int i) { ApplyReport(SetChannelCount(context().door, i + 1)); });
 
   // Render to disk.
   Label(301, 275, QStringLiteral("Nr of Seconds:"));
@@ -347,17 +344,13 @@ void SongEditor::BuildLanes() {
     QPushButton* mute = Button(1067 + c, 8, y, 10, h, QStringLiteral("M"));
     mute->setCheckable(true);
     muteButtons_[size_t(c)] = mute;
-    connect(mute, &QPushButton::clicked, this, [this] {
-      if (HasSubsong(context().song)) {
-        EngineLock hold(context().engine.lock);
-        Subsong& sub = context().song.CurrentSubsong();
-        for (int i = 0; i < kChannels; ++i) sub.mute[size_t(i)] = muteButtons_[size_t(i)]->isChecked() ? 1 : 0;
-      }
+    connect(mute, &QPushButton::clicked, this, [this, c](bool checked) {
+      SetValue(context().door, {SongField::mute, c}, checked ? 1 : 0);
       ShowHelp(kHelpMute);
       FocusKeyCatcher();
     });
     connect(Button(1107 + c, 18, y, 10, h, QStringLiteral("S")), &QPushButton::clicked, this, [this, c] {
-      ApplyReport(SoloChannel(context().engine, c));
+      ApplyReport(SoloChannel(context().door, c));
     });
     const int echoY = c == 1 ? 104 : c == 4 ? 133 : c == 5 ? 143 : y;
     BuildValueField(EchoField(c), 33, echoY, 15);
@@ -470,7 +463,7 @@ void SongEditor::EnterField(int valueId) {
 
 void SongEditor::StoreField(int valueId, int value) {
   AppContext& ctx = context();
-  PlaybackEngine& engine = ctx.engine;
+  SongDoor& door = ctx.door;
   EditorState& ed = ctx.editor;
   const int lane = EchoLaneOf(valueId);
   const ValueField field = lane >= 0 ? EchoField(lane) : *FindField(valueId);
@@ -484,33 +477,16 @@ void SongEditor::StoreField(int valueId, int value) {
   } else if (HasSubsong(ctx.song)) {
     Subsong& sub = ctx.song.CurrentSubsong();
     switch (valueId) {
-      case kIdBpm: {
-        EngineLock hold(engine.lock);
-        sub.bpm = value;
-        engine.samplesPerTick = SamplesPerTick(value);
-        break;
-      }
-      case kIdStartBar: SetPosition(engine, ed, SongPosition::start, value, sub.startRow, PositionSource::valueButton); break;
-      case kIdStartRow: SetPosition(engine, ed, SongPosition::start, sub.startBar, value, PositionSource::valueButton); break;
-      case kIdLoopBar: SetPosition(engine, ed, SongPosition::loop, value, sub.loopRow, PositionSource::valueButton); break;
-      case kIdLoopRow: SetPosition(engine, ed, SongPosition::loop, sub.loopBar, value, PositionSource::valueButton); break;
-      case kIdEndBar: SetPosition(engine, ed, SongPosition::end, value, sub.endRow, PositionSource::valueButton); break;
-      case kIdEndRow: SetPosition(engine, ed, SongPosition::end, sub.endBar, value, PositionSource::valueButton); break;
-      case kIdEchoDelay: {
-        EngineLock hold(engine.lock);
-        sub.echoDelay = uint16_t(value);
-        break;
-      }
-      case kIdAmplification: {
-        EngineLock hold(engine.lock);
-        sub.amplification = int16_t(value);
-        break;
-      }
-      default: {
-        EngineLock hold(engine.lock);
-        sub.echo[size_t(lane)] = uint8_t(value);
-        break;
-      }
+      case kIdBpm: SetValue(ctx.door, {SongField::bpm}, value); break;
+      case kIdStartBar: SetPosition(door, SongPosition::start, value, sub.startRow, PositionSource::valueButton); break;
+      case kIdStartRow: SetPosition(door, SongPosition::start, sub.startBar, value, PositionSource::valueButton); break;
+      case kIdLoopBar: SetPosition(door, SongPosition::loop, value, sub.loopRow, PositionSource::valueButton); break;
+      case kIdLoopRow: SetPosition(door, SongPosition::loop, sub.loopBar, value, PositionSource::valueButton); break;
+      case kIdEndBar: SetPosition(door, SongPosition::end, value, sub.endRow, PositionSource::valueButton); break;
+      case kIdEndRow: SetPosition(door, SongPosition::end, sub.endBar, value, PositionSource::valueButton); break;
+      case kIdEchoDelay: SetValue(door, {SongField::echoDelay}, value); break;
+      case kIdAmplification: SetValue(door, {SongField::amplification}, value); break;
+      default: SetValue(door, {SongField::echoLevel, lane}, value); break;
     }
   }
   if (auto* b = findChild<QPushButton*>(ControlName(valueId))) b->setText(QString::number(FieldValue(valueId)));
@@ -549,7 +525,7 @@ void SongEditor::RenamePatternAt(int row) {
   ShowHelp(kHelpRenamePattern);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.engine, row, entry.text.toStdString());
+    RenamePattern(ctx.door, row, entry.text.toStdString());
     RefreshControls();
     Redraw();
   }
@@ -573,8 +549,8 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
       ResetChannels(ctx.engine);
       break;
     }
-    case vk::kDelete: ApplyReport(DeleteLayoutEntry(ctx.engine, ctx.editor)); break;
-    case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.engine, ctx.editor, patternList_->currentRow())); break;
+    case vk::kDelete: ApplyReport(DeleteLayoutEntry(ctx.door)); break;
+    case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.door, patternList_->currentRow())); break;
     case vk::kUp:
     case vk::kDown: {
       if (key.vk == vk::kUp && song.currentPattern > 0) --song.currentPattern;
@@ -589,6 +565,7 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
 
 void SongEditor::ApplyReport(const ArrangementReport& report) {
   if (report.stopped) pauseButton_->setChecked(false);
+  context().ReportSoundResult(this, report.soundResult);
   if (report.help >= 0) ShowHelp(report.help);
   if (report.message) {
     const PromptIcon icon = report.message->icon == MessageIcon::question ? PromptIcon::Question : PromptIcon::Warning;
@@ -602,14 +579,6 @@ void SongEditor::ApplyReport(const ArrangementReport& report) {
     SetMuteBoxes();  // solo and unmute show in the "M" boxes
   }
   FocusKeyCatcher();
-}
-
-RestartSoundOutput SongEditor::Restart() {
-  return [this](PlaybackEngine& engine, int channels, bool resetChannels) {
-    EngineLock hold(engine.lock);
-    engine.channelsInUse = channels;
-    return context().RestartAudio(this, resetChannels);
-  };
 }
 
 bool SongEditor::AskYesNo(const UserMessage& question) {

@@ -82,7 +82,6 @@ class SongEditor : public EditorScreen {
   const ValueField* FindField(int valueId) const;
 
   void ApplyReport(const ArrangementReport& report);
-  RestartSoundOutput Restart();
   bool AskYesNo(const UserMessage& question);
   void Warn(const QString& text, const QString& caption = QStringLiteral("Bummer"));
   // The audio restart after a load or import: channel count 0 becomes 4; returns StartAudio's code.

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "edit/layout_selection.h"
+#include "edit/replace_song.h"
 #include "engine/mixer.h"
 #include "engine/render.h"
 #include "files/dmu_import.h"
@@ -70,6 +71,8 @@ void SongEditor::LoadSongCommand() {
     }
     ctx.editor.layoutScroll = 0;
     ctx.editor.songCursor = LayoutPoint{0, 0};
+    ctx.door.history.Clear();
+    ctx.engine.liveNoteChannel = 0;
     ctx.song.currentPattern = 1;
     ctx.song.currentSubsong = 0;
     if (RestartAfterLoad() == 0 && code == kSongLoaded) ShowHelp(kHelpSongLoaded);
@@ -115,7 +118,8 @@ void SongEditor::ImportCommand() {
       NewSong(ctx.engine);
     }
     ResetSharedSelections(ctx.editor);
-    ctx.editor.songCursor = LayoutPoint{0, 0};
+    ctx.door.history.Clear();
+    ctx.engine.liveNoteChannel = 0;
     ctx.song.currentPattern = 1;
     ctx.song.currentSubsong = 0;
     RestartAfterLoad();
@@ -127,7 +131,7 @@ void SongEditor::ImportCommand() {
 
 void SongEditor::ClearAllCommand() {
   AppContext& ctx = context();
-  ApplyReport(ClearAll(ctx.engine, ctx.editor, [this](const UserMessage& q) { return AskYesNo(q); }));
+  ApplyReport(ClearAll(ctx.door, [this](const UserMessage& q) { return AskYesNo(q); }));
   view_->SetScroll(ctx.editor.layoutScroll);
 }
 
@@ -138,7 +142,7 @@ void SongEditor::RenderToDiskCommand() {
     // Held for the whole command: the output plays the silence that Clear wrote.
     EngineLock hold(engine.lock);
     ctx.audio->Clear();
-    MixerState* mixer = ctx.audio->Mixer();
+    MixerState* mixer = ctx.audio->OutputMixer();
     std::unique_ptr<MixerState> ownMixer;
     if (!mixer) {
       // Without a sound output of its own the render prepares a mixer as starting audio would,

@@ -62,10 +62,11 @@ void DrawPolyline(QImage& image, std::initializer_list<QPoint> points, QRgb colo
 
 QPoint LayoutOrigin(bool largeFonts) { return largeFonts ? QPoint(192, 214) : QPoint(112, 154); }
 
-SongLayoutView::SongLayoutView(PlaybackEngine& engine, EditorState& editor, QPoint layoutOrigin, QWidget* parent)
+SongLayoutView::SongLayoutView(SongDoor& door, QPoint layoutOrigin, QWidget* parent)
     : QWidget(parent),
-      engine_(engine),
-      editor_(editor),
+      door_(door),
+      engine_(door.engine),
+      editor_(door.editor),
       origin_(layoutOrigin),
       layout_(kLayoutPictureWidth, kLayoutPictureHeight, QImage::Format_RGB32),
       ruler_(kRulerWidth, kRulerHeight, QImage::Format_RGB32) {
@@ -231,7 +232,7 @@ void SongLayoutView::PressAt(QPoint clientPoint) {
     const int snap = editor_.snapValue;
     const int v = px + snap / 2;
     const ArrangementReport report =
-        SetPosition(engine_, editor_, SongPosition::start, editor_.layoutScroll + v / kPatternRows,
+        SetPosition(door_, SongPosition::start, editor_.layoutScroll + v / kPatternRows,
                     (v % kPatternRows) & ~(snap - 1), PositionSource::ruler);
     if (report.help >= 0) emit helpRequested(report.help);
   }

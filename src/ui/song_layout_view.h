@@ -7,8 +7,7 @@
 #include <QPoint>
 #include <QWidget>
 
-#include "edit/editor_state.h"
-#include "engine/engine.h"
+#include "edit/song_door.h"
 
 class QScrollBar;
 
@@ -42,7 +41,7 @@ QPoint LayoutOrigin(bool largeFonts);
 class SongLayoutView : public QWidget {
   Q_OBJECT
  public:
-  SongLayoutView(PlaybackEngine& engine, EditorState& editor, QPoint layoutOrigin, QWidget* parent);
+  SongLayoutView(SongDoor& door, QPoint layoutOrigin, QWidget* parent);
 
   QPoint layoutOrigin() const { return origin_; }
   const QImage& layoutImage() const { return layout_; }
@@ -86,6 +85,7 @@ class SongLayoutView : public QWidget {
   void ScrollDragEnded();
   void AfterScroll();
 
+  SongDoor& door_;
   PlaybackEngine& engine_;
   EditorState& editor_;
   QPoint origin_;

@@ -14,32 +14,26 @@
 
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
+#include "edit_fixture.h"
 
 namespace sonimox {
 namespace {
 
-struct Restart {
-  int channels, reset;
-  bool operator==(const Restart&) const = default;
-};
+using Restart = RecordingSoundOutput::Restart;
 
 struct ArrangementOpsTest : ::testing::Test {
   Song song;
   PlaybackEngine engine{song};
   EditorState editor;
+  RecordingSoundOutput sound{engine};
+  SongDoor door{engine, editor, sound};
+  std::vector<Restart>& restarts = sound.starts;
+  int& restartResult = sound.startResult;
   std::vector<UserMessage> asked;
   bool answer = true;
   AskYesNo ask = [this](const UserMessage& q) {
     asked.push_back(q);
     return answer;
-  };
-  std::vector<Restart> restarts;
-  int restartResult = 0;
-  // Stands in for the sound output: records the restart, does the engine's half, reports restartResult.
-  RestartSoundOutput restart = [this](PlaybackEngine& e, int channels, bool reset) {
-    restarts.push_back({channels, reset});
-    RestartEngineOnly(e, channels, reset);
-    return restartResult;
   };
 
   ArrangementOpsTest() {
@@ -67,7 +61,7 @@ TEST_F(ArrangementOpsTest, InsertShiftsTheLaneAndDropsTheLastEntry) {
     const ChannelLayout before = Lane(0), other = Lane(1);
     editor.selectedEntry = {0, c.entry};
     editor.newPatternLength = 16;
-    const ArrangementReport report = InsertLayoutEntry(engine, editor, 3);
+    const ArrangementReport report = InsertLayoutEntry(door, 3);
     EXPECT_EQ(report.help, 35);
     EXPECT_TRUE(report.redrawLayout);
     EXPECT_EQ(editor.songCursor, (LayoutPoint{0, 0}));
@@ -84,10 +78,10 @@ TEST_F(ArrangementOpsTest, InsertShiftsTheLaneAndDropsTheLastEntry) {
 TEST_F(ArrangementOpsTest, InsertWithoutSelectionOrPatternChangesNothing) {
   const Subsong before = Sub();
   editor.selectedEntry = {};
-  EXPECT_EQ(InsertLayoutEntry(engine, editor, 1).help, 34);
+  EXPECT_EQ(InsertLayoutEntry(door, 1).help, 34);
   editor.selectedEntry = {2, 5};
   for (int pattern : {-1, 4}) {
-    const ArrangementReport report = InsertLayoutEntry(engine, editor, pattern);
+    const ArrangementReport report = InsertLayoutEntry(door, pattern);
     EXPECT_EQ(report.help, -1);
     EXPECT_FALSE(report.changed);
   }
@@ -100,7 +94,7 @@ TEST_F(ArrangementOpsTest, DeleteShiftsTheLaneAndRefillsTheLastPlace) {
     NumberLane(3);
     const ChannelLayout before = Lane(3);
     editor.selectedEntry = {3, entry};
-    EXPECT_EQ(DeleteLayoutEntry(engine, editor).help, 33);
+    EXPECT_EQ(DeleteLayoutEntry(door).help, 33);
     for (int k = entry; k < 255; ++k) {
       EXPECT_EQ(Lane(3)[size_t(k)].length, before[size_t(k + 1)].length);
       EXPECT_EQ(Lane(3)[size_t(k)].pattern, before[size_t(k + 1)].pattern);
@@ -109,7 +103,7 @@ TEST_F(ArrangementOpsTest, DeleteShiftsTheLaneAndRefillsTheLastPlace) {
     EXPECT_EQ(Lane(3)[255].length, 64);
   }
   editor.selectedEntry = {};
-  EXPECT_EQ(DeleteLayoutEntry(engine, editor).help, 32);
+  EXPECT_EQ(DeleteLayoutEntry(door).help, 32);
 }
 
 TEST_F(ArrangementOpsTest, BreakCutsTheEntryAtTheSnappedCursor) {
@@ -143,7 +137,7 @@ TEST_F(ArrangementOpsTest, BreakCutsTheEntryAtTheSnappedCursor) {
       EXPECT_EQ(editor.selectedEntry, (LayoutEntryRef{2, entry}));
       EXPECT_EQ(editor.cursorOffset, c.offset);
     }
-    const ArrangementReport report = BreakLayoutEntry(engine, editor);
+    const ArrangementReport report = BreakLayoutEntry(door);
     EXPECT_EQ(report.help, c.help);
     EXPECT_EQ(Lane(2)[size_t(entry)].length, c.length);
     EXPECT_EQ(report.redrawLayout, c.help == 31);
@@ -180,7 +174,7 @@ TEST_F(ArrangementOpsTest, AddSubsongAppendsDefaultsSelectsItAndRestartsTheOutpu
   Sub().bpm = 90;
   Sub().channelCount = 9;
   engine.playing = true;
-  const ArrangementReport report = AddSubsong(engine, editor, restart);
+  const ArrangementReport report = AddSubsong(door);
   ASSERT_EQ(song.SubsongCount(), 2);
   EXPECT_EQ(song.currentSubsong, 1);
   const Subsong& sub = song.subsongs[1];
@@ -201,7 +195,7 @@ TEST_F(ArrangementOpsTest, AddSubsongAppendsDefaultsSelectsItAndRestartsTheOutpu
   ExpectInvariants();
 
   restartResult = 3;  // the output fails: the Subsong stands, the code goes to the screen
-  const ArrangementReport failed = AddSubsong(engine, editor, restart);
+  const ArrangementReport failed = AddSubsong(door);
   EXPECT_EQ(song.SubsongCount(), 3);
   EXPECT_EQ(failed.soundResult, 3);
   EXPECT_EQ(failed.help, 44);
@@ -224,13 +218,13 @@ TEST_F(ArrangementOpsTest, DeleteSubsongRules) {
     SCOPED_TRACE(c.current);
     NewSong(engine);
     asked.clear();
-    for (int s = 1; s < c.count; ++s) AddSubsong(engine, editor, restart);
+    for (int s = 1; s < c.count; ++s) AddSubsong(door);
     for (int s = 0; s < c.count; ++s) SetFixedString(song.subsongs[size_t(s)].name, std::to_string(s));
     song.currentSubsong = c.current;
     answer = c.yes;
     engine.playing = true;
     engine.channelsInUse = 7;
-    const ArrangementReport report = DeleteSubsong(engine, editor, ask);
+    const ArrangementReport report = DeleteSubsong(door, ask);
     EXPECT_EQ(report.help, 54);
     EXPECT_EQ(song.SubsongCount(), c.countAfter);
     EXPECT_EQ(song.currentSubsong, c.currentAfter);
@@ -253,9 +247,9 @@ TEST_F(ArrangementOpsTest, DeleteSubsongRules) {
 }
 
 TEST_F(ArrangementOpsTest, DeleteSubsongHoldsTheLockWhileItAsks) {
-  AddSubsong(engine, editor, restart);
+  AddSubsong(door);
   bool lockedDuringQuestion = false;
-  DeleteSubsong(engine, editor, [&](const UserMessage&) {
+  DeleteSubsong(door, [&](const UserMessage&) {
     std::thread other([&] {
       lockedDuringQuestion = !engine.lock.try_lock();
       if (!lockedDuringQuestion) engine.lock.unlock();
@@ -268,19 +262,19 @@ TEST_F(ArrangementOpsTest, DeleteSubsongHoldsTheLockWhileItAsks) {
 }
 
 TEST_F(ArrangementOpsTest, RenameSubsongCutsTo31Characters) {
-  const ArrangementReport report = RenameSubsong(engine, std::string(40, 'a') + "b");
+  const ArrangementReport report = RenameSubsong(door, std::string(40, 'a') + "b");
   EXPECT_EQ(report.help, 55);
   EXPECT_EQ(FixedString(Sub().name), std::string(31, 'a'));
   EXPECT_EQ(Sub().name[31], 0);
 }
 
 TEST_F(ArrangementOpsTest, SelectSubsongStopsAndRestartsWithItsChannelCount) {
-  AddSubsong(engine, editor, restart);
+  AddSubsong(door);
   song.subsongs[0].channelCount = 11;
   song.subsongs[0].startBar = 3;
   restarts.clear();
   engine.playing = true;
-  const ArrangementReport report = SelectSubsong(engine, editor, 0, restart);
+  const ArrangementReport report = SelectSubsong(door, 0);
   EXPECT_EQ(song.currentSubsong, 0);
   EXPECT_FALSE(engine.playing);
   EXPECT_EQ(engine.songBar, 3) << "the Stop action returns to the chosen Subsong's start";
@@ -288,7 +282,7 @@ TEST_F(ArrangementOpsTest, SelectSubsongStopsAndRestartsWithItsChannelCount) {
   EXPECT_EQ(engine.channelsInUse, 11);
   EXPECT_EQ(report.help, 58);
   // No choice in the list: the current Subsong stays, the stop and the restart still happen.
-  const ArrangementReport none = SelectSubsong(engine, editor, -1, restart);
+  const ArrangementReport none = SelectSubsong(door, -1);
   EXPECT_EQ(song.currentSubsong, 0);
   EXPECT_EQ(restarts.size(), 2u);
   EXPECT_EQ(none.help, 58);
@@ -297,7 +291,7 @@ TEST_F(ArrangementOpsTest, SelectSubsongStopsAndRestartsWithItsChannelCount) {
 TEST_F(ArrangementOpsTest, ChannelCountRestartsWithResetChannels) {
   engine.channels[5].instrument = 0;
   engine.playing = true;
-  const ArrangementReport report = SetChannelCount(engine, 9, restart);
+  const ArrangementReport report = SetChannelCount(door, 9);
   EXPECT_EQ(Sub().channelCount, 9);
   EXPECT_EQ(engine.channelsInUse, 9);
   EXPECT_EQ(engine.channels[5].instrument, -1);
@@ -305,21 +299,21 @@ TEST_F(ArrangementOpsTest, ChannelCountRestartsWithResetChannels) {
   EXPECT_EQ(restarts, (std::vector<Restart>{{9, true}}));
   EXPECT_EQ(report.help, 63);
   for (int n : {0, 17}) {
-    EXPECT_FALSE(SetChannelCount(engine, n, restart).changed);
+    EXPECT_FALSE(SetChannelCount(door, n).changed);
     EXPECT_EQ(Sub().channelCount, 9);
   }
 }
 
 TEST_F(ArrangementOpsTest, SongLoopIsRefusedWhileLoopEqualsEnd) {
-  const ArrangementReport on = SetSongLoop(engine, true);  // loop (0,0), end (1,0)
+  const ArrangementReport on = SetSongLoop(door, true);  // loop (0,0), end (1,0)
   EXPECT_EQ(Sub().songLoop, 1);
   EXPECT_EQ(on.help, 62);
   EXPECT_FALSE(on.message.has_value());
 
-  SetPosition(engine, editor, SongPosition::end, 0, 0, PositionSource::valueButton);
+  SetPosition(door, SongPosition::end, 0, 0, PositionSource::valueButton);
   EXPECT_EQ(Sub().songLoop, 0) << "the loop rule clears the flag silently";
 
-  const ArrangementReport refused = SetSongLoop(engine, true);
+  const ArrangementReport refused = SetSongLoop(door, true);
   EXPECT_EQ(Sub().songLoop, 0);
   ASSERT_TRUE(refused.message.has_value());
   EXPECT_EQ(*refused.message,
@@ -339,7 +333,7 @@ TEST_F(ArrangementOpsTest, LoopRuleRunsAfterLoopAndEndChangesOnly) {
                         Case{SongPosition::end, 2, 15, 0},  // 15 rounds down to 8: equal
                         Case{SongPosition::loop, 3, 24, 1}}) {
     Sub().loopBar = 2, Sub().loopRow = 8, Sub().endBar = 3, Sub().endRow = 16, Sub().songLoop = 1;
-    SetPosition(engine, editor, c.which, c.bar, c.row, PositionSource::valueButton);
+    SetPosition(door, c.which, c.bar, c.row, PositionSource::valueButton);
     EXPECT_EQ(Sub().songLoop, c.loopAfter) << int(c.which) << " " << c.bar << "," << c.row;
   }
 }
@@ -357,31 +351,31 @@ TEST_F(ArrangementOpsTest, PositionsAreClampedAndRounded) {
                         Case{PositionSource::ruler, 7, 40, 7, 40, 37},
                         Case{PositionSource::ruler, 7, 70, 7, 63, 37}}) {
     editor.songCursor = {30, 30};
-    const ArrangementReport report = SetPosition(engine, editor, SongPosition::start, c.bar, c.row, c.source);
+    const ArrangementReport report = SetPosition(door, SongPosition::start, c.bar, c.row, c.source);
     EXPECT_EQ(Sub().startBar, c.barAfter);
     EXPECT_EQ(Sub().startRow, c.rowAfter);
     EXPECT_EQ(report.help, c.help);
     EXPECT_EQ(editor.songCursor == (LayoutPoint{0, 0}), c.source == PositionSource::valueButton);
   }
-  EXPECT_EQ(SetPosition(engine, editor, SongPosition::loop, 1, 8, PositionSource::valueButton).help, 60);
-  EXPECT_EQ(SetPosition(engine, editor, SongPosition::end, 2, 8, PositionSource::valueButton).help, 59);
+  EXPECT_EQ(SetPosition(door, SongPosition::loop, 1, 8, PositionSource::valueButton).help, 60);
+  EXPECT_EQ(SetPosition(door, SongPosition::end, 2, 8, PositionSource::valueButton).help, 59);
   EXPECT_EQ(Sub().loopBar * 64 + Sub().loopRow, 72);
   EXPECT_EQ(Sub().endBar * 64 + Sub().endRow, 136);
 }
 
 TEST_F(ArrangementOpsTest, SoloAndUnmuteAll) {
-  EXPECT_EQ(SoloChannel(engine, 5).help, 52);
+  EXPECT_EQ(SoloChannel(door, 5).help, 52);
   for (int c = 0; c < kChannels; ++c) EXPECT_EQ(Sub().mute[size_t(c)], c == 5 ? 0 : 1) << c;
-  EXPECT_EQ(UnmuteAllChannels(engine).help, 167);
+  EXPECT_EQ(UnmuteAllChannels(door).help, 167);
   for (int c = 0; c < kChannels; ++c) EXPECT_EQ(Sub().mute[size_t(c)], 0) << c;
-  EXPECT_FALSE(SoloChannel(engine, 16).changed);
+  EXPECT_FALSE(SoloChannel(door, 16).changed);
 }
 
 TEST_F(ArrangementOpsTest, ClearAllAnsweredNoLeavesEverything) {
-  AddSubsong(engine, editor, restart);
+  AddSubsong(door);
   engine.playing = true;
   answer = false;
-  const ArrangementReport report = ClearAll(engine, editor, ask);
+  const ArrangementReport report = ClearAll(door, ask);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].caption, "Oh oh...");
   EXPECT_EQ(asked[0].text,
@@ -395,14 +389,14 @@ TEST_F(ArrangementOpsTest, ClearAllAnsweredNoLeavesEverything) {
 }
 
 TEST_F(ArrangementOpsTest, ClearAllBuildsANewSongAndKeepsThePatternClipboard) {
-  AddSubsong(engine, editor, restart);
+  AddSubsong(door);
   song.arpeggioTables.fill(9);
   song.Cell(2, 0).note = 50;
   song.currentPattern = 2;
-  CopyPattern(engine, editor);
+  CopyPattern(door);
   editor.entryInstrument = 1;
   editor.keyboardBaseNote = 24;
-  editor.liveNoteChannel = 3;
+  engine.liveNoteChannel = 3;
   editor.currentWave = 5;
   editor.currentEffect = 2;
   editor.layoutScroll = 17;
@@ -411,7 +405,7 @@ TEST_F(ArrangementOpsTest, ClearAllBuildsANewSongAndKeepsThePatternClipboard) {
   engine.globalVolume = 100;
   engine.channels[2].instrument = 0;
 
-  const ArrangementReport report = ClearAll(engine, editor, ask);
+  const ArrangementReport report = ClearAll(door, ask);
   EXPECT_TRUE(report.changed);
   EXPECT_TRUE(report.stopped);
   EXPECT_FALSE(engine.playing);
@@ -425,7 +419,7 @@ TEST_F(ArrangementOpsTest, ClearAllBuildsANewSongAndKeepsThePatternClipboard) {
   EXPECT_EQ(editor.patternClipboard[0].note, 50);
   EXPECT_EQ(editor.entryInstrument, 0);
   EXPECT_EQ(editor.keyboardBaseNote, 84);
-  EXPECT_EQ(editor.liveNoteChannel, 0);
+  EXPECT_EQ(engine.liveNoteChannel, 0);
   EXPECT_EQ(editor.currentWave, 0);
   EXPECT_EQ(editor.currentEffect, 0);
   EXPECT_EQ(editor.layoutScroll, 0);
@@ -444,38 +438,38 @@ TEST_F(ArrangementOpsTest, StructuralOperationsWaitForTheEngineLock) {
       {"InsertLayoutEntry",
        [](ArrangementOpsTest& t) {
          t.editor.selectedEntry = {0, 0};
-         return InsertLayoutEntry(t.engine, t.editor, 2).changed;
+         return InsertLayoutEntry(t.door, 2).changed;
        }},
       {"DeleteLayoutEntry",
        [](ArrangementOpsTest& t) {
          t.editor.selectedEntry = {0, 0};
-         return DeleteLayoutEntry(t.engine, t.editor).changed;
+         return DeleteLayoutEntry(t.door).changed;
        }},
       {"BreakLayoutEntry",
        [](ArrangementOpsTest& t) {
          t.editor.selectedEntry = {0, 0};
          t.editor.cursorOffset = 32;
-         return BreakLayoutEntry(t.engine, t.editor).changed;
+         return BreakLayoutEntry(t.door).changed;
        }},
-      {"AddSubsong", [](ArrangementOpsTest& t) { return AddSubsong(t.engine, t.editor, t.restart).changed; }},
+      {"AddSubsong", [](ArrangementOpsTest& t) { return AddSubsong(t.door).changed; }},
       {"DeleteSubsong",
        [](ArrangementOpsTest& t) {
          t.song.subsongs.push_back(Subsong{});
-         return DeleteSubsong(t.engine, t.editor, t.ask).changed;
+         return DeleteSubsong(t.door, t.ask).changed;
        }},
       {"SelectSubsong",
        [](ArrangementOpsTest& t) {
          t.restarts.clear();
-         SelectSubsong(t.engine, t.editor, 0, t.restart);
+         SelectSubsong(t.door, 0);
          return !t.restarts.empty();
        }},
-      {"SetChannelCount", [](ArrangementOpsTest& t) { return SetChannelCount(t.engine, 8, t.restart).changed; }},
-      {"ClearAll", [](ArrangementOpsTest& t) { return ClearAll(t.engine, t.editor, t.ask).changed; }},
-      {"NewPattern", [](ArrangementOpsTest& t) { return NewPattern(t.engine).changed; }},
+      {"SetChannelCount", [](ArrangementOpsTest& t) { return SetChannelCount(t.door, 8).changed; }},
+      {"ClearAll", [](ArrangementOpsTest& t) { return ClearAll(t.door, t.ask).changed; }},
+      {"NewPattern", [](ArrangementOpsTest& t) { return NewPattern(t.door).changed; }},
       {"DeletePattern",
        [](ArrangementOpsTest& t) {
          t.song.currentPattern = 2;
-         return DeletePattern(t.engine, t.ask).changed;
+         return DeletePattern(t.door, t.ask).changed;
        }},
   };
   for (const Op& op : ops) {
@@ -517,12 +511,13 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
   Song song;
   PlaybackEngine engine{song};
   EditorState editor;
+  EngineOnlySoundOutput sound;
+  SongDoor door{engine, editor, sound};
   NewSong(engine);
   for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   std::mt19937 rng(20261214);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
   AskYesNo ask = [&](const UserMessage&) { return pick(0, 3) != 0; };
-  RestartSoundOutput restart = RestartEngineOnly;
 
   std::atomic<bool> stop{false};
   std::thread timer([&] {
@@ -550,31 +545,31 @@ TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
     const int op = pick(0, 23);
     SCOPED_TRACE(testing::Message() << "step " << step << " op " << op);
     switch (op) {
-      case 0: TransposePattern(engine, TransposeStep(pick(0, 3))); break;
-      case 1: ClearEverySecondNote(engine, EverySecondNote(pick(0, 1))); break;
-      case 2: ReplaceInstruments(engine, editor); break;
-      case 3: ClearPattern(engine); break;
-      case 4: CopyPattern(engine, editor); break;
-      case 5: PastePattern(engine, editor); break;
-      case 6: NewPattern(engine); break;
-      case 7: DeletePattern(engine, ask); break;
-      case 8: RenamePattern(engine, pick(-1, song.PatternCount()), "x"); break;
-      case 9: InsertLayoutEntry(engine, editor, pick(-1, song.PatternCount())); break;
-      case 10: DeleteLayoutEntry(engine, editor); break;
-      case 11: BreakLayoutEntry(engine, editor); break;
-      case 12: AddSubsong(engine, editor, restart); break;
-      case 13: DeleteSubsong(engine, editor, ask); break;
-      case 14: SelectSubsong(engine, editor, pick(-1, song.SubsongCount()), restart); break;
-      case 15: SetChannelCount(engine, pick(0, 17), restart); break;
-      case 16: SetSongLoop(engine, pick(0, 1) == 1); break;
+      case 0: TransposePattern(door, TransposeStep(pick(0, 3))); break;
+      case 1: ClearEverySecondNote(door, EverySecondNote(pick(0, 1))); break;
+      case 2: ReplaceInstruments(door); break;
+      case 3: ClearPattern(door); break;
+      case 4: CopyPattern(door); break;
+      case 5: PastePattern(door); break;
+      case 6: NewPattern(door); break;
+      case 7: DeletePattern(door, ask); break;
+      case 8: RenamePattern(door, pick(-1, song.PatternCount()), "x"); break;
+      case 9: InsertLayoutEntry(door, pick(-1, song.PatternCount())); break;
+      case 10: DeleteLayoutEntry(door); break;
+      case 11: BreakLayoutEntry(door); break;
+      case 12: AddSubsong(door); break;
+      case 13: DeleteSubsong(door, ask); break;
+      case 14: SelectSubsong(door, pick(-1, song.SubsongCount())); break;
+      case 15: SetChannelCount(door, pick(0, 17)); break;
+      case 16: SetSongLoop(door, pick(0, 1) == 1); break;
       case 17:
-        SetPosition(engine, editor, SongPosition(pick(0, 2)), pick(0, 3), pick(0, 63),
+        SetPosition(door, SongPosition(pick(0, 2)), pick(0, 3), pick(0, 63),
                     PositionSource(pick(0, 1)));
         break;
-      case 18: SoloChannel(engine, pick(-1, 16)); break;
-      case 19: UnmuteAllChannels(engine); break;
+      case 18: SoloChannel(door, pick(-1, 16)); break;
+      case 19: UnmuteAllChannels(door); break;
       case 20:
-        if (pick(0, 20) == 0) ClearAll(engine, editor, ask);
+        if (pick(0, 20) == 0) ClearAll(door, ask);
         break;
       default: {  // notes, instruments and PITCHBEND destinations for the pattern operations
         EngineLock hold(engine.lock);

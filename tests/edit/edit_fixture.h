@@ -8,15 +8,62 @@
 #include <vector>
 
 #include "edit/editor_state.h"
+#include "edit/song_door.h"
 #include "engine/engine.h"
+#include "engine/sound_output.h"
 #include "model/song.h"
 
 namespace sonimox {
+
+// Stands in for the sound output: records every start with the channels in use then and whether
+// the channels were reset since the stop before it, and answers `startResult`.
+class RecordingSoundOutput final : public SoundOutput {
+ public:
+  struct Restart {
+    int channels;
+    bool reset;
+    bool operator==(const Restart&) const = default;
+  };
+  explicit RecordingSoundOutput(PlaybackEngine& engine) : engine_(engine) {}
+  std::vector<Restart> starts;
+  int startResult = 0;
+  int clears = 0;
+
+  void SetLatency(int bytes) override { latency_ = bytes; }
+  int Latency() const override { return latency_; }
+  int Start() override {
+    ChannelState& probe = engine_.channels[kChannels - 1];
+    const bool reset = probe.note != kMarker;
+    if (!reset) probe.note = markedNote_;
+    starts.push_back({engine_.channelsInUse, reset});
+    running_ = startResult == 0;
+    return startResult;
+  }
+  void Stop() override {
+    // A reset between this stop and the next start clears the marker.
+    ChannelState& probe = engine_.channels[kChannels - 1];
+    markedNote_ = probe.note;
+    probe.note = kMarker;
+    running_ = false;
+  }
+  void Clear() override { ++clears; }
+  std::string ErrorText(int code) const override { return "sound error " + std::to_string(code); }
+  bool Running() const override { return running_; }
+
+ private:
+  static constexpr int kMarker = -7777;
+  PlaybackEngine& engine_;
+  int latency_ = 27648;
+  int markedNote_ = 0;
+  bool running_ = false;
+};
 
 struct EditFixture {
   Song song;
   PlaybackEngine engine{song};
   EditorState state;
+  RecordingSoundOutput sound{engine};
+  SongDoor door{engine, state, sound};
 
   EditFixture() { NewSong(engine); }
 

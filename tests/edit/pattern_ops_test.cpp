@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "edit_fixture.h"
+
 namespace sonimox {
 namespace {
 
@@ -14,6 +16,8 @@ struct PatternOpsTest : ::testing::Test {
   Song song;
   PlaybackEngine engine{song};
   EditorState editor;
+  RecordingSoundOutput sound{engine};
+  SongDoor door{engine, editor, sound};
   std::vector<UserMessage> asked;
   bool answer = true;
   AskYesNo ask = [this](const UserMessage& q) {
@@ -60,7 +64,7 @@ TEST_F(PatternOpsTest, TransposeKeepsNoteValuesWithinOneTo115) {
       Cell(int(2 * i)) = {uint8_t(c.before[i]), 7, 1, 5, 4};
       Cell(int(2 * i + 1)) = {0, uint8_t(c.before[i]), 1, -3, kPitchBend};
     }
-    const PatternReport report = TransposePattern(engine, c.step);
+    const PatternReport report = TransposePattern(door, c.step);
     EXPECT_EQ(report.help, c.help);
     EXPECT_TRUE(report.resetCursor);
     for (size_t i = 0; i < c.before.size(); ++i) {
@@ -80,7 +84,7 @@ TEST_F(PatternOpsTest, TransposeLeavesOtherPatternsAndNonNoteParams) {
   Cell(0) = {0, 60, 0, 0, 2};  // command 2: param 60 is no destination note
   Cell(1) = {0, 0, 0, 0, kPitchBend};
   const std::vector<PatternCell> before = song.patterns;
-  TransposePattern(engine, TransposeStep::octaveUp);
+  TransposePattern(door, TransposeStep::octaveUp);
   EXPECT_EQ(Cell(0).param, 60);
   EXPECT_EQ(Cell(1).param, 0) << "a PITCHBEND param of 0 is no note value";
   for (int p : {0, 1, 3})
@@ -98,7 +102,7 @@ TEST_F(PatternOpsTest, ClearEverySecondNoteCountsOnlyRowsWithNotes) {
     NewSong(engine);
     for (int r : {0, 4, 8, 12}) Cell(r) = {uint8_t(40 + r), 9, 1, 2, 5};
     Cell(2) = {0, 9, 1, 0, 5};  // a command without a note is neither counted nor cleared
-    const PatternReport report = ClearEverySecondNote(engine, c.which);
+    const PatternReport report = ClearEverySecondNote(door, c.which);
     EXPECT_EQ(report.help, c.help);
     for (int r : c.clearedRows) {
       const PatternCell& cell = Cell(r);
@@ -119,25 +123,25 @@ TEST_F(PatternOpsTest, ReplaceInstrumentsChangesOnlyRowsWithAnInstrument) {
     Cell(1).instrument = 1;
     Cell(2).instrument = 2;
     editor.entryInstrument = entry;
-    EXPECT_EQ(ReplaceInstruments(engine, editor).help, 17);
+    EXPECT_EQ(ReplaceInstruments(door).help, 17);
     EXPECT_EQ(Cell(0).instrument, 0);
     EXPECT_EQ(Cell(1).instrument, entry);
     EXPECT_EQ(Cell(2).instrument, entry);
   }
   editor.entryInstrument = 4;  // names no Instrument: refused, the cells stay valid
   Cell(1).instrument = 1;
-  EXPECT_FALSE(ReplaceInstruments(engine, editor).changed);
+  EXPECT_FALSE(ReplaceInstruments(door).changed);
   EXPECT_EQ(Cell(1).instrument, 1);
 }
 
 TEST_F(PatternOpsTest, CopyThenPasteCarriesTheCellsButNotTheName) {
   MakePatterns(6);
   song.currentPattern = 2;
-  const PatternReport copied = CopyPattern(engine, editor);
+  const PatternReport copied = CopyPattern(door);
   EXPECT_EQ(copied.help, 18);
   EXPECT_FALSE(copied.resetCursor);
   song.currentPattern = 5;
-  EXPECT_EQ(PastePattern(engine, editor).help, 19);
+  EXPECT_EQ(PastePattern(door).help, 19);
   for (int r = 0; r < kPatternRows; ++r) EXPECT_EQ(song.Cell(5, r).bendSpeed, 2);
   EXPECT_EQ(song.patternNames[5], "P5");
   EXPECT_EQ(song.Cell(2, 10).bendSpeed, 2);
@@ -145,12 +149,11 @@ TEST_F(PatternOpsTest, CopyThenPasteCarriesTheCellsButNotTheName) {
 }
 
 TEST_F(PatternOpsTest, PasteBeforeAnyCopyAndClearBothEmptyThePattern) {
-  for (auto op : {+[](PlaybackEngine& e, EditorState& ed) { return PastePattern(e, ed); },
-                  +[](PlaybackEngine& e, EditorState&) { return ClearPattern(e); }}) {
+  for (auto op : {+[](SongDoor& d) { return PastePattern(d); }, +[](SongDoor& d) { return ClearPattern(d); }}) {
     MakePatterns(3);
     song.currentPattern = 1;
     editor = EditorState{};
-    op(engine, editor);
+    op(door);
     for (int r = 0; r < kPatternRows; ++r) EXPECT_EQ(song.Cell(1, r).command, 0);
     EXPECT_EQ(song.Cell(2, 0).command, 3);
     EXPECT_EQ(song.patternNames[1], "P1");
@@ -161,9 +164,9 @@ TEST_F(PatternOpsTest, PasteDropsInstrumentNumbersThatNoLongerExist) {
   Cell(0) = {30, 0, 1, 0, 0};
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   Cell(1) = {31, 0, 2, 0, 0};
-  CopyPattern(engine, editor);
+  CopyPattern(door);
   NewSong(engine);  // one Instrument again
-  PastePattern(engine, editor);
+  PastePattern(door);
   EXPECT_EQ(Cell(0).instrument, 1);
   EXPECT_EQ(Cell(1).instrument, 0);
   EXPECT_EQ(Cell(1).note, 31);
@@ -173,7 +176,7 @@ TEST_F(PatternOpsTest, PasteDropsInstrumentNumbersThatNoLongerExist) {
 TEST_F(PatternOpsTest, NewPatternAppendsAnUnnamedEmptyPatternAndSelectsIt) {
   MakePatterns(4);
   song.currentPattern = 1;
-  const PatternReport report = NewPattern(engine);
+  const PatternReport report = NewPattern(door);
   EXPECT_EQ(report.help, 7);
   EXPECT_TRUE(report.refreshLists);
   EXPECT_EQ(song.PatternCount(), 5);
@@ -192,7 +195,7 @@ TEST_F(PatternOpsTest, DeletingPatternTwoRenumbersTheLaterEntries) {
   lane[1].pattern = 3;
   lane[2].pattern = 4;
   lane[0].length = 16;
-  const PatternReport report = DeletePattern(engine, ask);
+  const PatternReport report = DeletePattern(door, ask);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], (UserMessage{"Oh oh...", "The pattern is still used in the song\nContinue anyway?",
                                    MessageIcon::warning}));
@@ -218,7 +221,7 @@ TEST_F(PatternOpsTest, DeletingRenumbersEverySubsongAndEveryChannel) {
   song.subsongs[0].layout[15][7].pattern = 4;  // a channel beyond those in use
   song.subsongs[1].layout[0][0].pattern = 3;   // another Subsong plays the deleted pattern
   song.subsongs[1].layout[2][255].pattern = 4;
-  DeletePattern(engine, ask);
+  DeletePattern(door, ask);
   EXPECT_EQ(asked.size(), 1u) << "a use in another Subsong is a use in the song";
   EXPECT_EQ(song.subsongs[0].layout[15][7].pattern, 3);
   EXPECT_EQ(song.subsongs[1].layout[0][0].pattern, 0);
@@ -232,7 +235,7 @@ TEST_F(PatternOpsTest, DeleteAskingNoOrRefusedChangesNothing) {
   song.subsongs[0].layout[1][3].pattern = 2;
   answer = false;
   const std::vector<PatternCell> cells = song.patterns;
-  const PatternReport no = DeletePattern(engine, ask);
+  const PatternReport no = DeletePattern(door, ask);
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_FALSE(no.changed);
   EXPECT_EQ(no.help, -1);
@@ -242,7 +245,7 @@ TEST_F(PatternOpsTest, DeleteAskingNoOrRefusedChangesNothing) {
 
   NewSong(engine);  // patterns 0 and 1 only
   asked.clear();
-  const PatternReport refused = DeletePattern(engine, ask);
+  const PatternReport refused = DeletePattern(door, ask);
   ASSERT_TRUE(refused.message.has_value());
   EXPECT_EQ(*refused.message,
             (UserMessage{"Bummer", "You can't delete this pattern.\nThere always has to be at least one pattern...",
@@ -255,7 +258,7 @@ TEST_F(PatternOpsTest, DeleteAskingNoOrRefusedChangesNothing) {
 TEST_F(PatternOpsTest, DeletingTheLastPatternSelectsTheNewLastOne) {
   MakePatterns(4);
   song.currentPattern = 3;
-  const PatternReport report = DeletePattern(engine, ask);
+  const PatternReport report = DeletePattern(door, ask);
   EXPECT_TRUE(asked.empty()) << "no entry plays pattern 3";
   EXPECT_TRUE(report.changed);
   EXPECT_EQ(song.PatternCount(), 3);
@@ -265,9 +268,9 @@ TEST_F(PatternOpsTest, DeletingTheLastPatternSelectsTheNewLastOne) {
 
 TEST_F(PatternOpsTest, RenameStoresAnyLength) {
   const std::string longName(300, 'x');
-  EXPECT_TRUE(RenamePattern(engine, 1, longName).refreshLists);
+  EXPECT_TRUE(RenamePattern(door, 1, longName).refreshLists);
   EXPECT_EQ(song.patternNames[1], longName);
-  EXPECT_FALSE(RenamePattern(engine, 2, "nope").changed);
+  EXPECT_FALSE(RenamePattern(door, 2, "nope").changed);
   EXPECT_EQ(song.patternNames.size(), 2u);
 }
 

@@ -12,6 +12,30 @@
 namespace sonimox {
 namespace {
 
+// A sound output whose stop, start and clear are the test's own.
+class ScriptedSoundOutput final : public SoundOutput {
+ public:
+  std::function<void()> stop, clear;
+  std::function<int()> start;
+  void SetLatency(int) override {}
+  int Latency() const override { return 0; }
+  int Start() override { return start ? start() : 0; }
+  void Stop() override {
+    if (stop) stop();
+  }
+  void Clear() override {
+    if (clear) clear();
+  }
+  std::string ErrorText(int) const override { return {}; }
+  bool Running() const override { return false; }
+};
+
+}  // namespace
+}  // namespace sonimox
+
+namespace sonimox {
+namespace {
+
 struct MidiFixture : ::testing::Test {
   Song song;
   PlaybackEngine engine{song};
@@ -226,7 +250,8 @@ TEST_F(MidiFixture, EveryNoteSoundsWithItsMidiChannelsEcho) {
   const int16_t reserved[16] = {2, 1, 0, 3, 1, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 5};
   for (int ch = 0; ch < 16; ++ch)
     Setup(ch) = {.active = 1, .reservedChannels = reserved[ch], .echoLevel = echo[ch]};
-  EXPECT_EQ(EnterMidiModule(midi, engine, MidiAudioControl{}), 0);
+  ScriptedSoundOutput audio;
+  EXPECT_EQ(EnterMidiModule(midi, engine, audio), 0);
   ASSERT_EQ(engine.channelsInUse, 16);
   for (int round = 0; round < 6; ++round)
     for (int ch = 0; ch < 16; ++ch) {
@@ -269,9 +294,9 @@ TEST_F(MidiFixture, RestartingTheAudioUsesTheReservedChannels) {
                       })
         .get();
   };
-  MidiAudioControl audio;
-  audio.stopAudio = [&] { calls.push_back(lockFree() ? "stop unlocked" : "stop"); };
-  audio.startAudio = [&] {
+  ScriptedSoundOutput audio;
+  audio.stop = [&] { calls.push_back(lockFree() ? "stop unlocked" : "stop"); };
+  audio.start = [&] {
     calls.push_back(engine.channelsInUse == 7 && Sounding().empty() ? "start" : "start early");
     return 3;
   };
@@ -291,13 +316,13 @@ TEST_F(MidiFixture, EnteringAndLeavingTheModuleSwitchesTheOutput) {
   Setup(2) = {.reservedChannels = 6, .echoLevel = 12, .nextVoice = 4, .controlParam = 5};
   song.CurrentSubsong().channelCount = 9;
   std::vector<std::string> calls;
-  MidiAudioControl audio;
-  audio.stopAudio = [&] { calls.push_back("stop"); };
-  audio.startAudio = [&] {
+  ScriptedSoundOutput audio;
+  audio.stop = [&] { calls.push_back("stop"); };
+  audio.start = [&] {
     calls.push_back("start " + std::to_string(engine.channelsInUse) + (engine.midiModuleMode ? " midi" : ""));
     return 0;
   };
-  audio.clearAudio = [&] { calls.push_back("clear"); };
+  audio.clear = [&] { calls.push_back("clear"); };
 
   EXPECT_EQ(EnterMidiModule(midi, engine, audio), 0);
   EXPECT_EQ(calls, (std::vector<std::string>{"stop", "start 6 midi", "clear"}));
@@ -314,7 +339,7 @@ TEST_F(MidiFixture, EnteringAndLeavingTheModuleSwitchesTheOutput) {
 }
 
 TEST_F(MidiFixture, WithNothingReservedTheModulePlaysNothing) {
-  MidiAudioControl audio;
+  ScriptedSoundOutput audio;
   EnterMidiModule(midi, engine, audio);
   EXPECT_EQ(engine.channelsInUse, 0);
   for (int ch = 0; ch < 16; ++ch) {
@@ -354,18 +379,22 @@ TEST_F(MidiFixture, EditorNotesPlayTheCurrentInstrumentOnTheLiveNoteChannels) {
   handleEditorMidiEvents(midi, engine, false);
   EXPECT_EQ(Sounding(), std::vector<int>{0});
   EXPECT_EQ(engine.channels[0].note, 66);
-  EXPECT_EQ(midi.liveNoteChannel, 0);
+  EXPECT_EQ(engine.liveNoteChannel, 0);
 }
 
 TEST(LiveNoteChannel, AdvancesRoundRobinOnlyWithThePolyphonicKeyboard) {
-  MidiState midi;
+  Song song;
+  PlaybackEngine engine{song};
+  engine.channelsInUse = 3;
   std::vector<int> got;
-  for (int i = 0; i < 5; ++i) got.push_back(AdvanceLiveNoteChannel(midi, 3, true));
+  for (int i = 0; i < 5; ++i) got.push_back(AdvanceLiveNoteChannel(engine, true));
   EXPECT_EQ(got, (std::vector<int>{1, 2, 0, 1, 2}));
   // Fewer channels than the counter stands at: back to 0.
-  EXPECT_EQ(AdvanceLiveNoteChannel(midi, 2, true), 0);
-  EXPECT_EQ(AdvanceLiveNoteChannel(midi, 2, false), 0);
-  EXPECT_EQ(AdvanceLiveNoteChannel(midi, 16, true), 1);
+  engine.channelsInUse = 2;
+  EXPECT_EQ(AdvanceLiveNoteChannel(engine, true), 0);
+  EXPECT_EQ(AdvanceLiveNoteChannel(engine, false), 0);
+  engine.channelsInUse = 16;
+  EXPECT_EQ(AdvanceLiveNoteChannel(engine, true), 1);
 }
 
 // Notes played while no screen took MIDI wait in the queue; the next editor plays all of them at
@@ -386,7 +415,7 @@ TEST_F(MidiFixture, AFullQueueOfNotesAllPlayAtTheFirstNotification) {
   EXPECT_EQ(played, 3200);
   EXPECT_EQ(lastNote, 3199 % 128);
   EXPECT_EQ(midi.queue->count.load(), 0);
-  EXPECT_EQ(midi.liveNoteChannel, 3200 % 16);
+  EXPECT_EQ(engine.liveNoteChannel, 3200 % 16);
   EXPECT_EQ(engine.lastNoteChannel, 3200 % 16);
   EXPECT_EQ(Sounding().size(), 16u);
 }

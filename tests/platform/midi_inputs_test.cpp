@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/voice.h"
+#include "engine/sound_output.h"
 #include "midi/midi_module.h"
 #include "platform/jack_server.h"
 #include "platform/midi_inputs.h"
@@ -121,6 +122,7 @@ struct JackMidi : ::testing::Test {
 
   Song song;
   PlaybackEngine engine{song};
+  EngineOnlySoundOutput sound;
   MidiState midi;
   Notifications notifications;
 };
@@ -150,7 +152,7 @@ TEST_F(JackMidi, NotesFromJackMidiseqPlayOnTheReservedChannels) {
   // on channel n (then 0 after 15).
   midi.setups[0] = {.active = 1, .instrumentIndex = 1};
   SetReservedChannels(midi, 0, 16);
-  EXPECT_EQ(restartMidiAudio(midi, engine, MidiAudioControl{}), 0);
+  EXPECT_EQ(restartMidiAudio(midi, engine, sound), 0);
   ASSERT_EQ(engine.channelsInUse, 16);
 
   // The test thread handles each notification like the MIDI module screen would, until four
@@ -218,7 +220,7 @@ TEST_F(JackMidi, OnlyTheFirstEightDevicesAreOpenedAndOnlyTheSelectedOnePlays) {
   midi.selectedMidiDevice = 5;
   midi.setups[2] = {.active = 1, .programChange = 1};
   SetReservedChannels(midi, 2, 2);
-  restartMidiAudio(midi, engine, MidiAudioControl{});
+  restartMidiAudio(midi, engine, sound);
 
   // Every keyboard sends a program change and a note on MIDI channel 2. The two unopened ones
   // reach nobody; the other seven devices' events are read and dropped.

@@ -101,7 +101,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(ctx.engine.channels[4].instrument, -1);
     // A key without a note advances the counter too.
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{'K', 'K', false}), -1);
-    QCOMPARE(ctx.midi.liveNoteChannel, 2);
+    QCOMPARE(ctx.engine.liveNoteChannel, 2);
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{'Q', 'Q', true}), 3);  // a repeat is another note
     // Off: always channel 0.
     ctx.settings.polyphonicKeyboard = 0;
@@ -110,7 +110,7 @@ class KeyboardTest : public QObject {
     // Keys below 0x20 leave the counter alone.
     ctx.settings.polyphonicKeyboard = 1;
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x0D, 0x0D, false}), -1);
-    QCOMPARE(ctx.midi.liveNoteChannel, 0);
+    QCOMPARE(ctx.engine.liveNoteChannel, 0);
   }
 
   void functionKeysSetTheOctaveAndSpaceMutes() {

@@ -105,7 +105,7 @@ class PreferencesTest : public QObject {
     AppContext ctx;
     ctx.prompts = std::make_unique<ScriptedPrompts>();
     NewSong(ctx.engine);
-    QCOMPARE(ctx.audio->Start(ctx.settings.latencyBytes), 0);  // SDL's dummy driver
+    QCOMPARE(ctx.StartAudioReporting(nullptr), 0);  // SDL's dummy driver
     ctx.engine.channelsInUse = 7;
     ctx.engine.channels[0].instrument = 0;  // a sounding note
     ctx.engine.channels[6].instrument = 3;

@@ -91,7 +91,7 @@ class ShellTest : public QObject {
                 QCOMPARE(ctx.song.arpeggioTables, DefaultArpeggioTables());
                 const EditorState& ed = ctx.editor;
                 QCOMPARE(ed.keyboardBaseNote, 84);
-                QCOMPARE(ctx.midi.liveNoteChannel, 0);
+                QCOMPARE(ctx.engine.liveNoteChannel, 0);
                 QCOMPARE(int(ctx.engine.midiMix.midiAmplification), 100);
                 QCOMPARE(int(ctx.engine.midiMix.midiEchoDelay), 32768);
                 QCOMPARE(ctx.midi.selectedMidiDevice, 0);

@@ -54,6 +54,8 @@ class SongLayoutViewTest : public QObject {
   std::unique_ptr<Song> song;
   std::unique_ptr<PlaybackEngine> engine;
   std::unique_ptr<EditorState> editor;
+  std::unique_ptr<EngineOnlySoundOutput> sound;
+  std::unique_ptr<SongDoor> door;
   std::unique_ptr<QWidget> host;
   SongLayoutView* view = nullptr;
   QScrollBar* bar = nullptr;
@@ -64,8 +66,8 @@ class SongLayoutViewTest : public QObject {
   // Appends patterns until pattern `last` exists, each named "pat<n>".
   void PatternsUpTo(int last) {
     while (song->PatternCount() <= last) {
-      NewPattern(*engine);
-      RenamePattern(*engine, song->PatternCount() - 1, "pat" + std::to_string(song->PatternCount() - 1));
+      NewPattern(*door);
+      RenamePattern(*door, song->PatternCount() - 1, "pat" + std::to_string(song->PatternCount() - 1));
     }
   }
   void Redraw() {
@@ -81,10 +83,12 @@ class SongLayoutViewTest : public QObject {
     song = std::make_unique<Song>();
     engine = std::make_unique<PlaybackEngine>(*song);
     editor = std::make_unique<EditorState>();
+    sound = std::make_unique<EngineOnlySoundOutput>();
+    door = std::make_unique<SongDoor>(*engine, *editor, *sound);
     NewSong(*engine);
     host = std::make_unique<QWidget>();
     host->resize(618, 557);
-    view = new SongLayoutView(*engine, *editor, origin, host.get());
+    view = new SongLayoutView(*door, origin, host.get());
     bar = new QScrollBar(Qt::Horizontal, host.get());
     bar->setGeometry(109, 419, 400, 16);
     view->AttachScrollBar(bar);
@@ -248,7 +252,7 @@ class SongLayoutViewTest : public QObject {
 
   void longNamesAreClippedToTheirBlock() {
     PatternsUpTo(1);
-    RenamePattern(*engine, 1, "WWWWWWWWWWWWWWWW");
+    RenamePattern(*door, 1, "WWWWWWWWWWWWWWWW");
     Lane(5)[0] = LayoutEntry{1, 16};  // a block of 12 columns, the name may reach column 13
     view->RedrawLayout();
     QVERIFY(WhitePixels(view->layoutImage(), QRect(2, 80, 12, 15)) > 0);

@@ -1,0 +1,51 @@
+// ReplaceSong: the one place where a whole new Song takes over.
+#include "edit/replace_song.h"
+
+#include <utility>
+
+namespace sonimox {
+
+void ResetSharedSelections(EditorState& editor) {
+  editor.keyboardBaseNote = 84;
+  editor.entryInstrument = 0;
+  editor.currentWave = 0;
+  editor.currentEffect = 0;
+  editor.layoutScroll = 0;
+  editor.songCursor = LayoutPoint{0, 0};
+  editor.selectedEntry = LayoutEntryRef{};
+  editor.selectedPattern = -1;
+  editor.cursorOffset = 0;
+}
+
+int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options) {
+  PlaybackEngine& engine = door.engine;
+  EngineLock hold(engine.lock);
+  StopSong(engine);
+  door.sound.Clear();
+  door.song = std::move(song);
+  Song& now = door.song;
+  if (now.subsongs.empty()) now.subsongs.emplace_back();
+  if (now.subsongs.front().channelCount == 0) now.subsongs.front().channelCount = 4;
+  now.currentSubsong = 0;
+  now.currentPattern = now.PatternCount() > 1 ? 1 : 0;
+  now.currentInstrument = 0;
+  ResetChannels(engine);
+  engine.liveNoteChannel = 0;
+  ResetSharedSelections(door.editor);
+  door.history.Clear();
+  door.changeCount = 0;
+  if (!options.restartSound) return 0;
+  return RestartSound(door.sound, engine, now.subsongs.front().channelCount, false);
+}
+
+void ReplaceWithNewSong(SongDoor& door) {
+  Song fresh;
+  NewSong(fresh);
+  InstallDefaultArpeggioTables(fresh);
+  EngineLock hold(door.engine.lock);
+  door.engine.rowTicks = 8;
+  door.engine.globalVolume = 256;
+  ReplaceSong(door, std::move(fresh), ReplaceOptions{.restartSound = false});
+}
+
+}  // namespace sonimox

@@ -1,0 +1,30 @@
+// Replacing the whole Song: Load Song, Import, Clear All, and the command-line tool's loads all end
+// here, so the tracker's defaults after a new Song are set in one place.
+#pragma once
+
+#include "edit/song_door.h"
+
+namespace sonimox {
+
+struct ReplaceOptions {
+  // Restart the sound output with the first Subsong's channel count (Load Song and Import).
+  // Clear All leaves the output running as it is.
+  bool restartSound = true;
+};
+
+// With the engine lock held throughout: stops playback, silences the output, puts `song` in place
+// of the current Song, makes Subsong 0, pattern 1 (0 when there is only one) and Instrument 0
+// current, gives a first Subsong of 0 channels 4, resets the channels and the live-note counter,
+// puts the editors' shared selections back to their start values, starts a new undo history, and
+// restarts the sound output when asked. Returns the restart's code (0 for success or no restart).
+int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options = {});
+
+// A new default Song, as program start and Clear All build it: the default arpeggio tables, the
+// engine's tick and volume defaults. Replaces through ReplaceSong without a sound restart.
+void ReplaceWithNewSong(SongDoor& door);
+
+// The editors' shared selections as program start sets them: keyboard base note 84, entryInstrument
+// 0, first wave and effect slot, layoutScroll 0, song cursor (0, 0) and no selected entry.
+void ResetSharedSelections(EditorState& editor);
+
+}  // namespace sonimox

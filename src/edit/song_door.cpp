@@ -1,0 +1,230 @@
+// The door's steps, and undo and redo with what the engine derives from the restored bytes.
+#include "edit/song_door.h"
+
+#include <algorithm>
+
+namespace sonimox {
+
+namespace {
+
+// Puts the view back, each index limited to what the Song holds.
+void ApplyView(SongDoor& door, const EditView& view) {
+  Song& song = door.song;
+  song.currentSubsong = std::clamp(view.subsong, 0, std::max(0, song.SubsongCount() - 1));
+  song.currentPattern = std::clamp(view.pattern, 0, std::max(0, song.PatternCount() - 1));
+  song.currentInstrument = std::clamp(view.instrument, 0, std::max(0, song.InstrumentCount() - 1));
+  door.editor.currentWave = std::clamp(view.wave, 0, kWaves - 1);
+  door.editor.currentEffect = std::clamp(view.effect, 0, kEffectSlots - 1);
+}
+
+// What the engine derives from the current Subsong, noted before a restore.
+struct Derived {
+  int subsong = -1;
+  int32_t bpm = 0;
+  static Derived Of(const Song& song) {
+    if (song.currentSubsong < 0 || song.currentSubsong >= song.SubsongCount()) return {};
+    return {song.currentSubsong, song.CurrentSubsong().bpm};
+  }
+};
+
+// After the bytes of a step were restored: voices that may point at a buffer that came or went are
+// reset, playback of another Subsong stops, a restored tempo sets the tick length again, a
+// restored channel count restarts the sound output.
+void Settle(SongDoor& door, unsigned effects, const Derived& before, UndoReport& report) {
+  PlaybackEngine& engine = door.engine;
+  Song& song = door.song;
+  if (effects & kResetChannels) ResetChannels(engine);
+  const Derived now = Derived::Of(song);
+  if (now.subsong != before.subsong) {
+    StopSong(engine);
+    report.stopped = true;
+  } else if (now.bpm != before.bpm) {
+    engine.samplesPerTick = SamplesPerTick(now.bpm);
+  }
+  if (now.subsong >= 0 && !engine.midiModuleMode) {
+    const int channels = song.CurrentSubsong().channelCount;
+    if (channels != engine.channelsInUse) report.soundResult = RestartSound(door.sound, engine, channels, true);
+  }
+}
+
+template <bool kUndo>
+UndoReport Restore(SongDoor& door) {
+  UndoReport report;
+  EngineLock hold(door.engine.lock);
+  UndoHistory& history = door.history;
+  if (kUndo ? !history.CanUndo() : !history.CanRedo()) return report;
+  UndoStep step = kUndo ? history.TakeUndo() : history.TakeRedo();
+  const Derived before = Derived::Of(door.song);
+  if (kUndo) {
+    for (auto it = step.changes.rbegin(); it != step.changes.rend(); ++it) (*it)->Undo(door.song);
+  } else {
+    for (auto& change : step.changes) change->Redo(door.song);
+  }
+  ApplyView(door, kUndo ? step.before : step.after);
+  Settle(door, step.Effects(), before, report);
+  report.label = step.label;
+  report.changed = true;
+  ++door.changeCount;
+  if (kUndo)
+    history.PushUndone(std::move(step));
+  else
+    history.PushRedone(std::move(step));
+  return report;
+}
+
+}  // namespace
+
+void SampleSpliceChange::Swap(Song& song) {
+  std::vector<int16_t>& frames = song.Instr(instrument_).sampleData;
+  const size_t held = other_.size();
+  if (position_ == 0 && count_ == frames.size()) {
+    std::swap(frames, other_);  // the whole sample: no copy
+  } else {
+    const auto first = frames.begin() + ptrdiff_t(position_);
+    std::vector<int16_t> current(first, first + ptrdiff_t(count_));
+    frames.erase(first, first + ptrdiff_t(count_));
+    frames.insert(frames.begin() + ptrdiff_t(position_), other_.begin(), other_.end());
+    other_ = std::move(current);
+  }
+  count_ = held;  // the frames now in the Song at position_ are the ones that were held
+}
+
+SongDoor::SongDoor(PlaybackEngine& e, EditorState& ed, SoundOutput& s)
+    : engine(e), song(e.song), editor(ed), sound(s) {}
+
+EditView SongDoor::CurrentView() const {
+  return {song.currentSubsong, song.currentPattern, song.currentInstrument, editor.currentWave,
+          editor.currentEffect};
+}
+
+UndoReport Undo(SongDoor& door) { return Restore<true>(door); }
+UndoReport Redo(SongDoor& door) { return Restore<false>(door); }
+
+EditStep::EditStep(SongDoor& door, std::string label, std::string mergeKey) : door_(door), lock_(door.engine.lock) {
+  step_.label = std::move(label);
+  step_.mergeKey = std::move(mergeKey);
+  step_.before = door.CurrentView();
+}
+
+EditStep::~EditStep() {
+  if (!done_) Commit();
+}
+
+void EditStep::Cells(int pattern, int row, int count) { Name(regions::Cells{pattern, row, count}); }
+
+void EditStep::AllCells() {
+  for (int p = 0; p < song().PatternCount(); ++p) Cells(p);
+}
+
+void EditStep::PatternName(int pattern) { Name(regions::PatternName{pattern}); }
+
+void EditStep::Lane(int subsong, int channel) { Name(regions::Lane{subsong, channel}); }
+
+void EditStep::AllLanes() {
+  for (int s = 0; s < song().SubsongCount(); ++s)
+    for (int c = 0; c < kChannels; ++c) Lane(s, c);
+}
+
+void EditStep::Wave(int instrument, int wave) { Name(regions::InstrumentWave{instrument, wave}); }
+
+void EditStep::SamplePlayback(int instrument) { Name(regions::SamplePlayback{instrument}); }
+
+void EditStep::AllSamplePlayback() {
+  for (int i = 0; i < song().InstrumentCount(); ++i) SamplePlayback(i);
+}
+
+void EditStep::SampleFrames(int instrument, int start, int count) {
+  Name(regions::SampleFrames{instrument, start, count});
+}
+
+void EditStep::ArpeggioTables() { Name(regions::ArpeggioTables{}); }
+
+void EditStep::InsertInstrument(int index, std::unique_ptr<Instrument> instrument) {
+  Close();
+  lists::Instruments::Put(song(), index, std::move(instrument));
+  Add(std::make_unique<ListChange<lists::Instruments>>(index, true));
+}
+
+void EditStep::RemoveInstrument(int index) {
+  Close();
+  auto held = lists::Instruments::Take(song(), index);
+  Add(std::make_unique<ListChange<lists::Instruments>>(index, false, std::move(held)));
+}
+
+void EditStep::InsertPattern(int index, std::vector<PatternCell> cells, std::string name) {
+  Close();
+  cells.resize(kPatternRows);
+  lists::Patterns::Put(song(), index, {std::move(cells), std::move(name)});
+  Add(std::make_unique<ListChange<lists::Patterns>>(index, true));
+}
+
+void EditStep::RemovePattern(int index) {
+  Close();
+  auto held = lists::Patterns::Take(song(), index);
+  Add(std::make_unique<ListChange<lists::Patterns>>(index, false, std::move(held)));
+}
+
+void EditStep::InsertSubsong(int index, const Subsong& subsong) {
+  Close();
+  lists::Subsongs::Put(song(), index, std::make_unique<Subsong>(subsong));
+  Add(std::make_unique<ListChange<lists::Subsongs>>(index, true));
+}
+
+void EditStep::RemoveSubsong(int index) {
+  Close();
+  auto held = lists::Subsongs::Take(song(), index);
+  Add(std::make_unique<ListChange<lists::Subsongs>>(index, false, std::move(held)));
+}
+
+void EditStep::SpliceSample(int instrument, size_t position, size_t removeCount, std::span<const int16_t> insert) {
+  Close();
+  std::vector<int16_t>& frames = song().Instr(instrument).sampleData;
+  const auto first = frames.begin() + ptrdiff_t(position);
+  std::vector<int16_t> removed(first, first + ptrdiff_t(removeCount));
+  frames.erase(first, first + ptrdiff_t(removeCount));
+  frames.insert(frames.begin() + ptrdiff_t(position), insert.begin(), insert.end());
+  Add(std::make_unique<SampleSpliceChange>(instrument, position, std::move(removed), insert.size()));
+}
+
+void EditStep::ReplaceSample(int instrument, std::vector<int16_t> frames) {
+  Close();
+  std::vector<int16_t>& data = song().Instr(instrument).sampleData;
+  std::vector<int16_t> old = std::move(data);
+  data = std::move(frames);
+  Add(std::make_unique<SampleSpliceChange>(instrument, 0, std::move(old), data.size()));
+}
+
+void EditStep::Close() {
+  for (auto& change : pending_)
+    if (change->Capture(door_.song)) step_.changes.push_back(std::move(change));
+  pending_.clear();
+}
+
+void EditStep::Add(std::unique_ptr<SongChange> change) { step_.changes.push_back(std::move(change)); }
+
+bool EditStep::Commit() {
+  if (done_) return false;
+  done_ = true;
+  Close();
+  const bool changed = !step_.changes.empty();
+  if (changed) {
+    step_.after = door_.CurrentView();
+    door_.history.Record(std::move(step_));
+    ++door_.changeCount;
+  }
+  if (lock_.owns_lock()) lock_.unlock();
+  return changed;
+}
+
+void EditStep::Cancel() {
+  if (done_) return;
+  done_ = true;
+  Close();
+  for (auto it = step_.changes.rbegin(); it != step_.changes.rend(); ++it) (*it)->Undo(door_.song);
+  if (step_.Effects() & kResetChannels) ResetChannels(door_.engine);
+  ApplyView(door_, step_.before);
+  step_.changes.clear();
+  if (lock_.owns_lock()) lock_.unlock();
+}
+
+}  // namespace sonimox
