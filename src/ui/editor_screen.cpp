@@ -1,12 +1,14 @@
 // The screen contract shared by the five screens.
 #include "ui/editor_screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 
+#include "edit/help_ids.h"
 #include "ui/about_box.h"
 #include "ui/dialog_units.h"
 #include "ui/help_page.h"
@@ -28,7 +30,21 @@ constexpr const char* kSwitchTips[kScreenCount] = {
     "Switch to the song editor", "Switch to the pattern editor", "Switch to the instrument editor",
     "Switch to the sample editor", "Switch to the MIDI module"};
 constexpr int kSwitchX[kScreenCount] = {8, 64, 120, 175, 231};
-constexpr int kWelcome[kScreenCount] = {3, 2, 4, 5, 166};
+constexpr int kWelcome[kScreenCount] = {kHelpWelcomeSongEditor, kHelpWelcomePatternEditor,
+                                        kHelpWelcomeInstrumentEditor, kHelpWelcomeSampleEditor,
+                                        kHelpWelcomeMidiModule};
+
+PromptIcon IconOf(MessageIcon icon) {
+  switch (icon) {
+    case MessageIcon::question: return PromptIcon::Question;
+    case MessageIcon::information: return PromptIcon::Information;
+    case MessageIcon::none:
+    case MessageIcon::warning: break;
+  }
+  return PromptIcon::Warning;
+}
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 constexpr CommonButtonIds kButtons[kScreenCount] = {
     {{1064, 1061, 1060, 1065, 1066}, 1126, 1153},  // song editor
@@ -103,6 +119,8 @@ void EditorScreen::OpenScreen() {
   ShowHelp(WelcomeMessage());
   if (!ctx_.settings.popupHelpDisabled) EnableToolTips(true);
   OnOpen();
+  // Every control built by now takes part in ending runs of "-"/"+" clicks.
+  for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
   ctx_.ReleaseEngineLock();
   FocusKeyCatcher();
 }
@@ -134,7 +152,7 @@ void EditorScreen::HandOver(ScreenId target) {
 }
 
 void EditorScreen::AskExit() {
-  ShowHelp(26);
+  ShowHelp(kHelpExit);
   if (ctx_.prompts->AskYesNo(this, QStringLiteral("Are you sure you want to exit?"), QStringLiteral("Oh oh..."),
                              PromptIcon::Warning)) {
     ctx_.shell.nextScreen = kEndProgram;
@@ -145,20 +163,79 @@ void EditorScreen::AskExit() {
 }
 
 void EditorScreen::ShowPreferences() {
-  ShowHelp(28);
+  ShowHelp(kHelpPreferences);
   PreferencesDialog dialog(ctx_, this);
   dialog.exec();
   FocusKeyCatcher();
 }
 
 void EditorScreen::ShowAbout() {
-  ShowHelp(29);
+  ShowHelp(kHelpAbout);
   AboutBox box(this);
   box.exec();
   FocusKeyCatcher();
 }
 
-void EditorScreen::ShowHelp(int index) { ctx_.helpBar.Show(index); }
+void EditorScreen::ShowHelp(int index) {
+  if (index >= 0) ctx_.helpBar.Show(index);
+}
+
+void EditorScreen::ShowHelpText(std::string_view text) { ctx_.helpBar.ShowText(text); }
+
+void EditorScreen::KeyPressed(const KeyStroke& key) {
+  if (key.control) {
+    if (key.vk == 'Z' && !key.shift) UndoLast();
+    if (key.vk == 'Y' || (key.vk == 'Z' && key.shift)) RedoLast();
+    return;  // no note, no entry
+  }
+  ctx_.door.history.BreakRun();
+  KeyMessage(key);
+}
+
+void EditorScreen::UndoLast() {
+  const QWidget* front = QApplication::activeModalWidget();
+  if (front && front != this) return;  // an operation may be asking a question right now
+  ShowRestore(Undo(ctx_.door), "Undone: ");
+}
+
+void EditorScreen::RedoLast() {
+  const QWidget* front = QApplication::activeModalWidget();
+  if (front && front != this) return;
+  ShowRestore(Redo(ctx_.door), "Redone: ");
+}
+
+void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done) {
+  if (report.label.empty()) return;  // nothing to undo or redo
+  if (report.stopped) PlaybackUpdate(PlaybackChange::stopped);
+  ctx_.ReportSoundResult(this, report.soundResult);
+  SongChanged();
+  ShowHelpText(std::string(done) + report.label);
+  FocusKeyCatcher();
+}
+
+void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {
+  ctx_.ReportSoundResult(this, soundResult);
+  ShowHelp(report.help);
+  if (report.message) Warn(*report.message);
+  FocusKeyCatcher();
+}
+
+bool EditorScreen::AskYesNo(const UserMessage& question) {
+  return ctx_.prompts->AskYesNo(this, Text(question.text), Text(question.caption), IconOf(question.icon));
+}
+
+sonimox::AskYesNo EditorScreen::AskUser() {
+  return [this](const UserMessage& question) { return AskYesNo(question); };
+}
+
+void EditorScreen::Warn(const UserMessage& message) {
+  if (message.Empty()) return;
+  ctx_.prompts->Message(this, Text(message.text), Text(message.caption), IconOf(message.icon));
+}
+
+void EditorScreen::Warn(const QString& text, const QString& caption) {
+  ctx_.prompts->Message(this, text, caption, PromptIcon::Warning);
+}
 
 void EditorScreen::FocusKeyCatcher() {
   if (keyCatcher_) keyCatcher_->setFocus(Qt::OtherFocusReason);
@@ -229,6 +306,19 @@ void EditorScreen::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QDialog::keyPressEvent(event);
+}
+
+void EditorScreen::mousePressEvent(QMouseEvent* event) {
+  ctx_.door.history.BreakRun();  // a press on the screen's surface (the layout picture, a label)
+  QDialog::mousePressEvent(event);
+}
+
+bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
+      !watched->property(kStepButtonProperty).toBool())
+    ctx_.door.history.BreakRun();
+  return QDialog::eventFilter(watched, event);
 }
 
 void EditorScreen::showEvent(QShowEvent* event) {

@@ -1,14 +1,17 @@
 // The contract every screen follows: opening, handing over to another screen, closing, the exit
 // question, the common buttons ("SONG-EDIT" … "MIDI-MODULE", "About", "Preferences"), the help bar
-// and the tooltips. A screen is a QDialog that the ScreenSwitcher runs with exec().
+// and the tooltips; the keys every screen shares (undo and redo), and how a screen shows what an
+// operation reports. A screen is a QDialog that the ScreenSwitcher runs with exec().
 #pragma once
 
 #include <map>
+#include <string_view>
 
 #include <QDialog>
 #include <QImage>
 #include <QTimer>
 
+#include "edit/edit_report.h"
 #include "ui/app_context.h"
 #include "ui/keyboard.h"
 
@@ -29,6 +32,16 @@ struct CommonButtonIds {
 };
 const CommonButtonIds& CommonButtonsOf(ScreenId id);
 
+// What PlaybackUpdate tells a screen.
+enum class PlaybackChange {
+  moved,    // the playing position moved on (the song editor's 100 ms timer)
+  stopped,  // playback was stopped by something other than the screen's own Stop (an operation, an undo)
+};
+
+// The dynamic property that marks the "-" and "+" buttons of value fields: a press on any other
+// control of a screen ends a run of "-"/"+" clicks, so the next click starts a new undo step.
+inline constexpr char kStepButtonProperty[] = "valueStep";
+
 class EditorScreen : public QDialog {
   Q_OBJECT
  public:
@@ -46,8 +59,34 @@ class EditorScreen : public QDialog {
   // tooltips off, the window rectangle kept in screenRect.
   void CloseScreen();
 
-  // A key press from the keyboard filter (a screen's WM_USER).
+  // Every key press from the keyboard filter: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and any
+  // other key pressed with Ctrl does nothing (it plays no note and writes nothing). Every other key
+  // ends a run of "-"/"+" clicks and goes on to KeyMessage.
+  void KeyPressed(const KeyStroke& key);
+  // A key press for the screen's own handling (a screen's WM_USER).
   virtual void KeyMessage(const KeyStroke&) {}
+  // Undo and redo of the last step: the screen re-reads the Song (SongChanged), the help bar says
+  // "Undone: <label>" or "Redone: <label>", a stop of playback and a sound output that did not
+  // restart are shown. Nothing happens while another dialog is open in front of the screen.
+  void UndoLast();
+  void RedoLast();
+
+  // The Song changed under the screen (an undo or redo, a song loaded): re-read every control.
+  virtual void SongChanged() {}
+  // Playback moved on or changed state: show it.
+  virtual void PlaybackUpdate(PlaybackChange) {}
+
+  // How a screen shows what an operation tells it: a sound output that did not restart (its
+  // "bummer..." warning), the help message, the message box; then the focus goes back to the
+  // KeyCatcher. Screens whose reports ask for more (redraws) do that around it.
+  void ApplyReport(const EditReport& report, int soundResult = 0);
+  // A question with Yes and No through the prompts, with the question's caption and icon.
+  bool AskYesNo(const UserMessage& question);
+  // The same as the callback the operations that ask take.
+  sonimox::AskYesNo AskUser();
+  // A message box through the prompts: the message's caption and icon, or a warning.
+  void Warn(const UserMessage& message);
+  void Warn(const QString& text, const QString& caption = QString::fromLatin1(kBummerCaption));
   // MIDI events were queued (WM_USER+2). Called on the UI thread.
   virtual void MidiEventsQueued() {}
   // Thread-safe: asks the UI thread to call MidiEventsQueued.
@@ -60,6 +99,8 @@ class EditorScreen : public QDialog {
   void ShowPreferences();
   void ShowAbout();
   void ShowHelp(int index);
+  // A line of free text on the help bar, animated as a message is.
+  void ShowHelpText(std::string_view text);
   void FocusKeyCatcher();
 
   KeyCatcher* keyCatcher() const { return keyCatcher_; }
@@ -70,6 +111,8 @@ class EditorScreen : public QDialog {
   void TickHelpBar(bool force);
   // The tooltip text for a control identifier, nullptr for none.
   const char* ToolTipText(int id) const;
+  // Gives control `id` the tooltip `text` (a constant text) when tooltips are on.
+  void SetToolTipText(int id, const char* text) { toolTips_[id] = text; }
 
   void done(int r) override;
   void accept() override {}  // Enter does not end a screen
@@ -88,16 +131,18 @@ class EditorScreen : public QDialog {
   virtual void AfterPaint() {}
   // Posts the splash screen once per run (the song editor calls it from AfterPaint).
   void CheckSplash();
-  void SetToolTipText(int id, const char* text) { toolTips_[id] = text; }
 
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildCommonControls();
   void EnableToolTips(bool on);
+  void ShowRestore(const UndoReport& report, std::string_view done);
 
   AppContext& ctx_;
   ScreenId id_;

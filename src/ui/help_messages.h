@@ -1,11 +1,12 @@
-// The help bar's 169 messages, by index.
+// The help bar's 169 messages, by index (edit/help_ids.h names them).
 #pragma once
 
 #include <string>
 
+#include "edit/help_ids.h"
+
 namespace sonimox {
 
-inline constexpr int kHelpMessageCount = 169;
 inline constexpr int kHelpLineWidth = 80;
 inline constexpr int kHelpMessageMaxLength = 383;  // five lines, the last one shorter
 

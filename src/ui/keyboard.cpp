@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
+#include "edit/help_ids.h"
 #include "engine/voice.h"
 #include "ui/app_context.h"
 #include "ui/editor_screen.h"
@@ -143,6 +144,8 @@ KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions) {
     if (atPosition != 0) s.positionVk = atPosition;
   }
   s.autoRepeat = event.isAutoRepeat();
+  s.control = event.modifiers().testFlag(Qt::ControlModifier);
+  s.shift = event.modifiers().testFlag(Qt::ShiftModifier);
   return s;
 }
 
@@ -161,7 +164,7 @@ KeyboardFilter::KeyboardFilter(AppContext& ctx) : QObject(nullptr), ctx_(ctx) {
 bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress && watched->isWindowType() && ctx_.keyboard.target) {
     const KeyStroke stroke = StrokeFromEvent(*static_cast<QKeyEvent*>(event), scanCodesArePositions_);
-    if (stroke.vk != 0) ctx_.keyboard.target->KeyMessage(stroke);
+    if (stroke.vk != 0) ctx_.keyboard.target->KeyPressed(stroke);
   }
   return false;  // the key is also handled as usual
 }
@@ -183,12 +186,12 @@ void RemoveKeyboardFilter(AppContext& ctx) {
 int PlayLiveNote(AppContext& ctx, const KeyStroke& key) {
   const int code = key.vk;
   if (code == vk::kSpace) {
-    ctx.helpBar.Show(40);
+    ctx.helpBar.Show(kHelpAllMuted);
     EngineLock lock(ctx.engine.lock);
     ResetChannels(ctx.engine);
   }
   if (code >= vk::kF1 && code <= vk::kF8) {
-    ctx.helpBar.Show(41);
+    ctx.helpBar.Show(kHelpKeyboardOctave);
     ctx.editor.keyboardBaseNote = 12 * (code - 0x6F);
   }
   if (code < 0x20) return -1;

@@ -16,6 +16,8 @@ struct KeyStroke {
   int vk = 0;          // virtual-key code of the key's meaning in the user's layout
   int positionVk = 0;  // virtual-key code of the key at this position on a US keyboard
   bool autoRepeat = false;
+  bool control = false;  // Ctrl was held
+  bool shift = false;    // Shift was held
 };
 
 inline constexpr int kNoNote = -1;
@@ -33,8 +35,8 @@ KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions);
 // Sets the keyboard target; returns the previous one.
 EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target);
 
-// The application-wide filter: forwards each key press (auto-repeat included) to the target and
-// lets the key go on as usual. Key events reach it once, on their way into a window; tests press
+// The application-wide filter: forwards each key press (auto-repeat included) to the target's
+// KeyPressed and lets the key go on as usual. Key events reach it once, on their way into a window; tests press
 // keys on a window (QTest::keyClick(screen->windowHandle(), …)) as the system does.
 class KeyboardFilter : public QObject {
   Q_OBJECT

@@ -3,6 +3,7 @@
 
 #include <QSettings>
 
+#include "edit/replace_song.h"
 #include "ui/app_context.h"
 #include "ui/dialog_units.h"
 #include "ui/editor_screen.h"
@@ -64,7 +65,6 @@ void ScreenSwitcher::Startup() {
 
   // Qt places controls with base units of 6 x 13 pixels (see dialog_units.h).
   TakeDisplayMetrics(ctx_, 13);
-  InstallDefaultArpeggioTables(ctx_.song);
   ctx_.helpBar.Create(ctx_.shell.dialogUnitHeight);
 
   ctx_.midiWindow = nullptr;
@@ -77,16 +77,11 @@ void ScreenSwitcher::Startup() {
     ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QStringLiteral("Midi error"),
                           PromptIcon::Warning);
 
+  // A new Song with the default arpeggio tables; the shared selections and the live-note counter
+  // start over with it.
   ctx_.engine.channelsInUse = 4;
-  NewSong(ctx_.engine);
-
+  ReplaceWithNewSong(ctx_.door);
   EditorState& ed = ctx_.editor;
-  ed.keyboardBaseNote = 84;
-  ctx_.engine.liveNoteChannel = 0;
-  ed.entryInstrument = 0;
-  ed.currentWave = 0;
-  ed.currentEffect = 0;
-  ed.layoutScroll = 0;
 
   ctx_.StartAudioReporting(nullptr);
 

@@ -14,31 +14,20 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "edit/help_ids.h"
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
+#include "edit/selections.h"
 #include "edit/song_fields.h"
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
 #include "ui/prompts.h"
+#include "ui/screen_controls.h"
+#include "ui/value_field.h"
 
 namespace sonimox {
 
 namespace {
-
-// Help messages of the song editor's own actions.
-enum Help : int {
-  kHelpAllMuted = 40,
-  kHelpPlay = 43,
-  kHelpStop = 44,
-  kHelpPause = 45,
-  kHelpRenamePattern = 46,
-  kHelpPatternList = 47,
-  kHelpGroove = 48,
-  kHelpMute = 51,
-  kHelpRenameSubsong = 55,
-  kHelpSnap = 38,
-  kHelpPatternLength = 39,
-};
 
 constexpr int kLaneY[kChannels] = {95, 105, 114, 124, 134, 144, 153, 163, 173, 183, 193, 203, 213, 223, 233, 243};
 // Value, "-" and "+" of each lane's echo level.
@@ -48,62 +37,64 @@ constexpr int kEchoIds[kChannels][3] = {
     {1165, 1166, 1167}, {1168, 1169, 1170}, {1171, 1172, 1173}, {1174, 1175, 1176},
     {1177, 1178, 1179}, {1180, 1181, 1182}, {1183, 1184, 1185}, {1186, 1187, 1188}};
 
-constexpr int kIdBpm = 1127, kIdStartBar = 1083, kIdStartRow = 1084, kIdLoopBar = 1090, kIdLoopRow = 1097,
-              kIdEndBar = 1099, kIdEndRow = 1101, kIdEchoDelay = 1189, kIdAmplification = 1192,
-              kIdRenderSeconds = 1202;
+constexpr char kEchoTip[] = "Set the amount of echo used on this channel (0-255)";
 
-const ValueField kFields[] = {
-    {kIdBpm, 1134, 1086, 1, 10, 300, 49},
-    {kIdStartBar, 1135, 1087, 1, 0, 255, 50},
-    {kIdStartRow, 1136, 1088, 8, 0, 56, 50, ValueField::row},
-    {kIdLoopBar, 1137, 1096, 1, 0, 255, 60},
-    {kIdLoopRow, 1138, 1098, 8, 0, 56, 60, ValueField::row},
-    {kIdEndBar, 1139, 1100, 1, 0, 255, 59},
-    {kIdEndRow, 1140, 1102, 8, 0, 56, 59, ValueField::row},
-    {kIdEchoDelay, 1190, 1191, 100, 2000, 60000, 65},
-    {kIdAmplification, 1193, 1194, 10, 20, 999, 66},
-    {kIdRenderSeconds, 1203, 1204, 10, 1, 3600, 168},
+// The value fields of the current Subsong that edit/song_fields.h keeps.
+struct SubsongFieldRow {
+  int valueId, minusId, plusId;
+  FieldPlace place;
+  SongField field;
+  const char* toolTip;
 };
+constexpr SubsongFieldRow kEchoDelayRow = {
+    1189, 1190, 1191, {45, 65, 30}, SongField::echoDelay,
+    "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"};
+constexpr SubsongFieldRow kAmplificationRow = {1192, 1193, 1194, {353, 257, 30}, SongField::amplification,
+                                               "Set the amplification of volume output of the song (20-999)"};
+constexpr SubsongFieldRow kBpmRow = {1127, 1134, 1086, {195, 287}, SongField::bpm,
+                                     "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"};
 
-ValueField EchoField(int c) {
-  return {kEchoIds[c][0], kEchoIds[c][1], kEchoIds[c][2], 1, 0, 255, 64, ValueField::wrapping};
-}
+// The start, loop and end positions: a bar field and a row field on each of three lines.
+struct PositionRow {
+  SongPosition which;
+  int barIds[3], rowIds[3];  // value, "-", "+"
+  int help;
+  const char* toolTip;
+};
+constexpr PositionRow kPositionRows[] = {
+    {SongPosition::start, {1083, 1135, 1087}, {1084, 1136, 1088}, kHelpStartPosition,
+     "This is the location in the song where the playback will begin"},
+    {SongPosition::loop, {1090, 1137, 1096}, {1097, 1138, 1098}, kHelpLoopPosition,
+     "This is the location in the song where the playback will continue when it has reached the end"},
+    {SongPosition::end, {1099, 1139, 1100}, {1101, 1140, 1102}, kHelpEndPosition,
+     "This is the location in the song where the playback will end (or start looping)"},
+};
+constexpr int kRowStep = 8;  // "-" and "+" on a row field
 
-int EchoLaneOf(int valueId) {
-  for (int c = 0; c < kChannels; ++c)
-    if (kEchoIds[c][0] == valueId) return c;
-  return -1;
-}
+// The render seconds are no part of the Song: an editor setting.
+constexpr int kRenderSecondsIds[3] = {1202, 1203, 1204};
+constexpr EditorSetting kRenderSeconds = {&EditorState::renderSeconds, 1, 3600, 10};
 
 struct ToolTip {
   std::initializer_list<int> ids;
   const char* text;
 };
 
+// The tooltips of the controls other than the value fields (their rows carry their own).
 const ToolTip kToolTips[] = {
     {{1056}, "Start playback of the song"},
     {{1057}, "Stop the playback of the song"},
     {{1062}, "Add a new subsong to the collection of subsongs"},
     {{1063}, "Load a Sonimox song"},
-    {{1083, 1084, 1087, 1088, 1135, 1136}, "This is the location in the song where the playback will begin"},
     {{1085}, "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
-    {{1086, 1127, 1134}, "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"},
-    {{1090, 1096, 1097, 1098, 1137, 1138},
-     "This is the location in the song where the playback will continue when it has reached the end"},
     {{1091}, "Insert the selected pattern from the patternlist into the song at the songcursor"},
     {{1092}, "Remove the selected pattern from the song"},
     {{1093}, "Trim the selected pattern at the location of the songcursor"},
     {{1094}, "Set the degree of which the songcursor should be 'snapped' to a neighbouring value"},
     {{1095}, "Change the default pattern length when inserting patterns into the song"},
-    {{1099, 1100, 1101, 1102, 1139, 1140},
-     "This is the location in the song where the playback will end (or start looping)"},
     {{1103}, "Delete the currently selected subsong"},
     {{1104}, "Save your song and all instruments/patterns/subsongs"},
     {{1105}, "Rename the current subsong into something else"},
-    {{1106, 1123, 1128, 1129, 1132, 1133, 1141, 1142, 1148, 1149, 1150, 1151, 1152, 1154, 1155, 1156, 1157,
-      1158, 1159, 1160, 1161, 1162, 1163, 1164, 1165, 1166, 1167, 1168, 1169, 1170, 1171, 1172, 1173, 1174,
-      1175, 1176, 1177, 1178, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186, 1187, 1188},
-     "Set the amount of echo used on this channel (0-255)"},
     {{1124}, "Pause or continue the playback of the song"},
     {{1125}, "Output the song into a .Wav file"},
     {{1130}, "Change the groove (subtile rhythm changes) of the song"},
@@ -112,28 +103,34 @@ const ToolTip kToolTips[] = {
     {{1144}, "Re-initialize everything including instruments/patterns/subsongs"},
     {{1145}, "Specify wether the song should loop when it reaches the end"},
     {{1147}, "This meter shows a fair indication of the processortime used for sound generation"},
-    {{1189, 1190, 1191}, "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
-    {{1192, 1193, 1194}, "Set the amplification of volume output of the song (20-999)"},
     {{1195}, "Enable all channels"},
-    {{1202, 1203, 1204}, "The nr of seconds the .Wav file will contain"},
     {{1241}, "Import and convert a Mugician (Amiga format) module"},
-};
-
-// A drop-down list that hands the focus back to the screen when it closes without a choice.
-class DropList : public QComboBox {
- public:
-  DropList(std::function<void()> closed, QWidget* parent) : QComboBox(parent), closed_(std::move(closed)) {}
-  void hidePopup() override {
-    QComboBox::hidePopup();
-    if (closed_) closed_();
-  }
-
- private:
-  std::function<void()> closed_;
 };
 
 bool HasSubsong(const Song& song) {
   return song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size();
+}
+
+// The bar or the row of a position.
+int PositionPart(const Subsong& sub, SongPosition which, bool isRow) {
+  switch (which) {
+    case SongPosition::start: return isRow ? sub.startRow : sub.startBar;
+    case SongPosition::loop: return isRow ? sub.loopRow : sub.loopBar;
+    case SongPosition::end: return isRow ? sub.endRow : sub.endBar;
+  }
+  return 0;
+}
+
+ValueFieldSpec SubsongField(const SubsongFieldRow& row, int index = 0) {
+  ValueFieldSpec spec;
+  spec.valueId = row.valueId;
+  spec.minusId = row.minusId;
+  spec.plusId = row.plusId;
+  spec.place = row.place;
+  spec.source = ValueTarget{row.field, index};
+  spec.toolTip = row.toolTip;
+  spec.popupHelp = PopupHelp::whenAccepted;
+  return spec;
 }
 
 }  // namespace
@@ -147,7 +144,7 @@ int CpuMeterValue(const std::array<int, 16>& history) {
 SongEditor::SongEditor(AppContext& ctx) : EditorScreen(ctx, kSongEditor) {
   followTimer_.setInterval(100);
   followTimer_.setObjectName(QStringLiteral("timer123"));
-  connect(&followTimer_, &QTimer::timeout, this, &SongEditor::FollowTick);
+  connect(&followTimer_, &QTimer::timeout, this, [this] { PlaybackUpdate(PlaybackChange::moved); });
   BuildControls();
   for (const ToolTip& tip : kToolTips)
     for (int id : tip.ids) SetToolTipText(id, tip.text);
@@ -155,37 +152,52 @@ SongEditor::SongEditor(AppContext& ctx) : EditorScreen(ctx, kSongEditor) {
 
 SongEditor::~SongEditor() = default;
 
-QPushButton* SongEditor::Button(int id, int x, int y, int w, int h, const QString& caption) {
-  auto* b = PlaceControl<QPushButton>(this, id, x, y, w, h, caption);
-  b->setAutoDefault(false);
-  return b;
+ValueField* SongEditor::AddField(ValueFieldSpec spec) {
+  auto* field = new ValueField(*this, std::move(spec));
+  fields_.push_back(field);
+  return field;
 }
 
-QLabel* SongEditor::Label(int x, int y, const QString& text) {
-  auto* label = new QLabel(text, this);
-  label->adjustSize();
-  label->move(DluX(x), DluY(y));
-  return label;
+ValueField* SongEditor::AddPositionField(int line, bool isRow) {
+  const PositionRow& row = kPositionRows[line];
+  const int* ids = isRow ? row.rowIds : row.barIds;
+  const SongPosition which = row.which;
+  ValueFieldSpec spec;
+  spec.valueId = ids[0];
+  spec.minusId = ids[1];
+  spec.plusId = ids[2];
+  spec.place = {isRow ? 125 : 85, 280 + 10 * line};
+  spec.toolTip = row.toolTip;
+  spec.popupHelp = PopupHelp::whenAccepted;
+  spec.source = CustomValue{
+      [this, which, isRow] {
+        const Song& song = context().song;
+        return HasSubsong(song) ? PositionPart(song.CurrentSubsong(), which, isRow) : 0;
+      },
+      [this, which, isRow](int value) { SetPositionPart(which, isRow, value); },
+      [this, which, isRow](int direction) {
+        const Song& song = context().song;
+        if (!HasSubsong(song)) return;
+        const int now = PositionPart(song.CurrentSubsong(), which, isRow);
+        SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1));
+      }};
+  return AddField(std::move(spec));
 }
 
-QComboBox* SongEditor::List(int id, int x, int y, int w, const QStringList& entries) {
-  auto* list = new DropList([this] { FocusKeyCatcher(); }, this);
-  list->setObjectName(ControlName(id));
-  list->addItems(entries);
-  list->setGeometry(DluX(x), DluY(y), DluX(w), DluY(12));
-  list->setMaxVisibleItems(16);
-  return list;
-}
-
-void SongEditor::BuildValueField(const ValueField& field, int x, int y, int valueWidth) {
-  auto* minus = Button(field.minusId, x, y, 11, 10, QStringLiteral("-"));
-  auto* value = Button(field.valueId, x + 10, y, valueWidth, 10, QString());
-  auto* plus = Button(field.plusId, x + 10 + valueWidth - 1, y, 11, 10, QStringLiteral("+"));
-  for (QPushButton* b : {minus, value, plus}) b->setFlat(true);
-  const int id = field.valueId;
-  connect(minus, &QPushButton::clicked, this, [this, id] { StepField(id, -1); });
-  connect(plus, &QPushButton::clicked, this, [this, id] { StepField(id, +1); });
-  connect(value, &QPushButton::clicked, this, [this, id] { EnterField(id); });
+void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value) {
+  AppContext& ctx = context();
+  if (!HasSubsong(ctx.song)) return;
+  const Subsong& sub = ctx.song.CurrentSubsong();
+  const int bar = isRow ? PositionPart(sub, which, false) : value;
+  const int row = isRow ? value : PositionPart(sub, which, true);
+  const ArrangementReport report = SetPosition(ctx.door, which, bar, row, PositionSource::valueButton);
+  if (which == SongPosition::start && !isRow) {
+    // A start bar outside the six bars shown brings the view there.
+    const int start = ctx.song.CurrentSubsong().startBar;
+    const int scroll = ctx.editor.layoutScroll;
+    if (start < scroll || start > scroll + 6) view_->SetScroll(start - 4);
+  }
+  ApplyReport(report);
 }
 
 void SongEditor::BuildControls() {
@@ -195,84 +207,84 @@ void SongEditor::BuildControls() {
   PlaceControl<QGroupBox>(this, 0, 5, 267, 290, 50)->setTitle(QStringLiteral("Playback"));
   PlaceControl<QGroupBox>(this, 0, 294, 267, 61, 54);
   for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
+  const auto focusBack = [this] { FocusKeyCatcher(); };
+  SongDoor& door = context().door;
 
   // Subsong Data.
-  Label(50, 28, QStringLiteral("SubSong:"));
-  subsongList_ = List(1143, 20, 36, 100, {});
+  PlaceLabel(this, 50, 28, QStringLiteral("SubSong:"));
+  subsongList_ = PlaceDropList(this, 1143, 20, 36, 100, {}, focusBack);
   connect(subsongList_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { ApplyReport(SelectSubsong(context().door, i)); });
-  connect(Button(1062, 130, 28, 35, 9, QStringLiteral("New")), &QPushButton::clicked, this,
-          [this] { ApplyReport(AddSubsong(context().door)); });
-  connect(Button(1105, 130, 38, 35, 10, QStringLiteral("Rename")), &QPushButton::clicked, this, [this] {
-    ShowHelp(kHelpRenameSubsong);
-    const ValueEntry entry = context().prompts->EnterValue(this);
-    if (entry.accepted) ApplyReport(RenameSubsong(context().door, entry.text.toStdString()));
-    FocusKeyCatcher();
-  });
-  connect(Button(1103, 170, 28, 35, 10, QStringLiteral("Delete")), &QPushButton::clicked, this, [this] {
-    ApplyReport(DeleteSubsong(context().door, [this](const UserMessage& q) { return AskYesNo(q); }));
-  });
+          [this, &door](int i) { ApplyReport(SelectSubsong(door, i)); });
+  connect(PlaceButton(this, 1062, 130, 28, 35, 9, QStringLiteral("New")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(AddSubsong(door)); });
+  connect(PlaceButton(this, 1105, 130, 38, 35, 10, QStringLiteral("Rename")), &QPushButton::clicked, this,
+          [this, &door] {
+            ShowHelp(kHelpRenameSubsong);
+            const ValueEntry entry = context().prompts->EnterValue(this);
+            if (entry.accepted) ApplyReport(RenameSubsong(door, entry.text.toStdString()));
+            FocusKeyCatcher();
+          });
+  connect(PlaceButton(this, 1103, 170, 28, 35, 10, QStringLiteral("Delete")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(DeleteSubsong(door, AskUser())); });
 
   // Song Storage.
-  connect(Button(1241, 215, 30, 25, 14, QStringLiteral("Import")), &QPushButton::clicked, this,
+  connect(PlaceButton(this, 1241, 215, 30, 25, 14, QStringLiteral("Import")), &QPushButton::clicked, this,
           &SongEditor::ImportCommand);
-  connect(Button(1063, 245, 30, 50, 14, QStringLiteral("Load Song")), &QPushButton::clicked, this,
+  connect(PlaceButton(this, 1063, 245, 30, 50, 14, QStringLiteral("Load Song")), &QPushButton::clicked, this,
           &SongEditor::LoadSongCommand);
-  connect(Button(1104, 300, 30, 50, 14, QStringLiteral("Save Song")), &QPushButton::clicked, this,
+  connect(PlaceButton(this, 1104, 300, 30, 50, 14, QStringLiteral("Save Song")), &QPushButton::clicked, this,
           &SongEditor::SaveSongCommand);
-  connect(Button(1144, 355, 30, 50, 14, QStringLiteral("Clear All")), &QPushButton::clicked, this,
+  connect(PlaceButton(this, 1144, 355, 30, 50, 14, QStringLiteral("Clear All")), &QPushButton::clicked, this,
           &SongEditor::ClearAllCommand);
 
   // Subsong Layout.
-  Label(9, 65, QStringLiteral("DelayTime"));
-  BuildValueField(kFields[7], 45, 65, 30);
-  connect(Button(1091, 101, 63, 26, 14, QStringLiteral("Insert")), &QPushButton::clicked, this, [this] {
-    ApplyReport(InsertLayoutEntry(context().door, patternList_->currentRow()));
-  });
-  connect(Button(1092, 131, 63, 26, 14, QStringLiteral("Delete")), &QPushButton::clicked, this,
-          [this] { ApplyReport(DeleteLayoutEntry(context().door)); });
-  connect(Button(1093, 161, 63, 25, 14, QStringLiteral("Break")), &QPushButton::clicked, this,
-          [this] { ApplyReport(BreakLayoutEntry(context().door)); });
-  Label(190, 66, QStringLiteral("Snap:"));
-  snapList_ = List(1094, 210, 64, 29, {"8", "16", "32", "64"});
+  PlaceLabel(this, 9, 65, QStringLiteral("DelayTime"));
+  AddField(SubsongField(kEchoDelayRow));
+  connect(PlaceButton(this, 1091, 101, 63, 26, 14, QStringLiteral("Insert")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); });
+  connect(PlaceButton(this, 1092, 131, 63, 26, 14, QStringLiteral("Delete")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(DeleteLayoutEntry(door)); });
+  connect(PlaceButton(this, 1093, 161, 63, 25, 14, QStringLiteral("Break")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(BreakLayoutEntry(door)); });
+  PlaceLabel(this, 190, 66, QStringLiteral("Snap:"));
+  snapList_ = PlaceDropList(this, 1094, 210, 64, 29, {"8", "16", "32", "64"}, focusBack);
   connect(snapList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     context().editor.snapValue = 8 << i;
     ShowHelp(kHelpSnap);
     FocusKeyCatcher();
   });
-  Label(239, 66, QStringLiteral("Patlen:"));
-  patlenList_ = List(1095, 265, 64, 30, {"8", "16", "24", "32", "40", "48", "56", "64"});
+  PlaceLabel(this, 239, 66, QStringLiteral("Patlen:"));
+  patlenList_ = PlaceDropList(this, 1095, 265, 64, 30, {"8", "16", "24", "32", "40", "48", "56", "64"}, focusBack);
   connect(patlenList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     context().editor.newPatternLength = 8 * (i + 1);
     ShowHelp(kHelpPatternLength);
     FocusKeyCatcher();
   });
   cpuText_ = PlaceControl<QLabel>(this, 1146, 300, 65, 16, 8, QStringLiteral("0"));
-  Label(317, 54, QStringLiteral("Processor Overhead:"));
+  PlaceLabel(this, 317, 54, QStringLiteral("Processor Overhead:"));
   cpuBar_ = PlaceControl<QProgressBar>(this, 1147, 317, 65, 89, 9);
   cpuBar_->setRange(0, 100);
   cpuBar_->setValue(0);
   cpuBar_->setTextVisible(false);
-  Label(31, 83, QStringLiteral("Delay Amt"));
-  connect(Button(1195, 13, 85, 10, 10, QStringLiteral("R")), &QPushButton::clicked, this,
-          [this] { ApplyReport(UnmuteAllChannels(context().door)); });
+  PlaceLabel(this, 31, 83, QStringLiteral("Delay Amt"));
+  connect(PlaceButton(this, 1195, 13, 85, 10, 10, QStringLiteral("R")), &QPushButton::clicked, this,
+          [this, &door] { ApplyReport(UnmuteAllChannels(door)); });
   BuildLanes();
 
-  Label(350, 82, QStringLiteral("Patterns:"));
+  PlaceLabel(this, 350, 82, QStringLiteral("Patterns:"));
   patternList_ = PlaceControl<QListWidget>(this, 1085, 350, 93, 56, 144);
-  connect(patternList_, &QListWidget::currentRowChanged, this, [this](int row) {
-    if (row < 0) return;
-    context().song.currentPattern = row;
+  connect(patternList_, &QListWidget::currentRowChanged, this, [this, &door](int row) {
+    if (!SelectPattern(door, row)) return;
     ShowHelp(kHelpPatternList);  // the focus stays in the list
   });
   connect(patternList_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem*) { RenamePatternAt(patternList_->currentRow()); });
 
-  Label(349, 243, QStringLiteral("Song Amplification:"));
-  BuildValueField(kFields[8], 353, 257, 30);
+  PlaceLabel(this, 349, 243, QStringLiteral("Song Amplification:"));
+  AddField(SubsongField(kAmplificationRow));
 
   // Layout picture, ruler and scroll bar.
-  view_ = new SongLayoutView(context().door, LayoutOrigin(context().shell.largeFonts), this);
+  view_ = new SongLayoutView(door, LayoutOrigin(context().shell.largeFonts), this);
   scrollBar_ = PlaceControl<QScrollBar>(this, 1089, 73, 258, 267, 10, Qt::Horizontal);
   view_->AttachScrollBar(scrollBar_);
   view_->raise();
@@ -281,54 +293,62 @@ void SongEditor::BuildControls() {
   connect(view_, &SongLayoutView::patternOpened, this, [this](int) { HandOver(kPatternEditor); });
 
   // Playback.
-  connect(Button(1056, 15, 280, 35, 10, QStringLiteral("Play")), &QPushButton::clicked, this, [this] {
+  connect(PlaceButton(this, 1056, 15, 280, 35, 10, QStringLiteral("Play")), &QPushButton::clicked, this, [this] {
     PlaySong(context().engine, context().song.currentSubsong);
     pauseButton_->setChecked(false);
     ShowHelp(kHelpPlay);
     FocusKeyCatcher();
   });
-  pauseButton_ = Button(1124, 15, 290, 35, 10, QStringLiteral("Pause"));
+  pauseButton_ = PlaceButton(this, 1124, 15, 290, 35, 10, QStringLiteral("Pause"));
   pauseButton_->setCheckable(true);
   connect(pauseButton_, &QPushButton::clicked, this, [this](bool checked) {
     SetPause(context().engine, checked);
     ShowHelp(kHelpPause);  // the focus stays on the button
   });
-  connect(Button(1057, 15, 300, 35, 10, QStringLiteral("Stop")), &QPushButton::clicked, this, [this] {
+  connect(PlaceButton(this, 1057, 15, 300, 35, 10, QStringLiteral("Stop")), &QPushButton::clicked, this, [this] {
     StopAction();
     FocusKeyCatcher();
   });
-  Label(56, 280, QStringLiteral("Startpos:"));
-  Label(55, 290, QStringLiteral("Looppos:"));
-  Label(57, 300, QStringLiteral("Endpos:"));
-  for (int i = 0; i < 3; ++i) {
-    BuildValueField(kFields[1 + 2 * i], 85, 280 + 10 * i, 15);
-    BuildValueField(kFields[2 + 2 * i], 125, 280 + 10 * i, 15);
+  PlaceLabel(this, 56, 280, QStringLiteral("Startpos:"));
+  PlaceLabel(this, 55, 290, QStringLiteral("Looppos:"));
+  PlaceLabel(this, 57, 300, QStringLiteral("Endpos:"));
+  for (int line = 0; line < 3; ++line) {
+    AddPositionField(line, false);
+    AddPositionField(line, true);
   }
-  Label(188, 277, QStringLiteral("Songspd (bpm):"));
-  BuildValueField(kFields[0], 195, 287, 15);
-  Label(163, 300, QStringLiteral("Groove:"));
-  grooveList_ = List(1130, 191, 299, 48, {});
-  connect(grooveList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    SetValue(context().door, {SongField::groove}, i);
-    ShowHelp(kHelpGroove);
-    FocusKeyCatcher();
-  });
+  PlaceLabel(this, 188, 277, QStringLiteral("Songspd (bpm):"));
+  ValueFieldSpec bpm = SubsongField(kBpmRow);
+  bpm.changed = [this] { RefreshControls(); };
+  AddField(std::move(bpm));
+  PlaceLabel(this, 163, 300, QStringLiteral("Groove:"));
+  grooveList_ = PlaceDropList(this, 1130, 191, 299, 48, {}, focusBack);
+  connect(grooveList_, qOverload<int>(&QComboBox::activated), this,
+          [this, &door](int i) { ApplyReport(SetValue(door, {SongField::groove}, i)); });
   songLoopBox_ = PlaceControl<QCheckBox>(this, 1145, 245, 278, 46, 10, QStringLiteral("Songloop"));
-  connect(songLoopBox_, &QCheckBox::clicked, this, [this](bool checked) {
-    const ArrangementReport report = SetSongLoop(context().door, checked);
-    if (report.help >= 0) ShowHelp(report.help);
-    if (report.message) Warn(QString::fromStdString(report.message->text), QString::fromStdString(report.message->caption));
+  connect(songLoopBox_, &QCheckBox::clicked, this, [this, &door](bool checked) {
+    const ArrangementReport report = SetSongLoop(door, checked);
+    ShowHelp(report.help);
+    if (report.message) Warn(*report.message);
     if (report.refreshControls) RefreshControls();  // the focus otherwise stays on the box
   });
-  Label(241, 289, QStringLiteral("nr of channels:"));
-  channelList_ = List(1131, 250, 299, 32, {});
+  PlaceLabel(this, 241, 289, QStringLiteral("nr of channels:"));
+  channelList_ = PlaceDropList(this, 1131, 250, 299, 32, {}, focusBack);
   connect(channelList_, qOverload<int>(&QComboBox::activated), this,
-          [this](int i) { ApplyReport(SetChannelCount(context().door, i + 1)); });
+          [this, &door](int i) { ApplyReport(SetChannelCount(door, i + 1)); });
 
   // Render to disk.
-  Label(301, 275, QStringLiteral("Nr of Seconds:"));
-  BuildValueField(kFields[9], 305, 285, 19);
-  connect(Button(1125, 300, 301, 50, 14, QStringLiteral("Render to Disk")), &QPushButton::clicked, this,
+  PlaceLabel(this, 301, 275, QStringLiteral("Nr of Seconds:"));
+  ValueFieldSpec seconds;
+  seconds.valueId = kRenderSecondsIds[0];
+  seconds.minusId = kRenderSecondsIds[1];
+  seconds.plusId = kRenderSecondsIds[2];
+  seconds.place = {305, 285, 19};
+  seconds.source = kRenderSeconds;
+  seconds.toolTip = "The nr of seconds the .Wav file will contain";
+  seconds.help = kHelpRenderSeconds;
+  seconds.popupHelp = PopupHelp::whenAccepted;
+  AddField(std::move(seconds));
+  connect(PlaceButton(this, 1125, 300, 301, 50, 14, QStringLiteral("Render to Disk")), &QPushButton::clicked, this,
           &SongEditor::RenderToDiskCommand);
 
   auto* picture = new QLabel(this);
@@ -338,22 +358,21 @@ void SongEditor::BuildControls() {
 }
 
 void SongEditor::BuildLanes() {
+  SongDoor& door = context().door;
   for (int c = 0; c < kChannels; ++c) {
     const int y = kLaneY[c];
     const int h = (c % 4 == 1) ? 9 : 10;
-    QPushButton* mute = Button(1067 + c, 8, y, 10, h, QStringLiteral("M"));
+    QPushButton* mute = PlaceButton(this, 1067 + c, 8, y, 10, h, QStringLiteral("M"));
     mute->setCheckable(true);
     muteButtons_[size_t(c)] = mute;
-    connect(mute, &QPushButton::clicked, this, [this, c](bool checked) {
-      SetValue(context().door, {SongField::mute, c}, checked ? 1 : 0);
-      ShowHelp(kHelpMute);
-      FocusKeyCatcher();
-    });
-    connect(Button(1107 + c, 18, y, 10, h, QStringLiteral("S")), &QPushButton::clicked, this, [this, c] {
-      ApplyReport(SoloChannel(context().door, c));
-    });
+    connect(mute, &QPushButton::clicked, this,
+            [this, &door, c](bool checked) { ApplyReport(SetValue(door, {SongField::mute, c}, checked ? 1 : 0)); });
+    connect(PlaceButton(this, 1107 + c, 18, y, 10, h, QStringLiteral("S")), &QPushButton::clicked, this,
+            [this, &door, c] { ApplyReport(SoloChannel(door, c)); });
     const int echoY = c == 1 ? 104 : c == 4 ? 133 : c == 5 ? 143 : y;
-    BuildValueField(EchoField(c), 33, echoY, 15);
+    const SubsongFieldRow echo = {kEchoIds[c][0], kEchoIds[c][1], kEchoIds[c][2], {33, echoY}, SongField::echoLevel,
+                                  kEchoTip};
+    AddField(SubsongField(echo, c));
   }
 }
 
@@ -381,9 +400,7 @@ void SongEditor::OnOpen() {
 void SongEditor::OnClose() { followTimer_.stop(); }
 
 void SongEditor::RefreshControls() {
-  AppContext& ctx = context();
-  Song& song = ctx.song;
-
+  const Song& song = context().song;
   {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
@@ -398,12 +415,7 @@ void SongEditor::RefreshControls() {
       subsongList_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(FixedString(song.subsongs[s].name))));
     subsongList_->setCurrentIndex(song.currentSubsong);
   }
-
-  for (const ValueField& f : kFields)
-    if (auto* b = findChild<QPushButton*>(ControlName(f.valueId))) b->setText(QString::number(FieldValue(f.valueId)));
-  for (int c = 0; c < kChannels; ++c)
-    if (auto* b = findChild<QPushButton*>(ControlName(kEchoIds[c][0]))) b->setText(QString::number(FieldValue(kEchoIds[c][0])));
-
+  for (ValueField* field : fields_) field->Show();
   if (HasSubsong(song)) {
     const Subsong& sub = song.CurrentSubsong();
     grooveList_->setCurrentIndex(sub.groove);
@@ -414,113 +426,21 @@ void SongEditor::RefreshControls() {
   FocusKeyCatcher();
 }
 
+void SongEditor::SongChanged() {
+  view_->SetScroll(context().editor.layoutScroll);
+  Redraw();
+  RefreshControls();
+}
+
 void SongEditor::SetMuteBoxes() {
   const Song& song = context().song;
   for (int c = 0; c < kChannels; ++c)
     muteButtons_[size_t(c)]->setChecked(HasSubsong(song) && song.CurrentSubsong().mute[size_t(c)] != 0);
 }
 
-const ValueField* SongEditor::FindField(int valueId) const {
-  for (const ValueField& f : kFields)
-    if (f.valueId == valueId) return &f;
-  return nullptr;
-}
-
-int SongEditor::FieldValue(int valueId) const {
-  const AppContext& ctx = const_cast<SongEditor*>(this)->context();
-  if (valueId == kIdRenderSeconds) return ctx.editor.renderSeconds;
-  if (!HasSubsong(ctx.song)) return 0;
-  const Subsong& sub = ctx.song.CurrentSubsong();
-  switch (valueId) {
-    case kIdBpm: return sub.bpm;
-    case kIdStartBar: return sub.startBar;
-    case kIdStartRow: return sub.startRow;
-    case kIdLoopBar: return sub.loopBar;
-    case kIdLoopRow: return sub.loopRow;
-    case kIdEndBar: return sub.endBar;
-    case kIdEndRow: return sub.endRow;
-    case kIdEchoDelay: return sub.echoDelay;
-    case kIdAmplification: return sub.amplification;
-    default: break;
-  }
-  const int lane = EchoLaneOf(valueId);
-  return lane >= 0 ? sub.echo[size_t(lane)] : 0;
-}
-
-void SongEditor::StepField(int valueId, int direction) {
-  const int lane = EchoLaneOf(valueId);
-  const ValueField field = lane >= 0 ? EchoField(lane) : *FindField(valueId);
-  const int v = FieldValue(valueId) + direction * field.step;
-  StoreField(valueId, v);
-  FocusKeyCatcher();
-}
-
-void SongEditor::EnterField(int valueId) {
-  const ValueEntry entry = context().prompts->EnterValue(this);
-  if (entry.accepted) StoreField(valueId, entry.value);
-  FocusKeyCatcher();
-}
-
-void SongEditor::StoreField(int valueId, int value) {
-  AppContext& ctx = context();
-  SongDoor& door = ctx.door;
-  EditorState& ed = ctx.editor;
-  const int lane = EchoLaneOf(valueId);
-  const ValueField field = lane >= 0 ? EchoField(lane) : *FindField(valueId);
-  switch (field.kind) {
-    case ValueField::plain: value = std::clamp(value, field.minimum, field.maximum); break;
-    case ValueField::row: value = std::clamp(value, 0, kPatternRows - 1) & ~7; break;
-    case ValueField::wrapping: value &= 0xFF; break;  // the echo level keeps the low byte
-  }
-  if (valueId == kIdRenderSeconds) {
-    ed.renderSeconds = value;
-  } else if (HasSubsong(ctx.song)) {
-    Subsong& sub = ctx.song.CurrentSubsong();
-    switch (valueId) {
-      case kIdBpm: SetValue(ctx.door, {SongField::bpm}, value); break;
-      case kIdStartBar: SetPosition(door, SongPosition::start, value, sub.startRow, PositionSource::valueButton); break;
-      case kIdStartRow: SetPosition(door, SongPosition::start, sub.startBar, value, PositionSource::valueButton); break;
-      case kIdLoopBar: SetPosition(door, SongPosition::loop, value, sub.loopRow, PositionSource::valueButton); break;
-      case kIdLoopRow: SetPosition(door, SongPosition::loop, sub.loopBar, value, PositionSource::valueButton); break;
-      case kIdEndBar: SetPosition(door, SongPosition::end, value, sub.endRow, PositionSource::valueButton); break;
-      case kIdEndRow: SetPosition(door, SongPosition::end, sub.endBar, value, PositionSource::valueButton); break;
-      case kIdEchoDelay: SetValue(door, {SongField::echoDelay}, value); break;
-      case kIdAmplification: SetValue(door, {SongField::amplification}, value); break;
-      default: SetValue(door, {SongField::echoLevel, lane}, value); break;
-    }
-  }
-  if (auto* b = findChild<QPushButton*>(ControlName(valueId))) b->setText(QString::number(FieldValue(valueId)));
-  ShowHelp(field.help);
-
-  switch (valueId) {
-    case kIdBpm: RefreshControls(); break;
-    case kIdStartBar:
-      if (HasSubsong(ctx.song)) {
-        const int bar = ctx.song.CurrentSubsong().startBar;
-        if (bar < ed.layoutScroll || bar > ed.layoutScroll + 6) view_->SetScroll(bar - 4);
-      }
-      [[fallthrough]];
-    case kIdStartRow:
-      ed.songCursor = LayoutPoint{0, 0};
-      Redraw();
-      RefreshControls();
-      break;
-    case kIdLoopBar:
-    case kIdLoopRow:
-    case kIdEndBar:
-    case kIdEndRow:
-      ed.songCursor = LayoutPoint{0, 0};
-      view_->RedrawRuler();
-      RefreshControls();
-      break;
-    default: break;
-  }
-}
-
 void SongEditor::RenamePatternAt(int row) {
-  if (row < 0) return;
   AppContext& ctx = context();
-  ctx.song.currentPattern = row;
+  if (!SelectPattern(ctx.door, row)) return;
   if (row < 1) return;  // pattern 0 keeps its name
   ShowHelp(kHelpRenamePattern);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
@@ -540,7 +460,7 @@ void SongEditor::StopAction() {
 
 void SongEditor::KeyMessage(const KeyStroke& key) {
   AppContext& ctx = context();
-  Song& song = ctx.song;
+  const Song& song = ctx.song;
   switch (key.vk) {
     case vk::kSpace: {
       StopAction();
@@ -553,8 +473,7 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
     case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.door, patternList_->currentRow())); break;
     case vk::kUp:
     case vk::kDown: {
-      if (key.vk == vk::kUp && song.currentPattern > 0) --song.currentPattern;
-      if (key.vk == vk::kDown && song.currentPattern < song.PatternCount() - 1) ++song.currentPattern;
+      SelectPattern(ctx.door, song.currentPattern + (key.vk == vk::kUp ? -1 : 1));  // stops at either end
       const QSignalBlocker quiet(patternList_);  // selecting a line by program is not a user's choice
       patternList_->setCurrentRow(song.currentPattern);
       break;
@@ -564,14 +483,8 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
 }
 
 void SongEditor::ApplyReport(const ArrangementReport& report) {
-  if (report.stopped) pauseButton_->setChecked(false);
-  context().ReportSoundResult(this, report.soundResult);
-  if (report.help >= 0) ShowHelp(report.help);
-  if (report.message) {
-    const PromptIcon icon = report.message->icon == MessageIcon::question ? PromptIcon::Question : PromptIcon::Warning;
-    context().prompts->Message(this, QString::fromStdString(report.message->text),
-                               QString::fromStdString(report.message->caption), icon);
-  }
+  if (report.stopped) PlaybackUpdate(PlaybackChange::stopped);
+  EditorScreen::ApplyReport(report, report.soundResult);
   if (report.redrawLayout) Redraw();
   if (report.refreshControls) {
     RefreshControls();
@@ -581,23 +494,18 @@ void SongEditor::ApplyReport(const ArrangementReport& report) {
   FocusKeyCatcher();
 }
 
-bool SongEditor::AskYesNo(const UserMessage& question) {
-  const PromptIcon icon = question.icon == MessageIcon::question ? PromptIcon::Question : PromptIcon::Warning;
-  return context().prompts->AskYesNo(this, QString::fromStdString(question.text),
-                                     QString::fromStdString(question.caption), icon);
-}
-
-void SongEditor::Warn(const QString& text, const QString& caption) {
-  context().prompts->Message(this, text, caption, PromptIcon::Warning);
-}
-
 void SongEditor::Redraw() {
   view_->RedrawLayout();
   view_->RedrawRuler();
 }
 
-void SongEditor::FollowTick() {
+void SongEditor::PlaybackUpdate(PlaybackChange change) {
   AppContext& ctx = context();
+  if (change == PlaybackChange::stopped) {
+    pauseButton_->setChecked(false);
+    view_->RedrawRuler();
+    return;
+  }
   bool playing = false;
   {
     EngineLock hold(ctx.engine.lock);

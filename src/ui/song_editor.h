@@ -4,7 +4,7 @@
 #pragma once
 
 #include <array>
-#include <functional>
+#include <vector>
 
 #include <QTimer>
 
@@ -22,15 +22,10 @@ class QScrollBar;
 
 namespace sonimox {
 
-inline constexpr int kSongEditorFollowTimer = 123;  // 100 ms: playback follow and processor meter
+class ValueField;
+struct ValueFieldSpec;
 
-// A numeric field with its value button and "-" and "+" buttons.
-struct ValueField {
-  int valueId, minusId, plusId;
-  int step, minimum, maximum;
-  int help;
-  enum Kind { plain, row, wrapping } kind = plain;
-};
+inline constexpr int kSongEditorFollowTimer = 123;  // 100 ms: playback follow and processor meter
 
 class SongEditor : public EditorScreen {
   Q_OBJECT
@@ -43,10 +38,6 @@ class SongEditor : public EditorScreen {
   SongLayoutView* layoutView() const { return view_; }
   QTimer& followTimer() { return followTimer_; }
 
-  // The "-" or "+" button of a field, or a value typed into its popup (`typed`).
-  void StepField(int valueId, int direction);
-  void EnterField(int valueId);
-
   // The song storage commands and Render to Disk.
   void LoadSongCommand();
   void SaveSongCommand();
@@ -56,6 +47,17 @@ class SongEditor : public EditorScreen {
 
   // The "Stop" button: stop playback, release "Pause", redraw, help 44.
   void StopAction();
+
+  // The scroll bar, the pictures and every control, read again from the Song.
+  void SongChanged() override;
+  // Moved: the 100 ms timer's work (the view follows playback, the processor meter). Stopped:
+  // "Pause" is released and the playing position leaves the ruler.
+  void PlaybackUpdate(PlaybackChange change) override;
+
+  // An arrangement operation's report: besides the common part, a stop releases "Pause", the
+  // pictures are redrawn and the controls rewritten as the report asks.
+  using EditorScreen::ApplyReport;
+  void ApplyReport(const ArrangementReport& report);
 
  protected:
   void OnOpen() override;
@@ -71,24 +73,15 @@ class SongEditor : public EditorScreen {
  private:
   void BuildControls();
   void BuildLanes();
-  void BuildValueField(const ValueField& field, int x, int y, int valueWidth);
-  QPushButton* Button(int id, int x, int y, int w, int h, const QString& caption);
-  QLabel* Label(int x, int y, const QString& text);
-  QComboBox* List(int id, int x, int y, int w, const QStringList& entries);
+  ValueField* AddField(ValueFieldSpec spec);
+  // The start, loop and end positions: a bar or a row field.
+  ValueField* AddPositionField(int line, bool isRow);
+  void SetPositionPart(SongPosition which, bool isRow, int value);
 
-  // Reads and writes the field's value in the Song (or the render seconds).
-  int FieldValue(int valueId) const;
-  void StoreField(int valueId, int value);
-  const ValueField* FindField(int valueId) const;
-
-  void ApplyReport(const ArrangementReport& report);
-  bool AskYesNo(const UserMessage& question);
-  void Warn(const QString& text, const QString& caption = QStringLiteral("Bummer"));
   // The audio restart after a load or import: channel count 0 becomes 4; returns StartAudio's code.
   int RestartAfterLoad();
   void SetMuteBoxes();
   void RenamePatternAt(int row);
-  void FollowTick();
   void Redraw();
 
   SongLayoutView* view_ = nullptr;
@@ -104,6 +97,7 @@ class SongEditor : public EditorScreen {
   QPushButton* pauseButton_ = nullptr;
   QCheckBox* songLoopBox_ = nullptr;
   std::array<QPushButton*, kChannels> muteButtons_{};
+  std::vector<ValueField*> fields_;  // children of the screen
   QTimer followTimer_;
 };
 

@@ -10,13 +10,14 @@
 #include <QScrollBar>
 
 #include "edit/arrangement_ops.h"
+#include "edit/help_ids.h"
 #include "edit/layout_selection.h"
+#include "edit/selections.h"
 
 namespace sonimox {
 
 namespace {
 
-constexpr int kHelpCursorPlaced = 36;
 constexpr int kScrollMaximum = 255;
 constexpr int kPageBars = 8;
 constexpr int kLaneRows = kLaneHeight - 1;  // pixel rows of a lane above its separator
@@ -223,7 +224,7 @@ void SongLayoutView::PressAt(QPoint clientPoint) {
   const bool inColumns = 0 <= px && px < kLayoutPictureWidth;
   if (inColumns && 0 < py && py < kLayoutPictureHeight) {
     editor_.songCursor = LayoutPoint{px, py};
-    emit helpRequested(kHelpCursorPlaced);
+    emit helpRequested(kHelpLayoutSelected);
   } else {
     editor_.songCursor = LayoutPoint{};
   }
@@ -244,7 +245,7 @@ void SongLayoutView::PressAt(QPoint clientPoint) {
 void SongLayoutView::DoubleClick() {
   const int pattern = editor_.selectedPattern;
   if (pattern < 1) return;  // a block of pattern 0 is not opened
-  engine_.song.currentPattern = pattern;
+  SelectPattern(door_, pattern);
   emit patternOpened(pattern);
 }
 
