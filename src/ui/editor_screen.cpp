@@ -16,6 +16,7 @@
 #include "ui/preferences_dialog.h"
 #include "ui/prompts.h"
 #include "ui/splash_screen.h"
+#include "ui/value_field.h"
 
 namespace sonimox {
 
@@ -211,6 +212,10 @@ void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done) 
   SongChanged();
   ShowHelpText(std::string(done) + report.label);
   FocusKeyCatcher();
+}
+
+void EditorScreen::ShowValueFields() {
+  for (ValueField* field : findChildren<ValueField*>(Qt::FindDirectChildrenOnly)) field->Show();
 }
 
 void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {

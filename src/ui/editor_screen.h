@@ -72,7 +72,10 @@ class EditorScreen : public QDialog {
   void RedoLast();
 
   // The Song changed under the screen (an undo or redo, a song loaded): re-read every control.
-  virtual void SongChanged() {}
+  // Without an override, the screen's value fields show their numbers again.
+  virtual void SongChanged() { ShowValueFields(); }
+  // Every value field of the screen (ui/value_field.h) shows its number again.
+  void ShowValueFields();
   // Playback moved on or changed state: show it.
   virtual void PlaybackUpdate(PlaybackChange) {}
 

@@ -152,11 +152,7 @@ SongEditor::SongEditor(AppContext& ctx) : EditorScreen(ctx, kSongEditor) {
 
 SongEditor::~SongEditor() = default;
 
-ValueField* SongEditor::AddField(ValueFieldSpec spec) {
-  auto* field = new ValueField(*this, std::move(spec));
-  fields_.push_back(field);
-  return field;
-}
+ValueField* SongEditor::AddField(ValueFieldSpec spec) { return new ValueField(*this, std::move(spec)); }
 
 ValueField* SongEditor::AddPositionField(int line, bool isRow) {
   const PositionRow& row = kPositionRows[line];
@@ -415,7 +411,7 @@ void SongEditor::RefreshControls() {
       subsongList_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(FixedString(song.subsongs[s].name))));
     subsongList_->setCurrentIndex(song.currentSubsong);
   }
-  for (ValueField* field : fields_) field->Show();
+  ShowValueFields();
   if (HasSubsong(song)) {
     const Subsong& sub = song.CurrentSubsong();
     grooveList_->setCurrentIndex(sub.groove);

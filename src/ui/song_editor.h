@@ -4,7 +4,6 @@
 #pragma once
 
 #include <array>
-#include <vector>
 
 #include <QTimer>
 
@@ -97,7 +96,6 @@ class SongEditor : public EditorScreen {
   QPushButton* pauseButton_ = nullptr;
   QCheckBox* songLoopBox_ = nullptr;
   std::array<QPushButton*, kChannels> muteButtons_{};
-  std::vector<ValueField*> fields_;  // children of the screen
   QTimer followTimer_;
 };
 

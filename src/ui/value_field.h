@@ -61,14 +61,14 @@ enum class PopupHelp : uint8_t {
 
 struct ValueFieldSpec {
   int valueId = 0, minusId = 0, plusId = 0;
-  FieldPlace place;
-  std::variant<ValueTarget, EditorSetting, CustomValue> source;
+  FieldPlace place{};
+  std::variant<ValueTarget, EditorSetting, CustomValue> source{};
   const char* toolTip = nullptr;  // on all three buttons; nullptr for none
   int help = -1;                  // help message index; -1: the Song field's own (none for the others)
   bool shownPlusOne = false;      // shown, and typed, as value + 1 (waves 1..16)
   PopupHelp popupHelp = PopupHelp::beforePopup;
   // After every change: what else the screen shows (a refresh of other controls, a redraw).
-  std::function<void()> changed;
+  std::function<void()> changed{};
 };
 
 class ValueField : public QObject {

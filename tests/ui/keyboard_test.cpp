@@ -8,6 +8,7 @@
 #include "ui/editor_screen.h"
 #include "ui/key_catcher.h"
 #include "ui/keyboard.h"
+#include "ui/plain_screen.h"
 #include "ui/scripted_prompts.h"
 #include "ui/value_entry_popup.h"
 
@@ -127,6 +128,39 @@ class KeyboardTest : public QObject {
     QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x20, 0x20, false}), -1);
     QCOMPARE(ctx.engine.channels[2].instrument, -1);
     QVERIFY(std::string(ctx.helpBar.text().substr(80, 25)) == "All sound has been muted.");
+  }
+
+  void keysWithCtrlPlayNoNote() {
+    AppContext ctx;
+    ctx.prompts = std::make_unique<ScriptedPrompts>();
+    ctx.helpBar.Create(16);
+    NewSong(ctx.engine);
+    ctx.engine.channelsInUse = 4;
+    ctx.settings.polyphonicKeyboard = 1;
+    InstallKeyboardFilter(ctx);
+    PlainScreen screen(ctx, kInstrumentEditor);  // a screen whose keys play notes
+    screen.OpenScreen();
+    screen.show();
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    auto sounding = [&ctx] {
+      int n = 0;
+      for (const ChannelState& channel : ctx.engine.channels) n += channel.instrument != -1;
+      return n;
+    };
+    for (Qt::Key key : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Q, Qt::Key_M, Qt::Key_Space, Qt::Key_F3}) {
+      QTest::keyClick(screen.windowHandle(), key, Qt::ControlModifier);
+      QTest::keyClick(screen.windowHandle(), key, Qt::ControlModifier | Qt::ShiftModifier);
+    }
+    QCOMPARE(sounding(), 0);
+    QCOMPARE(ctx.engine.liveNoteChannel, 0);
+    QCOMPARE(ctx.editor.keyboardBaseNote, 84);
+    QTest::keyClick(screen.windowHandle(), Qt::Key_Z);  // the same key without Ctrl plays
+    QCOMPARE(sounding(), 1);
+    QCOMPARE(ctx.engine.liveNoteChannel, 1);
+    QCOMPARE(ctx.engine.channels[1].note, 84);
+    screen.CloseScreen();
+    RemoveKeyboardFilter(ctx);
   }
 
   void everyKeyPressReachesTheTargetOnce() {

@@ -20,6 +20,7 @@
 #include "ui/app_context.h"
 #include "ui/dialog_units.h"
 #include "ui/help_messages.h"
+#include "ui/keyboard.h"
 #include "ui/scripted_prompts.h"
 #include "ui/song_editor.h"
 
@@ -130,6 +131,17 @@ class SongEditorTest : public QObject {
   }
   bool ShowsHelp(int index) const { return HelpShown() == HelpMessageLine(index, 0); }
   void ClickAt(QPoint p) { QTest::mouseClick(screen->windowHandle(), Qt::LeftButton, {}, p); }
+  // A button pressed with the mouse, as a user does (a programmatic click presses nothing).
+  void Press(int id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
+  // Keys typed on the screen's window reach it through the keyboard filter, as in the tracker.
+  void TypeOnWindow() {
+    InstallKeyboardFilter(*ctx);
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+  }
+  void KeyOnWindow(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    QTest::keyClick(screen->windowHandle(), key, modifiers);
+  }
   QPoint Picture(int x, int y) const { return LayoutOrigin(false) + QPoint(x, y); }
   QString TempPath(const QString& name) const { return dir.filePath(name); }
   std::vector<const AskedPrompt*> Asked(const QString& kind) const {
@@ -325,6 +337,128 @@ class SongEditorTest : public QObject {
     ClickAt(Picture(10, 16 + 7));
     Key(vk::kDelete);
     QCOMPARE(Sub().layout[1][0], (LayoutEntry{1, 64}));
+  }
+
+  void aRunOfPlusClicksIsUndoneAsOneStepAndRedone() {
+    TypeOnWindow();
+    for (int i = 0; i < 3; ++i) Press(1086);  // bpm "+"
+    QCOMPARE(Sub().bpm, 123);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Sub().bpm, 120);
+    QCOMPARE(int(ctx->engine.samplesPerTick), 689);
+    QCOMPARE(Shown(1127), QStringLiteral("120"));
+    QCOMPARE(HelpShown(), std::string("Undone: Tempo"));
+    KeyOnWindow(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(Sub().bpm, 123);
+    QCOMPARE(ctx->engine.samplesPerTick, SamplesPerTick(123));
+    QCOMPARE(Shown(1127), QStringLiteral("123"));
+    QCOMPARE(HelpShown(), std::string("Redone: Tempo"));
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QCOMPARE(Sub().bpm, 123);
+
+    // A press on any other control ends a run: the clicks after it are a step of their own.
+    Press(1134);
+    Press(1134);
+    Press(1057);  // "Stop"
+    Press(1134);
+    QCOMPARE(Sub().bpm, 120);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Sub().bpm, 121);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(Sub().bpm, 123);
+    // So does a typed value, and a key.
+    Press(1191);
+    Type(1189, 5000);
+    Press(1191);
+    KeyOnWindow(Qt::Key_Space);
+    Press(1191);
+    QCOMPARE(int(Sub().echoDelay), 5200);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(int(Sub().echoDelay), 5000);
+    QCOMPARE(HelpShown(), std::string("Undone: Echo delay"));
+  }
+
+  void undoBringsBackTheSubsongAndStopsWhatPlaysThere() {
+    TypeOnWindow();
+    Click(1062);  // a new Subsong, current
+    emit Control<QComboBox>(1131)->activated(7);
+    QCOMPARE(ctx->engine.channelsInUse, 8);
+    Click(1056);
+    Click(1124);
+    QVERIFY(ctx->engine.playing && ctx->engine.paused);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the channel count: the output restarts with 4
+    QCOMPARE(int(Sub().channelCount), 4);
+    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QCOMPARE(Control<QComboBox>(1131)->currentText(), QStringLiteral("4"));
+    QCOMPARE(HelpShown(), std::string("Undone: Channels"));
+    QVERIFY(Asked("message").empty());  // the restart succeeded: nothing to report
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the new Subsong goes, and what played in it stops
+    QCOMPARE(ctx->song.SubsongCount(), 1);
+    QCOMPARE(ctx->song.currentSubsong, 0);
+    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!Control(1124)->isChecked());
+    QCOMPARE(Control<QComboBox>(1143)->count(), 1);
+    QCOMPARE(HelpShown(), std::string("Undone: New subsong"));
+    KeyOnWindow(Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(ctx->song.currentSubsong, 1);
+    QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Empty"));
+  }
+
+  void keysWithCtrlPlayNoNoteAndWriteNothing() {
+    MakeSoundingSong(ctx->engine);
+    screen->RefreshControls();
+    TypeOnWindow();
+    ctx->settings.polyphonicKeyboard = 1;
+    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    Press(1191);  // echo delay "+"
+    ClickAt(Picture(20, 16 + 7));  // lane 1's first block: Delete would remove it
+    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{1, 0}));
+    const int counter = ctx->engine.liveNoteChannel;
+    for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Space, Qt::Key_Q, Qt::Key_Down})
+      KeyOnWindow(key, Qt::ControlModifier);
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(SongFileImage(ctx->song), before);  // only the undo changed the Song
+    QCOMPARE(ctx->engine.liveNoteChannel, counter);
+    for (const ChannelState& channel : ctx->engine.channels) QCOMPARE(channel.instrument, -1);
+    QCOMPARE(ctx->song.currentPattern, 1);
+    // Without Ctrl the same key does its work.
+    KeyOnWindow(Qt::Key_Delete);
+    QCOMPARE(Sub().layout[1][0], (LayoutEntry{1, 64}));
+  }
+
+  void clearAllStartsOverTheLiveNoteCounterAndTheHistory() {
+    ctx->settings.polyphonicKeyboard = 1;
+    for (int i = 0; i < 3; ++i) AdvanceLiveNoteChannel(ctx->engine, true);
+    QCOMPARE(ctx->engine.liveNoteChannel, 3);
+    TypeOnWindow();
+    Press(1086);
+    prompts->yesNo = {true};
+    Click(1144);
+    QCOMPARE(ctx->engine.liveNoteChannel, 0);
+    QVERIFY(!ctx->door.history.CanUndo());
+    const std::string shown = HelpShown();
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
+    QCOMPARE(Sub().bpm, 120);
+    QCOMPARE(HelpShown(), shown);
+  }
+
+  void closedListsIgnoreTheWheelUnlessFocused() {
+    auto* groove = Control<QComboBox>(1130);
+    auto turn = [groove] {
+      const QPointF at = groove->rect().center();
+      QWheelEvent wheel(at, groove->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(groove, &wheel);
+    };
+    turn();
+    QCOMPARE(groove->currentIndex(), 0);
+    QCOMPARE(Sub().groove, 0);
+    groove->setFocus();
+    turn();
+    QCOMPARE(groove->currentIndex(), 1);
+    QCOMPARE(Sub().groove, 1);  // a focused list takes the wheel as a choice
   }
 
   void subsongsThroughTheButtons() {
