@@ -58,15 +58,14 @@ constexpr SubsongFieldRow kBpmRow = {1127, 1134, 1086, {195, 287}, SongField::bp
 struct PositionRow {
   SongPosition which;
   int barIds[3], rowIds[3];  // value, "-", "+"
-  int help;
   const char* toolTip;
 };
 constexpr PositionRow kPositionRows[] = {
-    {SongPosition::start, {1083, 1135, 1087}, {1084, 1136, 1088}, kHelpStartPosition,
+    {SongPosition::start, {1083, 1135, 1087}, {1084, 1136, 1088},
      "This is the location in the song where the playback will begin"},
-    {SongPosition::loop, {1090, 1137, 1096}, {1097, 1138, 1098}, kHelpLoopPosition,
+    {SongPosition::loop, {1090, 1137, 1096}, {1097, 1138, 1098},
      "This is the location in the song where the playback will continue when it has reached the end"},
-    {SongPosition::end, {1099, 1139, 1100}, {1101, 1140, 1102}, kHelpEndPosition,
+    {SongPosition::end, {1099, 1139, 1100}, {1101, 1140, 1102},
      "This is the location in the song where the playback will end (or start looping)"},
 };
 constexpr int kRowStep = 8;  // "-" and "+" on a row field

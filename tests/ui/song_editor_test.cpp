@@ -198,7 +198,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(Shown(1127), QStringLiteral("120"));
     QCOMPARE(Shown(1189), QStringLiteral("32768"));
     QCOMPARE(Shown(1202), QStringLiteral("10"));
-    QVERIFY(ShowsHelp(3));
+    QVERIFY(ShowsHelp(kHelpWelcomeSongEditor));
   }
 
   void echoLevelsWrapAndTakeTheTypedLowByte() {
@@ -212,7 +212,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(int(Sub().echo[15]), 44);
     Type(1186, -1);
     QCOMPARE(int(Sub().echo[15]), 255);
-    QVERIFY(ShowsHelp(64));
+    QVERIFY(ShowsHelp(kHelpEchoLevel));
     prompts->values.push_back(ValueEntry{});  // Escape: nothing changes
     Click(1186);
     QCOMPARE(int(Sub().echo[15]), 255);
@@ -233,7 +233,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(int(ctx->engine.samplesPerTick), 689);
     Click(1134);
     QCOMPARE(Sub().bpm, 119);
-    QVERIFY(ShowsHelp(49));
+    QVERIFY(ShowsHelp(kHelpBpm));
     Type(1189, 100);
     QCOMPARE(int(Sub().echoDelay), 2000);
     Click(1191);
@@ -282,7 +282,7 @@ class SongEditorTest : public QObject {
     emit patlen->activated(2);
     QCOMPARE(ctx->editor.snapValue, 8);
     QCOMPARE(ctx->editor.newPatternLength, 24);
-    QVERIFY(ShowsHelp(39));
+    QVERIFY(ShowsHelp(kHelpPatternLength));
     Close();
     Open();
     QCOMPARE(Control<QComboBox>(1094)->currentText(), QStringLiteral("8"));
@@ -310,29 +310,29 @@ class SongEditorTest : public QObject {
     MakeSoundingSong(ctx->engine);
     screen->RefreshControls();
     Click(1091);  // no cursor yet
-    QVERIFY(ShowsHelp(34));
+    QVERIFY(ShowsHelp(kHelpInsertNoSelection));
     Control<QListWidget>(1085)->setCurrentRow(2);
     ctx->editor.newPatternLength = 16;
     ClickAt(Picture(20, 2 * 16 + 7));  // the first block of lane 2
     QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{2, 0}));
-    QVERIFY(ShowsHelp(36));
+    QVERIFY(ShowsHelp(kHelpLayoutSelected));
     Click(1091);
     QCOMPARE(Sub().layout[2][0], (LayoutEntry{2, 16}));
     QCOMPARE(Sub().layout[2][1], (LayoutEntry{0, 64}));
     QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));
-    QVERIFY(ShowsHelp(35));
+    QVERIFY(ShowsHelp(kHelpEntryInserted));
 
     ClickAt(Picture(5, 2 * 16 + 7));
     Click(1092);
     QCOMPARE(Sub().layout[2][0], (LayoutEntry{0, 64}));
-    QVERIFY(ShowsHelp(33));
+    QVERIFY(ShowsHelp(kHelpEntryDeleted));
 
     ctx->editor.snapValue = 16;
     ClickAt(Picture(37, 7));  // 37 columns into lane 0's 64-row block of pattern 1
     QCOMPARE(ctx->editor.cursorOffset, 32);
     Click(1093);
     QCOMPARE(Sub().layout[0][0], (LayoutEntry{1, 32}));
-    QVERIFY(ShowsHelp(31));
+    QVERIFY(ShowsHelp(kHelpEntryBroken));
     // The Insert and Delete keys do what the buttons do.
     ClickAt(Picture(10, 16 + 7));
     Key(vk::kDelete);
@@ -518,7 +518,7 @@ class SongEditorTest : public QObject {
     MakeSoundingSong(ctx->engine);
     Click(1056);
     QVERIFY(ctx->engine.playing);
-    QVERIFY(ShowsHelp(43));
+    QVERIFY(ShowsHelp(kHelpPlay));
     Click(1124);
     QVERIFY(ctx->engine.paused);
     Click(1057);
@@ -529,7 +529,7 @@ class SongEditorTest : public QObject {
     Key(vk::kSpace);
     QVERIFY(!ctx->engine.playing);
     QCOMPARE(ctx->engine.channels[0].instrument, -1);
-    QVERIFY(ShowsHelp(40));
+    QVERIFY(ShowsHelp(kHelpAllMuted));
   }
 
   void theViewFollowsPlaybackOnItsTimer() {
@@ -566,7 +566,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(Sub().startBar, 1);
     QCOMPARE(Sub().startRow, 0);
     QCOMPARE(Shown(1083), QStringLiteral("1"));
-    QVERIFY(ShowsHelp(37));
+    QVERIFY(ShowsHelp(kHelpRulerStart));
   }
 
   void loadEditSaveLoadRoundTrip() {
@@ -577,7 +577,7 @@ class SongEditorTest : public QObject {
     prompts->yesNo = {true};
     prompts->files = {first};
     Click(1063);
-    QVERIFY(ShowsHelp(57));
+    QVERIFY(ShowsHelp(kHelpSongLoaded));
     QCOMPARE(ctx->song.PatternCount(), 4);
     QCOMPARE(ctx->song.currentPattern, 1);
     QCOMPARE(Asked("open").back()->text,
@@ -589,7 +589,7 @@ class SongEditorTest : public QObject {
     const QString second = TempPath("second.sms");
     prompts->files = {second};
     Click(1104);
-    QVERIFY(ShowsHelp(56));
+    QVERIFY(ShowsHelp(kHelpSongSaved));
     QCOMPARE(Asked("save").back()->text, QStringLiteral("Sonimox Song (*.sms)|*.sms|All Files (*.*)|*.*||"));
 
     prompts->yesNo = {true};
@@ -648,7 +648,7 @@ class SongEditorTest : public QObject {
     Click(1063);
     QCOMPARE(Sub().bpm, 133);
     QCOMPARE(ctx->song.PatternCount(), 4);
-    QVERIFY(ShowsHelp(57));
+    QVERIFY(ShowsHelp(kHelpSongLoaded));
   }
 
   void importConvertsAModuleOrLeavesANewSong() {
