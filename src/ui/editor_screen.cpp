@@ -193,16 +193,19 @@ void EditorScreen::KeyPressed(const KeyStroke& key) {
   KeyMessage(key);
 }
 
-void EditorScreen::UndoLast() {
+bool EditorScreen::InFront() const {
+  // Behind another dialog an operation may be asking a question right now; an open list would
+  // be rebuilt under the user's eyes.
   const QWidget* front = QApplication::activeModalWidget();
-  if (front && front != this) return;  // an operation may be asking a question right now
-  ShowRestore(Undo(ctx_.door), "Undone: ");
+  return (!front || front == this) && !QApplication::activePopupWidget();
+}
+
+void EditorScreen::UndoLast() {
+  if (InFront()) ShowRestore(Undo(ctx_.door), "Undone: ");
 }
 
 void EditorScreen::RedoLast() {
-  const QWidget* front = QApplication::activeModalWidget();
-  if (front && front != this) return;
-  ShowRestore(Redo(ctx_.door), "Redone: ");
+  if (InFront()) ShowRestore(Redo(ctx_.door), "Redone: ");
 }
 
 void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done) {

@@ -67,7 +67,7 @@ class EditorScreen : public QDialog {
   virtual void KeyMessage(const KeyStroke&) {}
   // Undo and redo of the last step: the screen re-reads the Song (SongChanged), the help bar says
   // "Undone: <label>" or "Redone: <label>", a stop of playback and a sound output that did not
-  // restart are shown. Nothing happens while another dialog is open in front of the screen.
+  // restart are shown. Nothing happens while another dialog or an open list is in front of the screen.
   void UndoLast();
   void RedoLast();
 
@@ -145,6 +145,8 @@ class EditorScreen : public QDialog {
  private:
   void BuildCommonControls();
   void EnableToolTips(bool on);
+  // No other dialog and no open list in front of the screen.
+  bool InFront() const;
   void ShowRestore(const UndoReport& report, std::string_view done);
 
   AppContext& ctx_;

@@ -378,6 +378,17 @@ class SongEditorTest : public QObject {
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(int(Sub().echoDelay), 5000);
     QCOMPARE(HelpShown(), std::string("Undone: Echo delay"));
+
+    // While a question is open in front of the screen, its keys undo nothing.
+    QDialog question(screen.get());
+    question.setModal(true);
+    question.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&question));
+    QTest::keyClick(question.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(int(Sub().echoDelay), 5000);
+    question.close();
+    KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the typed value
+    QCOMPARE(int(Sub().echoDelay), 32868);
   }
 
   void undoBringsBackTheSubsongAndStopsWhatPlaysThere() {
