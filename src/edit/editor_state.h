@@ -35,12 +35,22 @@ struct LayoutEntryRef {
   bool operator==(const LayoutEntryRef&) const = default;
 };
 
+// A stroke of the wave display in progress: the wave it draws on and what that wave held before
+// the stroke, so that the whole stroke becomes one undo step when it ends.
+struct WaveStroke {
+  bool open = false;
+  int instrument = 0;
+  int wave = 0;
+  Wave before{};
+};
+
 struct EditorState {
   // Waves (instrument editor).
   int currentWave = 0;    // 0-based
   int currentEffect = 0;  // 0-based slot
   Wave waveClipboard{};
   bool waveClipboardFull = false;
+  WaveStroke waveStroke;
 
   // Patterns (pattern editor).
   int entryInstrument = 0;  // instrument number written with notes: 1-based, 0 = none

@@ -3,34 +3,53 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 #include "edit/report_helpers.h"
 #include "edit/sample_sharing.h"
 
 namespace sonimox {
 
-EditReport NewInstrument(PlaybackEngine& engine) {
-  EngineLock lock(engine.lock);
-  Song& song = engine.song;
-  song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  song.currentInstrument = song.InstrumentCount() - 1;
-  return reports::Done(90);
+namespace {
+
+bool CurrentInstrumentExists(const Song& song) {
+  return song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
 }
 
-EditReport RenameInstrument(PlaybackEngine& engine, std::string_view text) {
-  Song& song = engine.song;
-  if (song.currentInstrument < 0 || size_t(song.currentInstrument) >= song.instruments.size()) return {};
+}  // namespace
+
+EditReport NewInstrument(SongDoor& door) {
+  Song& song = door.song;
+  EditStep step(door, "New instrument");
+  try {
+    step.InsertInstrument(song.InstrumentCount(), std::make_unique<Instrument>(InstrumentTemplate()));
+  } catch (const std::bad_alloc&) {
+    step.Cancel();
+    return {};
+  }
+  song.currentInstrument = song.InstrumentCount() - 1;
+  step.Commit();
+  return reports::Done(kHelpInstrumentCreated);
+}
+
+EditReport RenameInstrument(SongDoor& door, std::string_view text) {
+  Song& song = door.song;
+  if (!CurrentInstrumentExists(song)) return {};
+  EditStep step(door, "Rename instrument");
+  step.InstrumentMember<&Instrument::name>(song.currentInstrument);
   SetFixedString(song.Instr(song.currentInstrument).name, text);
+  step.Commit();
   EditReport r;
   r.changed = true;
   return r;
 }
 
-EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
-  EngineLock lock(engine.lock);
-  Song& song = engine.song;
-  const int count = static_cast<int>(song.instruments.size());
-  if (song.currentInstrument < 0 || song.currentInstrument >= count) return {};
+EditReport DeleteInstrument(SongDoor& door, const AskYesNo& ask) {
+  // Held through the questions: the timer renders nothing while they are open.
+  EngineLock lock(door.engine.lock);
+  Song& song = door.song;
+  const int count = song.InstrumentCount();
+  if (!CurrentInstrumentExists(song)) return {};
   if (count == 1) return reports::Refusal("There should always be at least 1 instrument");
 
   const int index = song.currentInstrument;
@@ -39,7 +58,7 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
   const bool shared = std::any_of(song.instruments.begin(), song.instruments.end(),
                                   [n](const auto& in) { return in->sharedSample == n; });
   if (hasSample && shared &&
-      !ask({"Oh oh...",
+      !ask({kConfirmCaption,
             "The sample data associated with this instrument is also used by other instruments.\n"
             "By deleting this instrument, you will affect other instruments as well.\n"
             "Continue anyway?",
@@ -47,10 +66,12 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
     return {};
   const bool used = std::any_of(song.patterns.begin(), song.patterns.end(),
                                 [n](const PatternCell& cell) { return cell.instrument == n; });
-  if (used && !ask({"Oh oh...", "The instrument is still used in some of the patterns\nContinue anyway?",
+  if (used && !ask({kConfirmCaption, "The instrument is still used in some of the patterns\nContinue anyway?",
                     MessageIcon::warning}))
     return {};
 
+  EditStep step(door, "Delete instrument");
+  step.AllCells();
   for (PatternCell& cell : song.patterns) {
     if (cell.instrument == n)
       cell.instrument = 0;
@@ -59,19 +80,21 @@ EditReport DeleteInstrument(PlaybackEngine& engine, const AskYesNo& ask) {
   }
   // Only an Instrument with sample data can be shared; clearing every reference to n also keeps a
   // stale one from naming the Instrument that moves into its place.
+  step.AllSamplePlayback();
   for (auto& in : song.instruments) {
     if (in->sharedSample == n)
       in->sharedSample = 0;
     else if (in->sharedSample > n)
       --in->sharedSample;
   }
-  song.instruments.erase(song.instruments.begin() + index);
-  if (song.currentInstrument >= song.InstrumentCount())
-    song.currentInstrument = song.InstrumentCount() - 1;
+  step.RemoveInstrument(index);
+  if (song.currentInstrument >= song.InstrumentCount()) song.currentInstrument = song.InstrumentCount() - 1;
   // Instruments that played the deleted sample now play their own (or none): bring their points inside it.
+  step.AllSamplePlayback();
   ValidateSamplePoints(song);
-  ResetChannels(engine);
-  return reports::Done(89);
+  step.Commit();
+  ResetChannels(door.engine);
+  return reports::Done(kHelpInstrumentDeleted);
 }
 
 }  // namespace sonimox

@@ -10,6 +10,7 @@ void ResetSharedSelections(EditorState& editor) {
   editor.entryInstrument = 0;
   editor.currentWave = 0;
   editor.currentEffect = 0;
+  editor.waveStroke = WaveStroke{};  // a stroke on the old Song's wave ends unrecorded
   editor.layoutScroll = 0;
   editor.songCursor = LayoutPoint{0, 0};
   editor.selectedEntry = LayoutEntryRef{};

@@ -13,17 +13,26 @@ namespace sonimox {
 namespace {
 
 constexpr int kAmplifyLimit = 32760;
+constexpr const char* kNoMemoryForSample = "Not enough memory for the sample";
+constexpr const char* kNoMemoryForClipboard = "Not enough memory for the paste buffer";
 
 using reports::Refusal;
 
 bool ValidCurrent(const Song& song) {
-  return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size();
+  return song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
 }
 
-// The current Instrument's played frames; an empty stand-in when it names no sample data.
-std::vector<int16_t>& CurrentFrames(Song& song, std::vector<int16_t>& none) {
-  std::vector<int16_t>* frames = PlayedSample(song, song.currentInstrument);
-  return frames ? *frames : none;
+// The frames the current Instrument plays and the Instrument that owns them; no frames and owner
+// -1 when it names none.
+struct Played {
+  int owner = -1;
+  std::vector<int16_t>* frames = nullptr;
+  int Size() const { return frames ? int(frames->size()) : 0; }
+};
+Played CurrentPlayed(Song& song) {
+  const int owner = PlayedSampleOwner(song, song.currentInstrument);
+  if (owner < 0) return {};
+  return {owner, &song.Instr(owner).sampleData};
 }
 
 // The selection as a range inside the played sample; false when nothing is selected.
@@ -39,12 +48,12 @@ bool SelectedRange(const EditorState& state, int frames, Range& out) {
 }
 
 // Copy's work: replaces the clipboard with the range; false when the buffer cannot be allocated.
-bool FillClipboard(EditorState& state, const std::vector<int16_t>& frames, Range range) {
+bool FillClipboard(EditorState& state, const Played& played, Range range) {
   state.sampleClipboard.clear();
   state.sampleClipboard.shrink_to_fit();
   if (range.Length() <= 0) return true;
   try {
-    state.sampleClipboard.assign(frames.begin() + range.start, frames.begin() + range.end);
+    state.sampleClipboard.assign(played.frames->begin() + range.start, played.frames->begin() + range.end);
   } catch (const std::bad_alloc&) {
     state.sampleClipboard.clear();
     return false;
@@ -52,29 +61,26 @@ bool FillClipboard(EditorState& state, const std::vector<int16_t>& frames, Range
   return true;
 }
 
-// A sample that cannot be kept: its owner loses it; the current Instrument stops sharing it.
-void DropPlayedSample(Song& song) {
-  Instrument& current = song.Instr(song.currentInstrument);
-  if (std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument)) {
-    played->clear();
-    played->shrink_to_fit();
-  }
-  current.sharedSample = 0;
-}
-
-// The in-place edits share their frame: a selection, the lock, previousSelection, the cleared
-// selection. `edit` gets the played frames and the range.
+// The in-place edits share their frame: a selection, one step that records the range, then
+// previousSelection and the cleared selection. `edit` gets the played frames and the range.
 template <typename Edit>
-EditReport EditSelection(PlaybackEngine& engine, EditorState& state, int help, bool remember, Edit edit) {
-  Song& song = engine.song;
+EditReport EditSelection(SongDoor& door, const char* label, int help, bool remember, Edit edit) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
-  std::vector<int16_t> none;
-  std::vector<int16_t>& frames = CurrentFrames(song, none);
+  const Played played = CurrentPlayed(song);
   Range range;
-  if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
-  {
-    EngineLock lock(engine.lock);
-    edit(frames, range);
+  if (!SelectedRange(state, played.Size(), range)) return reports::HelpOnly(kHelpNeedSelection);
+  if (range.Length() > 0) {
+    EditStep step(door, label);
+    try {
+      step.SampleFrames(played.owner, range.start, range.Length());
+    } catch (const std::bad_alloc&) {
+      step.Cancel();
+      return Refusal(kNoMemoryForSample);
+    }
+    edit(*played.frames, range);
+    step.Commit();
   }
   if (remember) state.previousSelection = state.sampleSelection;
   state.sampleSelection.Clear();
@@ -83,104 +89,130 @@ EditReport EditSelection(PlaybackEngine& engine, EditorState& state, int help, b
 
 }  // namespace
 
-EditReport CopySample(PlaybackEngine& engine, EditorState& state) {
-  Song& song = engine.song;
+EditReport CopySample(SongDoor& door) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
-  std::vector<int16_t> none;
-  const std::vector<int16_t>& frames = CurrentFrames(song, none);
+  const Played played = CurrentPlayed(song);
   Range range;
-  if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
-  EditReport report = reports::Done(123);
-  if (!FillClipboard(state, frames, range))
-    report.message = sonimox::Bummer("Not enough memory for the paste buffer");
+  if (!SelectedRange(state, played.Size(), range)) return reports::HelpOnly(kHelpNeedSelection);
+  EditReport report = reports::Done(kHelpSampleCopied);
+  if (!FillClipboard(state, played, range)) report.message = Bummer(kNoMemoryForClipboard);
   state.previousSelection = state.sampleSelection;
   state.sampleSelection.Clear();
   return report;
 }
 
-EditReport CutSample(PlaybackEngine& engine, EditorState& state) {
-  Song& song = engine.song;
+EditReport CutSample(SongDoor& door) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
-  std::vector<int16_t> none;
-  std::vector<int16_t>& frames = CurrentFrames(song, none);
+  const int current = song.currentInstrument;
+  const Played played = CurrentPlayed(song);
   Range range;
-  if (!SelectedRange(state, int(frames.size()), range)) return reports::HelpOnly(kHelpNeedSelection);
+  if (!SelectedRange(state, played.Size(), range)) return reports::HelpOnly(kHelpNeedSelection);
 
-  EngineLock lock(engine.lock);
-  ResetChannels(engine);
+  EditStep step(door, "Cut");
+  ResetChannels(door.engine);
   // Without the copy in the clipboard the cut frames would be lost: stop there.
-  if (!FillClipboard(state, frames, range)) return Refusal("Not enough memory for the paste buffer", true);
+  if (!FillClipboard(state, played, range)) return Refusal(kNoMemoryForClipboard, true);
   state.previousSelection.Clear();
   state.sampleSelection.Clear();
 
-  frames.erase(frames.begin() + range.start, frames.begin() + range.end);
-  if (frames.size() <= 1) {
-    DropPlayedSample(song);
-  } else {
-    frames.shrink_to_fit();
-    if (frames.size() < size_t(kMinLoopFrames)) frames.resize(size_t(kMinLoopFrames), 0);
+  const int remaining = played.Size() - range.Length();
+  try {
+    if (remaining <= 1) {
+      // Nothing worth keeping: the owner loses its sample.
+      if (played.Size() > 0) step.ReplaceSample(played.owner, {});
+    } else {
+      if (range.Length() > 0)
+        step.SpliceSample(played.owner, size_t(range.start), size_t(range.Length()), {});
+      if (remaining < kMinLoopFrames)
+        step.SpliceSample(played.owner, size_t(remaining), 0,
+                          std::vector<int16_t>(size_t(kMinLoopFrames - remaining)));
+      played.frames->shrink_to_fit();
+    }
+  } catch (const std::bad_alloc&) {
+    step.Cancel();
+    return Refusal(kNoMemoryForSample, true);
   }
+  step.AllSamplePlayback();
+  if (remaining <= 1) song.Instr(current).sharedSample = 0;
   ValidateSamplePoints(song);
-  const int f = PlayedFrames(song, song.currentInstrument);
+  ResetChannels(door.engine);
+  step.Commit();
+  const int f = PlayedFrames(song, current);
   state.viewEnd = f;
   // Keep the view a real window on what is left (the display divides by its width).
   state.viewStart = std::clamp(state.viewStart, 0, std::max(0, f - kMinLoopFrames));
-  ResetChannels(engine);
-  return reports::Done(124);
+  return reports::Done(kHelpSampleCut);
 }
 
-EditReport PasteSample(PlaybackEngine& engine, EditorState& state) {
-  Song& song = engine.song;
+EditReport PasteSample(SongDoor& door) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
   if (state.sampleClipboard.empty()) return reports::HelpOnly(kHelpEmptyClipboard);
 
-  EngineLock lock(engine.lock);
-  ResetChannels(engine);
-  Instrument& current = song.Instr(song.currentInstrument);
-  std::vector<int16_t> none;
-  std::vector<int16_t>& frames = CurrentFrames(song, none);
-  if (frames.empty()) {
+  EditStep step(door, "Paste");
+  ResetChannels(door.engine);
+  const int current = song.currentInstrument;
+  const Played played = CurrentPlayed(song);
+  const std::vector<int16_t>& clip = state.sampleClipboard;
+  if (played.Size() == 0) {
     try {
-      current.sampleData = state.sampleClipboard;
+      step.ReplaceSample(current, clip);
     } catch (const std::bad_alloc&) {
-      current.sampleData.clear();
-      return Refusal("Not enough memory for the sample");
+      step.Cancel();
+      return Refusal(kNoMemoryForSample);
     }
-    current.sharedSample = 0;
-    current.startPoint = current.loopPoint = 0;
-    current.endPoint = current.SampleFrames();
-    current.loopFlg = current.bidirLoopFlg = 0;
-    SetFixedString(current.sampleName, "Generated");
+    step.AllSamplePlayback();
+    step.InstrumentMember<&Instrument::sampleName>(current);
+    Instrument& in = song.Instr(current);
+    in.sharedSample = 0;
+    in.startPoint = in.loopPoint = 0;
+    in.endPoint = in.SampleFrames();
+    in.loopFlg = in.bidirLoopFlg = 0;
+    SetFixedString(in.sampleName, "Generated");
+    ValidateSamplePoints(song);  // others that shared its own old frames
+    step.Commit();
     // The display needs a view of the new sample, not the empty one it showed.
-    ShowWholeSample(state, current.SampleFrames());
-    return reports::Done(132);
+    ShowWholeSample(state, in.SampleFrames());
+    return reports::Done(kHelpSamplePasted);
   }
 
   Range range;
-  if (!SelectedRange(state, int(frames.size()), range)) return {};
-  EditReport report = reports::Done(132);
-  const std::vector<int16_t>& clip = state.sampleClipboard;
+  if (!SelectedRange(state, played.Size(), range)) return {};
+  EditReport report = reports::Done(kHelpSamplePasted);
   if (range.Length() == 0) {
     try {
-      frames.insert(frames.begin() + range.start, clip.begin(), clip.end());
+      step.SpliceSample(played.owner, size_t(range.start), 0, clip);
     } catch (const std::bad_alloc&) {
       // The failed insert left the frames as they were: keep them rather than drop the sample.
-      report.message = sonimox::Bummer("Not enough memory for the sample");
+      report.message = Bummer(kNoMemoryForSample);
     }
   } else {
     const int n = std::min(int(clip.size()), range.Length());
-    std::copy(clip.begin(), clip.begin() + n, frames.begin() + range.start);
+    try {
+      step.SampleFrames(played.owner, range.start, n);
+    } catch (const std::bad_alloc&) {
+      step.Cancel();
+      return Refusal(kNoMemoryForSample);
+    }
+    std::copy(clip.begin(), clip.begin() + n, played.frames->begin() + range.start);
   }
+  step.Commit();
   state.sampleSelection.Clear();
   return report;
 }
 
-EditReport MixInSample(PlaybackEngine& engine, EditorState& state) {
+EditReport MixInSample(SongDoor& door) {
+  const EditorState& state = door.editor;
   if (!state.sampleSelection.None() && state.sampleSelection.selStart == state.sampleSelection.selEnd)
     return Refusal("You need to set a range first");
   const int m = std::clamp(state.mixPercent, 1, 99);
   const std::vector<int16_t>& clip = state.sampleClipboard;
-  return EditSelection(engine, state, 131, false, [&](std::vector<int16_t>& x, Range r) {
+  return EditSelection(door, "Mix in", kHelpSampleMixed, false, [&](std::vector<int16_t>& x, Range r) {
     const int n = std::min(int(clip.size()), r.Length());
     for (int i = 0; i < n; ++i) {
       int16_t& v = x[size_t(r.start + i)];
@@ -189,32 +221,33 @@ EditReport MixInSample(PlaybackEngine& engine, EditorState& state) {
   });
 }
 
-EditReport ZeroSample(PlaybackEngine& engine, EditorState& state) {
-  return EditSelection(engine, state, 144, true, [](std::vector<int16_t>& x, Range r) {
+EditReport ZeroSample(SongDoor& door) {
+  return EditSelection(door, "Zero", kHelpSampleZeroed, true, [](std::vector<int16_t>& x, Range r) {
     std::fill(x.begin() + r.start, x.begin() + r.end, int16_t{0});
   });
 }
 
-EditReport ReverseSample(PlaybackEngine& engine, EditorState& state) {
-  return EditSelection(engine, state, 136, true, [](std::vector<int16_t>& x, Range r) {
-    for (int k = 0; k < r.Length() / 2; ++k) std::swap(x[size_t(r.start + k)], x[size_t(r.end - 1 - k)]);
+EditReport ReverseSample(SongDoor& door) {
+  return EditSelection(door, "Reverse", kHelpSampleReversed, true, [](std::vector<int16_t>& x, Range r) {
+    std::reverse(x.begin() + r.start, x.begin() + r.end);
   });
 }
 
-EditReport AverageSample(PlaybackEngine& engine, EditorState& state) {
-  return EditSelection(engine, state, 121, true, [](std::vector<int16_t>& x, Range r) {
+EditReport AverageSample(SongDoor& door) {
+  return EditSelection(door, "Average", kHelpSampleAveraged, true, [](std::vector<int16_t>& x, Range r) {
     for (int i = r.start + 1; i <= r.end - 2; ++i)
       x[size_t(i)] = static_cast<int16_t>((x[size_t(i - 1)] + x[size_t(i + 1)]) / 2);
   });
 }
 
-EditReport AmplifySample(PlaybackEngine& engine, EditorState& state) {
-  const int percent = std::clamp(state.amplifyPercent, 20, 500);
-  return EditSelection(engine, state, 151, true, [percent](std::vector<int16_t>& x, Range r) {
-    for (int i = r.start; i < r.end; ++i)
-      x[size_t(i)] =
-          static_cast<int16_t>(std::clamp(x[size_t(i)] * percent / 100, -kAmplifyLimit, kAmplifyLimit));
-  });
+EditReport AmplifySample(SongDoor& door) {
+  const int percent = std::clamp(door.editor.amplifyPercent, 20, 500);
+  return EditSelection(
+      door, "Amplify", kHelpSampleAmplified, true, [percent](std::vector<int16_t>& x, Range r) {
+        for (int i = r.start; i < r.end; ++i)
+          x[size_t(i)] =
+              static_cast<int16_t>(std::clamp(x[size_t(i)] * percent / 100, -kAmplifyLimit, kAmplifyLimit));
+      });
 }
 
 }  // namespace sonimox

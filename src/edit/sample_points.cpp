@@ -1,6 +1,8 @@
 // Sample points, loop flags, the loop crossfade and searches, sharing and deleting a sample.
 #include <algorithm>
 #include <cstdlib>
+#include <new>
+#include <string>
 
 #include "edit/report_helpers.h"
 #include "edit/sample_ops.h"
@@ -14,7 +16,7 @@ constexpr int kSearchNear = 512;  // a frame this close to the end frame may con
 using reports::Refusal;
 
 bool ValidCurrent(const Song& song) {
-  return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size();
+  return song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
 }
 
 int32_t ClampedPoint(const Instrument& in, SamplePoint point, int64_t value, int32_t frames) {
@@ -30,13 +32,23 @@ int32_t ClampedPoint(const Instrument& in, SamplePoint point, int64_t value, int
   return v;
 }
 
-EditReport StorePoint(PlaybackEngine& engine, SamplePoint point, int64_t value, int help) {
-  Song& song = engine.song;
+int32_t& PointOf(Instrument& in, SamplePoint point) {
+  return point == SamplePoint::start  ? in.startPoint
+         : point == SamplePoint::loop ? in.loopPoint
+                                      : in.endPoint;
+}
+
+constexpr const char* kPointLabel[] = {"Startpoint", "Looppoint", "Endpoint"};
+
+EditReport StorePoint(SongDoor& door, SamplePoint point, int64_t value, int help, std::string mergeKey = {}) {
+  Song& song = door.song;
   if (!ValidCurrent(song)) return {};
-  Instrument& in = song.Instr(song.currentInstrument);
-  const int32_t v = ClampedPoint(in, point, value, PlayedFrames(song, song.currentInstrument));
-  EngineLock lock(engine.lock);
-  (point == SamplePoint::start ? in.startPoint : point == SamplePoint::loop ? in.loopPoint : in.endPoint) = v;
+  const int current = song.currentInstrument;
+  EditStep step(door, kPointLabel[int(point)], std::move(mergeKey));
+  step.SamplePlayback(current);
+  Instrument& in = song.Instr(current);
+  PointOf(in, point) = ClampedPoint(in, point, value, PlayedFrames(song, current));
+  step.Commit();
   return reports::Done(help);
 }
 
@@ -47,42 +59,57 @@ void PlayWholeSample(Instrument& in, int frames) {
   in.loopFlg = in.bidirLoopFlg = 0;
 }
 
+template <auto Flag>
+EditReport StoreFlag(SongDoor& door, const char* label, bool on, int help) {
+  Song& song = door.song;
+  if (!ValidCurrent(song)) return {};
+  EditStep step(door, label);
+  step.SamplePlayback(song.currentInstrument);
+  song.Instr(song.currentInstrument).*Flag = on ? 1 : 0;
+  step.Commit();
+  return reports::Done(help);
+}
+
 }  // namespace
 
-EditReport SetSamplePoint(PlaybackEngine& engine, SamplePoint point, int value) {
-  const int help = point == SamplePoint::start ? 143 : point == SamplePoint::loop ? 128 : 125;
-  return StorePoint(engine, point, value, help);
+EditReport SetSamplePoint(SongDoor& door, SamplePoint point, int value) {
+  static constexpr int kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
+  return StorePoint(door, point, value, kHelp[int(point)]);
 }
 
-EditReport SetSamplePointSixteenth(PlaybackEngine& engine, SamplePoint point, int sixteenths) {
-  if (sixteenths < 0 || sixteenths > 16 || !ValidCurrent(engine.song)) return {};
-  const int64_t frames = PlayedFrames(engine.song, engine.song.currentInstrument);
-  const int help = point == SamplePoint::start ? 135 : point == SamplePoint::loop ? 134 : 133;
-  return StorePoint(engine, point, sixteenths * frames / 16, help);
+EditReport StepSamplePoint(SongDoor& door, SamplePoint point, int direction) {
+  static constexpr int kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
+  const Song& song = door.song;
+  if (!ValidCurrent(song)) return {};
+  const int current = song.currentInstrument;
+  const int64_t now = PointOf(door.song.Instr(current), point);
+  const std::string key = "sample point " + std::to_string(int(point)) + " " + std::to_string(current);
+  return StorePoint(door, point, now + (direction < 0 ? -1 : 1), kHelp[int(point)], key);
 }
 
-EditReport SetLoopFlag(PlaybackEngine& engine, bool on) {
-  if (!ValidCurrent(engine.song)) return {};
-  EngineLock lock(engine.lock);
-  engine.song.Instr(engine.song.currentInstrument).loopFlg = on ? 1 : 0;
-  return reports::Done(127);
+EditReport SetSamplePointSixteenth(SongDoor& door, SamplePoint point, int sixteenths) {
+  static constexpr int kHelp[] = {kHelpStartSixteenth, kHelpLoopSixteenth, kHelpEndSixteenth};
+  if (sixteenths < 0 || sixteenths > 16 || !ValidCurrent(door.song)) return {};
+  const int64_t frames = PlayedFrames(door.song, door.song.currentInstrument);
+  return StorePoint(door, point, sixteenths * frames / 16, kHelp[int(point)]);
 }
 
-EditReport SetBidirLoopFlag(PlaybackEngine& engine, bool on) {
-  if (!ValidCurrent(engine.song)) return {};
-  EngineLock lock(engine.lock);
-  engine.song.Instr(engine.song.currentInstrument).bidirLoopFlg = on ? 1 : 0;
-  return reports::Done(122);
+EditReport SetLoopFlag(SongDoor& door, bool on) {
+  return StoreFlag<&Instrument::loopFlg>(door, "Looping", on, kHelpLoopFlag);
 }
 
-EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state) {
-  Song& song = engine.song;
+EditReport SetBidirLoopFlag(SongDoor& door, bool on) {
+  return StoreFlag<&Instrument::bidirLoopFlg>(door, "Bidirectional looping", on, kHelpBidirLoop);
+}
+
+EditReport MakeLoopPoint(SongDoor& door) {
+  Song& song = door.song;
   if (!ValidCurrent(song)) return {};
   const Instrument& in = song.Instr(song.currentInstrument);
-  std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument);
-  if (!played || played->empty()) return {};
-  std::vector<int16_t>& x = *played;
-  const int n = std::clamp(state.crossfadeFrames, 20, 19999);
+  const int owner = PlayedSampleOwner(song, song.currentInstrument);
+  if (owner < 0 || !song.Instr(owner).HasSample()) return {};
+  std::vector<int16_t>& x = song.Instr(owner).sampleData;
+  const int n = std::clamp(door.editor.crossfadeFrames, 20, 19999);
   const int loop = in.loopPoint, end = in.endPoint;
   if (loop < n)
     return Refusal(
@@ -90,21 +117,28 @@ EditReport MakeLoopPoint(PlaybackEngine& engine, EditorState& state) {
         "samples to crossfade");
   if (end < n || end > int(x.size()) || loop > int(x.size())) return {};  // points outside the sample
   {
-    EngineLock lock(engine.lock);
+    EditStep step(door, "Make looppoint");
+    try {
+      step.SampleFrames(owner, end - n, n);
+    } catch (const std::bad_alloc&) {
+      step.Cancel();
+      return Refusal("Not enough memory for the sample");
+    }
     for (int k = 0; k < n; ++k) {
       int16_t& v = x[size_t(end - n + k)];
       v = static_cast<int16_t>(x[size_t(loop - n + k)] * k / n + (n - k) * v / n);
     }
   }
-  state.sampleSelection.Clear();
-  return reports::Done(129);
+  door.editor.sampleSelection.Clear();
+  return reports::Done(kHelpLoopCrossfaded);
 }
 
-EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction) {
-  Song& song = engine.song;
+EditReport SearchLoopPoint(SongDoor& door, SearchDirection direction) {
+  Song& song = door.song;
   if (!ValidCurrent(song)) return {};
-  Instrument& in = song.Instr(song.currentInstrument);
-  const std::vector<int16_t>* played = PlayedSample(song, song.currentInstrument);
+  const int current = song.currentInstrument;
+  Instrument& in = song.Instr(current);
+  const std::vector<int16_t>* played = PlayedSample(song, current);
   if (!played || played->empty()) return {};
   const std::vector<int16_t>& x = *played;
   const int frames = int(x.size());
@@ -117,55 +151,65 @@ EditReport SearchLoopPoint(PlaybackEngine& engine, SearchDirection direction) {
   while (inside(i) && difference(i) >= kSearchNear) i += step;
   if (!inside(i))
     return Refusal(direction == SearchDirection::left
-                      ? "Search past the sample boundary. No more looppoint found to the left"
-                      : "Search past the sample boundary. No more looppoint found to the right",
-                  false, 137);
+                       ? "Search past the sample boundary. No more looppoint found to the left"
+                       : "Search past the sample boundary. No more looppoint found to the right",
+                   false, kHelpSearchLoop);
   while (inside(i) && difference(i) <= kSearchNear) i += step;
   // The walk may end at -1 or F: keep the loop point where a voice may use it.
-  EngineLock lock(engine.lock);
+  EditStep edit(door, "Search looppoint");
+  edit.SamplePlayback(current);
   in.loopPoint = std::max(std::min(i, in.endPoint - kMinLoopFrames), 0);
-  return reports::Done(137);
+  edit.Commit();
+  return reports::Done(kHelpSearchLoop);
 }
 
-EditReport ChooseSharedSample(PlaybackEngine& engine, EditorState& state, int sharedSample) {
-  Song& song = engine.song;
+EditReport ChooseSharedSample(SongDoor& door, int sharedSample) {
+  Song& song = door.song;
   if (!ValidCurrent(song)) return {};
   const std::vector<SampleSharingEntry> list = SampleSharingList(song);
   if (std::none_of(list.begin(), list.end(),
                    [sharedSample](const SampleSharingEntry& e) { return e.sharedSample == sharedSample; }))
     return {};
-  EngineLock lock(engine.lock);
-  Instrument& in = song.Instr(song.currentInstrument);
+  const int current = song.currentInstrument;
+  EditStep step(door, "Share sample");
+  step.SamplePlayback(current);
+  Instrument& in = song.Instr(current);
   in.sharedSample = static_cast<int16_t>(sharedSample);
-  const int frames = PlayedFrames(song, song.currentInstrument);
+  const int frames = PlayedFrames(song, current);
   PlayWholeSample(in, frames);
-  ShowWholeSample(state, frames);
-  return reports::Done(150);
+  step.Commit();
+  ShowWholeSample(door.editor, frames);
+  return reports::Done(kHelpSharedSample);
 }
 
-EditReport DeleteSample(PlaybackEngine& engine, EditorState& state, const AskYesNo& ask) {
-  Song& song = engine.song;
+EditReport DeleteSample(SongDoor& door, const AskYesNo& ask) {
+  Song& song = door.song;
   if (!ValidCurrent(song)) return {};
-  Instrument& in = song.Instr(song.currentInstrument);
+  const int current = song.currentInstrument;
+  Instrument& in = song.Instr(current);
   if (in.sharedSample != 0) {
-    if (!ask({"Oh oh...",
-              "This instrument uses shared sample data so I can't delete the sample... Shall I stop sharing "
-              "the sample space instead?",
-              MessageIcon::warning}))
-      return {};
-    EngineLock lock(engine.lock);
+    const UserMessage question{
+        kConfirmCaption,
+        "This instrument uses shared sample data so I can't delete the sample... Shall I "
+        "stop sharing the sample space instead?",
+        MessageIcon::warning};
+    if (!ask || !ask(question)) return {};
+    EditStep step(door, "Stop sharing");
+    step.SamplePlayback(current);
     in.sharedSample = 0;
     PlayWholeSample(in, in.SampleFrames());
-    ShowWholeSample(state, in.SampleFrames());
-    return reports::Done(92);
+    step.Commit();
+    ShowWholeSample(door.editor, in.SampleFrames());
+    return reports::Done(kHelpSharingEnded);
   }
-  EngineLock lock(engine.lock);
-  in.sampleData.clear();
-  in.sampleData.shrink_to_fit();
+  EditStep step(door, "Delete sample");
+  if (in.HasSample()) step.ReplaceSample(current, {});
+  step.AllSamplePlayback();
   ValidateSamplePoints(song);
-  ResetChannels(engine);
-  ShowWholeSample(state, 0);
-  return reports::Done(93);
+  ResetChannels(door.engine);
+  step.Commit();
+  ShowWholeSample(door.editor, 0);
+  return reports::Done(kHelpSampleDeleted);
 }
 
 }  // namespace sonimox

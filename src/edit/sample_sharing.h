@@ -1,6 +1,6 @@
-// Which sample an Instrument plays, the point rules that keep its start, loop and end inside it,
-// and the sample-sharing list. Used by the sample operations, the instrument list operations, the
-// WAV loader and the sample editor screen.
+// The point rules that keep an Instrument's start, loop and end inside the sample it plays, and the
+// sample-sharing list. Used by the sample operations, the instrument list operations, loading a
+// sample and the sample editor screen.
 #pragma once
 
 #include <cstdint>

@@ -18,6 +18,7 @@ namespace sonimox {
 enum ChangeEffect : unsigned {
   kNoEffect = 0,
   kResetChannels = 1,  // a buffer or an Instrument came or went: voices must not keep pointing at it
+  kPublishWave = 2,    // a wave changed: the last note's channel plays the one in view again
 };
 
 class SongChange {
@@ -39,6 +40,8 @@ template <typename R>
 class RegionChange final : public SongChange {
  public:
   RegionChange(R region, const Song& song) : region_(std::move(region)), before_(region_.Read(song)) {}
+  // A region whose state before the edit the caller kept (an edit made over many events).
+  RegionChange(R region, typename R::Value before) : region_(std::move(region)), before_(std::move(before)) {}
   bool Capture(const Song& song) override {
     after_ = region_.Read(song);
     return !(after_ == before_);
@@ -129,7 +132,7 @@ struct InstrumentMember {
 struct InstrumentWave {
   int instrument = 0, wave = 0;
   using Value = Wave;
-  static constexpr unsigned kEffects = kNoEffect;
+  static constexpr unsigned kEffects = kPublishWave;
   Value Read(const Song& s) const { return s.Instr(instrument).waves[size_t(wave)]; }
   void Write(Song& s, const Value& v) const { s.Instr(instrument).waves[size_t(wave)] = v; }
   static size_t HeapBytes(const Value&) { return 0; }

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "edit/wave_ops.h"
+
 namespace sonimox {
 
 namespace {
@@ -28,12 +30,13 @@ struct Derived {
 };
 
 // After the bytes of a step were restored: voices that may point at a buffer that came or went are
-// reset, playback of another Subsong stops, a restored tempo sets the tick length again, a
-// restored channel count restarts the sound output.
+// reset, a restored wave is published as its edit published it, playback of another Subsong stops,
+// a restored tempo sets the tick length again, a restored channel count restarts the sound output.
 void Settle(SongDoor& door, unsigned effects, const Derived& before, UndoReport& report) {
   PlaybackEngine& engine = door.engine;
   Song& song = door.song;
   if (effects & kResetChannels) ResetChannels(engine);
+  if (effects & kPublishWave) PublishWave(engine, door.editor);
   const Derived now = Derived::Of(song);
   if (now.subsong != before.subsong) {
     StopSong(engine);
@@ -51,6 +54,7 @@ template <bool kUndo>
 UndoReport Restore(SongDoor& door) {
   UndoReport report;
   EngineLock hold(door.engine.lock);
+  if (door.editor.waveStroke.open) EndWaveStroke(door);  // an undo during a stroke undoes the stroke
   UndoHistory& history = door.history;
   if (kUndo ? !history.CanUndo() : !history.CanRedo()) return report;
   UndoStep step = kUndo ? history.TakeUndo() : history.TakeRedo();
@@ -101,6 +105,8 @@ UndoReport Undo(SongDoor& door) { return Restore<true>(door); }
 UndoReport Redo(SongDoor& door) { return Restore<false>(door); }
 
 EditStep::EditStep(SongDoor& door, std::string label, std::string mergeKey) : door_(door), lock_(door.engine.lock) {
+  // A wave stroke still being drawn is recorded first, so that its step keeps naming its wave.
+  if (door.editor.waveStroke.open) EndWaveStroke(door);
   step_.label = std::move(label);
   step_.mergeKey = std::move(mergeKey);
   step_.before = door.CurrentView();
@@ -126,6 +132,11 @@ void EditStep::AllLanes() {
 }
 
 void EditStep::Wave(int instrument, int wave) { Name(regions::InstrumentWave{instrument, wave}); }
+
+void EditStep::Wave(int instrument, int wave, const sonimox::Wave& before) {
+  using Change = RegionChange<regions::InstrumentWave>;
+  pending_.push_back(std::make_unique<Change>(regions::InstrumentWave{instrument, wave}, before));
+}
 
 void EditStep::SamplePlayback(int instrument) { Name(regions::SamplePlayback{instrument}); }
 

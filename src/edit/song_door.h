@@ -78,6 +78,9 @@ class EditStep {
   template <auto Member>
   void InstrumentMember(int instrument);
   void Wave(int instrument, int wave);
+  // The same for a wave already changed outside any step (the points of a drawing stroke, set
+  // over many mouse events): `before` is what it held before the first of those changes.
+  void Wave(int instrument, int wave, const sonimox::Wave& before);
   void SamplePlayback(int instrument);
   void AllSamplePlayback();  // before ValidateSamplePoints
   void SampleFrames(int instrument, int start, int count);

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "edit/help_ids.h"
+#include "edit/report_helpers.h"
+
 namespace sonimox {
 
 namespace {
@@ -14,55 +17,65 @@ int16_t Limited(int v) {
   return static_cast<int16_t>(std::clamp(v, -kLimit, kLimit));
 }
 
-bool ValidTarget(const PlaybackEngine& engine, const EditorState& state) {
-  const Song& song = engine.song;
-  return song.currentInstrument >= 0 && size_t(song.currentInstrument) < song.instruments.size() &&
+bool ValidTarget(const Song& song, const EditorState& state) {
+  return song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount() &&
          state.currentWave >= 0 && state.currentWave < kWaves;
 }
 
-Wave& CurrentWave(PlaybackEngine& engine, const EditorState& state) {
-  return engine.song.Instr(engine.song.currentInstrument).waves[size_t(state.currentWave)];
+Wave& CurrentWave(Song& song, const EditorState& state) {
+  return song.Instr(song.currentInstrument).waves[size_t(state.currentWave)];
 }
 
-int HelpFor(WaveOperation op) {
+struct OperationInfo {
+  const char* label;  // the undo step's name
+  HelpId help;
+};
+
+OperationInfo InfoFor(WaveOperation op) {
   switch (op) {
     case WaveOperation::downsample:
-      return 68;
+      return {"Downsample", kHelpWaveDownsampled};
     case WaveOperation::upsample:
-      return 69;
+      return {"Upsample", kHelpWaveUpsampled};
     case WaveOperation::flipY:
-      return 74;
+      return {"Flip Y", kHelpWaveFlippedY};
     case WaveOperation::flipX:
-      return 75;
+      return {"Flip X", kHelpWaveFlippedX};
     case WaveOperation::louder:
-      return 76;
+      return {"Louder", kHelpWaveLouder};
     case WaveOperation::softer:
-      return 77;
+      return {"Softer", kHelpWaveSofter};
     case WaveOperation::noise:
-      return 78;
+      return {"Noise", kHelpWaveNoise};
     case WaveOperation::paste:
-      return 79;
+      return {"Paste wave", kHelpWavePasted};
     case WaveOperation::scrollLeft:
-      return 80;
+      return {"Scroll left", kHelpWaveScrolledLeft};
     case WaveOperation::scrollRight:
-      return 81;
+      return {"Scroll right", kHelpWaveScrolledRight};
     case WaveOperation::smooth:
-      return 82;
+      return {"Smooth", kHelpWaveSmoothed};
     case WaveOperation::scrollUp:
-      return 115;
+      return {"Scroll up", kHelpWaveScrolledUp};
     case WaveOperation::scrollDown:
-      return 116;
+      return {"Scroll down", kHelpWaveScrolledDown};
     case WaveOperation::mixed:
-      return 120;
+      return {"Mix wave", kHelpWaveMixed};
   }
-  return -1;
+  return {"Wave", kHelpNone};
 }
 
 // Publishes with the lock already held by the caller (the lock is recursive either way).
-void CopyToWorkingWave(PlaybackEngine& engine, const EditorState& state) {
+void CopyToWorkingWave(PlaybackEngine& engine, int wave, const Wave& points) {
   const int channel = engine.lastNoteChannel;
   if (channel < 0 || channel >= kChannels) return;
-  engine.channels[size_t(channel)].workWaves[size_t(state.currentWave)] = CurrentWave(engine, state);
+  engine.channels[size_t(channel)].workWaves[size_t(wave)] = points;
+}
+
+// The stroke's wave while it still exists (an undo during the stroke may have removed it).
+Wave* StrokeWave(Song& song, const WaveStroke& stroke) {
+  if (stroke.instrument < 0 || stroke.instrument >= song.InstrumentCount()) return nullptr;
+  return &song.Instr(stroke.instrument).waves[size_t(stroke.wave)];
 }
 
 }  // namespace
@@ -128,12 +141,15 @@ bool WantsFullWaveRefresh(WaveOperation op) {
   return op != WaveOperation::downsample;
 }
 
-EditReport ApplyWaveOperation(PlaybackEngine& engine, EditorState& state, WaveOperation op) {
-  EditReport report;
-  if (!ValidTarget(engine, state)) return report;
-  // The Instrument's waves are read by note-on on the audio thread: edit them under the lock too.
-  EngineLock lock(engine.lock);
-  Wave& p = CurrentWave(engine, state);
+EditReport ApplyWaveOperation(SongDoor& door, WaveOperation op) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
+  if (!ValidTarget(song, state)) return {};
+  const OperationInfo info = InfoFor(op);
+  // The Instrument's waves are read by note-on on the audio thread: the step holds the lock.
+  EditStep step(door, info.label);
+  step.Wave(song.currentInstrument, state.currentWave);
+  Wave& p = CurrentWave(song, state);
   switch (op) {
     case WaveOperation::downsample:
       DownsampleWave(p);
@@ -154,7 +170,7 @@ EditReport ApplyWaveOperation(PlaybackEngine& engine, EditorState& state, WaveOp
       SofterWave(p);
       break;
     case WaveOperation::noise:
-      NoiseWave(p, engine.random);
+      NoiseWave(p, door.engine.random);
       break;
     case WaveOperation::paste:
       p = state.waveClipboard;
@@ -178,37 +194,76 @@ EditReport ApplyWaveOperation(PlaybackEngine& engine, EditorState& state, WaveOp
       MixWave(p, state.waveClipboard);
       break;
   }
-  CopyToWorkingWave(engine, state);
-  report.help = HelpFor(op);
-  report.changed = true;
-  return report;
+  CopyToWorkingWave(door.engine, state.currentWave, p);
+  step.Commit();
+  return reports::Done(info.help);
 }
 
-EditReport LoadPresetWave(PlaybackEngine& engine, EditorState& state, int preset) {
-  EditReport report;
-  if (!ValidTarget(engine, state) || preset < 0 || preset >= kPresetWaveCount) return report;
-  EngineLock lock(engine.lock);
-  CurrentWave(engine, state) = PresetWaves()[size_t(preset)].points;
-  CopyToWorkingWave(engine, state);
-  report.help = 70;
-  report.changed = true;
-  return report;
+EditReport LoadPresetWave(SongDoor& door, int preset) {
+  Song& song = door.song;
+  EditorState& state = door.editor;
+  if (!ValidTarget(song, state) || preset < 0 || preset >= kPresetWaveCount) return {};
+  EditStep step(door, "Preset wave");
+  step.Wave(song.currentInstrument, state.currentWave);
+  Wave& p = CurrentWave(song, state);
+  p = PresetWaves()[size_t(preset)].points;
+  CopyToWorkingWave(door.engine, state.currentWave, p);
+  step.Commit();
+  return reports::Done(kHelpWavePreset);
 }
 
-EditReport CopyWave(PlaybackEngine& engine, EditorState& state) {
-  EditReport report;
-  if (!ValidTarget(engine, state)) return report;
-  state.waveClipboard = CurrentWave(engine, state);
+EditReport CopyWave(SongDoor& door) {
+  EditorState& state = door.editor;
+  if (!ValidTarget(door.song, state)) return {};
+  state.waveClipboard = CurrentWave(door.song, state);
   state.waveClipboardFull = true;
-  report.help = 83;
-  report.changed = true;
-  return report;
+  return reports::Done(kHelpWaveCopied);
 }
 
 void PublishWave(PlaybackEngine& engine, const EditorState& state) {
-  if (!ValidTarget(engine, state)) return;
+  if (!ValidTarget(engine.song, state)) return;
   EngineLock lock(engine.lock);
-  CopyToWorkingWave(engine, state);
+  CopyToWorkingWave(engine, state.currentWave, CurrentWave(engine.song, state));
+}
+
+void BeginWaveStroke(SongDoor& door) {
+  EditorState& state = door.editor;
+  if (state.waveStroke.open) EndWaveStroke(door);
+  if (!ValidTarget(door.song, state)) return;
+  const int instrument = door.song.currentInstrument;
+  state.waveStroke = WaveStroke{true, instrument, state.currentWave, CurrentWave(door.song, state)};
+}
+
+void SetWavePoint(SongDoor& door, int x, int value) {
+  if (x < 0 || x >= kWavePoints) return;
+  EditorState& state = door.editor;
+  if (!state.waveStroke.open) BeginWaveStroke(door);
+  if (!state.waveStroke.open) return;
+  EngineLock lock(door.engine.lock);
+  Wave* wave = StrokeWave(door.song, state.waveStroke);
+  if (!wave) return;
+  const auto point = static_cast<int16_t>(std::clamp(value, -32768, 32767));
+  (*wave)[size_t(x)] = point;
+  const int channel = door.engine.lastNoteChannel;
+  if (channel >= 0 && channel < kChannels)
+    door.engine.channels[size_t(channel)].workWaves[size_t(state.waveStroke.wave)][size_t(x)] = point;
+}
+
+EditReport EndWaveStroke(SongDoor& door) {
+  WaveStroke& stroke = door.editor.waveStroke;
+  if (!stroke.open) return {};
+  const WaveStroke ended = stroke;
+  stroke.open = false;
+  EditReport report;
+  if (!StrokeWave(door.song, ended)) return report;
+  EditStep step(door, "Draw wave");
+  step.Wave(ended.instrument, ended.wave, ended.before);
+  report.changed = step.Commit();
+  return report;
+}
+
+int WavePointValue(int y) {
+  return std::clamp(y, 0, 255) * 256 - 32640;
 }
 
 }  // namespace sonimox

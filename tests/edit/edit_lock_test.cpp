@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "edit/instrument_ops.h"
+#include "edit/sample_load.h"
 #include "edit/sample_ops.h"
 #include "edit/wave_ops.h"
 #include "edit_fixture.h"
@@ -46,32 +47,38 @@ struct EditLock : EditFixture, ::testing::Test {
 TEST_F(EditLock, StructuralOperationsWaitForTheEngineLock) {
   const AskYesNo yes = [](const UserMessage&) { return true; };
 
-  ExpectWaitsForTheLock([&] { NewInstrument(engine); }, [&] { return song.instruments.size() == 4; },
+  ExpectWaitsForTheLock([&] { NewInstrument(door); }, [&] { return song.instruments.size() == 4; },
                         "NewInstrument");
   song.currentInstrument = 3;
-  ExpectWaitsForTheLock([&] { DeleteInstrument(engine, yes); }, [&] { return song.instruments.size() == 3; },
+  ExpectWaitsForTheLock([&] { DeleteInstrument(door, yes); }, [&] { return song.instruments.size() == 3; },
                         "DeleteInstrument");
 
   song.currentInstrument = 0;
   state.sampleSelection = {0, 500};
-  ExpectWaitsForTheLock([&] { CutSample(engine, state); },
-                        [&] { return song.Instr(0).SampleFrames() == 500; }, "CutSample");
+  ExpectWaitsForTheLock([&] { CutSample(door); }, [&] { return song.Instr(0).SampleFrames() == 500; },
+                        "CutSample");
   state.sampleSelection = {0, 0};
-  ExpectWaitsForTheLock([&] { PasteSample(engine, state); },
-                        [&] { return song.Instr(0).SampleFrames() == 1000; }, "PasteSample");
-  ExpectWaitsForTheLock([&] { DeleteSample(engine, state, yes); }, [&] { return !song.Instr(0).HasSample(); },
+  ExpectWaitsForTheLock([&] { PasteSample(door); }, [&] { return song.Instr(0).SampleFrames() == 1000; },
+                        "PasteSample");
+  ExpectWaitsForTheLock([&] { DeleteSample(door, yes); }, [&] { return !song.Instr(0).HasSample(); },
                         "DeleteSample");
+  ExpectWaitsForTheLock([&] { LoadSampleFrames(door, 0, std::vector<int16_t>(300, 1), "new"); },
+                        [&] { return song.Instr(0).SampleFrames() == 300; }, "LoadSampleFrames");
 }
 
 TEST_F(EditLock, WritesTheAudioThreadReadsWaitForTheEngineLock) {
   engine.lastNoteChannel = 2;
-  ExpectWaitsForTheLock([&] { ApplyWaveOperation(engine, state, WaveOperation::scrollDown); },
+  ExpectWaitsForTheLock([&] { ApplyWaveOperation(door, WaveOperation::scrollDown); },
                         [&] { return engine.channels[2].workWaves[0][0] == 256; }, "publishing a wave");
   state.sampleSelection = {0, 10};
-  ExpectWaitsForTheLock([&] { ZeroSample(engine, state); }, [&] { return song.Instr(0).sampleData[5] == 0; },
+  ExpectWaitsForTheLock([&] { ZeroSample(door); }, [&] { return song.Instr(0).sampleData[5] == 0; },
                         "ZeroSample");
-  ExpectWaitsForTheLock([&] { SetSamplePoint(engine, SamplePoint::loop, 300); },
+  ExpectWaitsForTheLock([&] { SetSamplePoint(door, SamplePoint::loop, 300); },
                         [&] { return song.Instr(0).loopPoint == 300; }, "SetSamplePoint");
+  BeginWaveStroke(door);
+  ExpectWaitsForTheLock([&] { SetWavePoint(door, 9, 4096); },
+                        [&] { return engine.channels[2].workWaves[0][9] == 4096; }, "drawing a wave point");
+  EndWaveStroke(door);
 }
 
 }  // namespace

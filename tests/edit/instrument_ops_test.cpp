@@ -37,8 +37,8 @@ struct InstrumentOps : EditFixture, ::testing::Test {
 
 TEST_F(InstrumentOps, NewInstrumentAppendsTheTemplateAndSelectsIt) {
   song.Instr(0).masterVolume = 17;
-  const EditReport r = NewInstrument(engine);
-  EXPECT_EQ(r.help, 90);
+  const EditReport r = NewInstrument(door);
+  EXPECT_EQ(r.help, kHelpInstrumentCreated);
   ASSERT_EQ(song.InstrumentCount(), 2);
   ASSERT_EQ(song.instruments.size(), 2u);
   EXPECT_EQ(song.currentInstrument, 1);
@@ -51,10 +51,10 @@ TEST_F(InstrumentOps, NewInstrumentAppendsTheTemplateAndSelectsIt) {
 
 TEST_F(InstrumentOps, RenameKeepsAtMost31Characters) {
   const std::string forty(40, 'x');
-  RenameInstrument(engine, forty);
+  RenameInstrument(door, forty);
   EXPECT_EQ(NameOf(0), std::string(31, 'x'));
   EXPECT_EQ(song.Instr(0).name[31], 0);
-  RenameInstrument(engine, "Bass");
+  RenameInstrument(door, "Bass");
   EXPECT_EQ(NameOf(0), "Bass");
   EXPECT_EQ(song.Instr(0).name[5], 0);
 }
@@ -62,10 +62,10 @@ TEST_F(InstrumentOps, RenameKeepsAtMost31Characters) {
 TEST_F(InstrumentOps, TheOnlyInstrumentIsNotDeleted) {
   ScriptedAnswers script({true, true});
   SoundChannel(0);
-  const EditReport r = DeleteInstrument(engine, script.Ask());
+  const EditReport r = DeleteInstrument(door, script.Ask());
   ASSERT_TRUE(r.message);
-  EXPECT_EQ(*r.message,
-            (UserMessage{"Bummer", "There should always be at least 1 instrument", MessageIcon::warning}));
+  EXPECT_EQ(*r.message, (UserMessage{kBummerCaption, "There should always be at least 1 instrument",
+                                     MessageIcon::warning}));
   EXPECT_FALSE(r.changed);
   EXPECT_TRUE(script.asked.empty());
   EXPECT_EQ(song.InstrumentCount(), 1);
@@ -84,9 +84,10 @@ TEST_F(InstrumentOps, DeletingRenumbersTheCellsOnlyAfterYes) {
 
   ScriptedAnswers no({false});
   SoundChannel(3);
-  EXPECT_FALSE(DeleteInstrument(engine, no.Ask()).changed);
+  EXPECT_FALSE(DeleteInstrument(door, no.Ask()).changed);
   ASSERT_EQ(no.asked.size(), 1u);
-  EXPECT_EQ(no.asked[0], (UserMessage{"Oh oh...", kUsedQuestion, MessageIcon::warning}));
+  EXPECT_EQ(no.asked[0], (UserMessage{kConfirmCaption, kUsedQuestion, MessageIcon::warning}));
+  EXPECT_FALSE(door.history.CanUndo());
   EXPECT_EQ(song.InstrumentCount(), 3);
   EXPECT_EQ(song.patterns.size(), before.size());
   EXPECT_TRUE(std::equal(before.begin(), before.end(), song.patterns.begin(),
@@ -94,8 +95,8 @@ TEST_F(InstrumentOps, DeletingRenumbersTheCellsOnlyAfterYes) {
   EXPECT_FALSE(ChannelsReset());
 
   ScriptedAnswers yes({true});
-  const EditReport r = DeleteInstrument(engine, yes.Ask());
-  EXPECT_EQ(r.help, 89);
+  const EditReport r = DeleteInstrument(door, yes.Ask());
+  EXPECT_EQ(r.help, kHelpInstrumentDeleted);
   EXPECT_EQ(yes.asked.size(), 1u);
   EXPECT_EQ(song.InstrumentCount(), 2);
   EXPECT_EQ(song.Cell(0, 0).instrument, 1);
@@ -119,7 +120,7 @@ TEST_F(InstrumentOps, CurrentInstrumentStaysOrBecomesTheNewLast) {
     for (int i = 0; i < 5; ++i) Name(i, std::string{'I', char('1' + i)});
     song.currentInstrument = c.deleted;
     ScriptedAnswers script;
-    EXPECT_EQ(DeleteInstrument(engine, script.Ask()).help, 89);
+    EXPECT_EQ(DeleteInstrument(door, script.Ask()).help, kHelpInstrumentDeleted);
     EXPECT_TRUE(script.asked.empty());  // unused, no sample: no question
     EXPECT_EQ(song.currentInstrument, c.wantCurrent) << c.deleted;
     EXPECT_EQ(NameOf(song.currentInstrument), c.wantName) << c.deleted;
@@ -143,20 +144,20 @@ TEST_F(InstrumentOps, DeletingASharedSampleEndsTheSharingAndRenumbersTheRest) {
   song.currentInstrument = 0;
 
   ScriptedAnswers no({false});
-  EXPECT_FALSE(DeleteInstrument(engine, no.Ask()).changed);
+  EXPECT_FALSE(DeleteInstrument(door, no.Ask()).changed);
   ASSERT_EQ(no.asked.size(), 1u);  // the pattern question is not reached
   EXPECT_EQ(no.asked[0].text, kSharedQuestion);
-  EXPECT_EQ(no.asked[0].caption, "Oh oh...");
+  EXPECT_EQ(no.asked[0].caption, kConfirmCaption);
   EXPECT_EQ(song.Instr(2).sharedSample, 1);
 
   ScriptedAnswers secondNo({true, false});
-  EXPECT_FALSE(DeleteInstrument(engine, secondNo.Ask()).changed);
+  EXPECT_FALSE(DeleteInstrument(door, secondNo.Ask()).changed);
   ASSERT_EQ(secondNo.asked.size(), 2u);
   EXPECT_EQ(secondNo.asked[1].text, kUsedQuestion);
   EXPECT_EQ(song.InstrumentCount(), 6);
 
   ScriptedAnswers yes({true, true});
-  EXPECT_EQ(DeleteInstrument(engine, yes.Ask()).help, 89);
+  EXPECT_EQ(DeleteInstrument(door, yes.Ask()).help, kHelpInstrumentDeleted);
   ASSERT_EQ(song.InstrumentCount(), 5);
   EXPECT_EQ(song.Instr(0).sharedSample, 4);  // former 2 shared 5, now 4
   EXPECT_EQ(song.Instr(1).sharedSample, 0);  // former 3 and 4 shared the deleted sample
@@ -174,8 +175,8 @@ TEST_F(InstrumentOps, DeleteSampleWithoutDataStillResetsTheChannels) {
   GiveSample(1, 500);
   SoundChannel(1);
   ScriptedAnswers script;
-  const EditReport r = DeleteSample(engine, state, script.Ask());
-  EXPECT_EQ(r.help, 93);
+  const EditReport r = DeleteSample(door, script.Ask());
+  EXPECT_EQ(r.help, kHelpSampleDeleted);
   EXPECT_TRUE(script.asked.empty());
   EXPECT_TRUE(ChannelsReset());
   EXPECT_EQ(song.Instr(1).SampleFrames(), 500);
@@ -195,7 +196,7 @@ TEST_F(InstrumentOps, DeleteSampleReleasesItAndEndsEverySharingOfIt) {
   state.viewEnd = 900;
   SoundChannel(0);
   ScriptedAnswers script;
-  EXPECT_EQ(DeleteSample(engine, state, script.Ask()).help, 93);
+  EXPECT_EQ(DeleteSample(door, script.Ask()).help, kHelpSampleDeleted);
   EXPECT_FALSE(song.Instr(0).HasSample());
   EXPECT_EQ(song.Instr(0).endPoint, 0);
   EXPECT_EQ(song.Instr(0).loopPoint, 0);
@@ -222,14 +223,14 @@ TEST_F(InstrumentOps, DeleteSampleOfASharerOffersToStopSharing) {
   state.previousSelection = {1, 2};
 
   ScriptedAnswers no({false});
-  EXPECT_FALSE(DeleteSample(engine, state, no.Ask()).changed);
+  EXPECT_FALSE(DeleteSample(door, no.Ask()).changed);
   ASSERT_EQ(no.asked.size(), 1u);
-  EXPECT_EQ(no.asked[0], (UserMessage{"Oh oh...", kStopSharingQuestion, MessageIcon::warning}));
+  EXPECT_EQ(no.asked[0], (UserMessage{kConfirmCaption, kStopSharingQuestion, MessageIcon::warning}));
   EXPECT_EQ(sharer.sharedSample, 1);
   EXPECT_EQ(sharer.endPoint, 900);
 
   ScriptedAnswers yes({true});
-  EXPECT_EQ(DeleteSample(engine, state, yes.Ask()).help, 92);
+  EXPECT_EQ(DeleteSample(door, yes.Ask()).help, kHelpSharingEnded);
   EXPECT_EQ(sharer.sharedSample, 0);
   EXPECT_EQ(sharer.startPoint, 0);
   EXPECT_EQ(sharer.loopPoint, 0);
@@ -253,7 +254,7 @@ TEST_F(InstrumentOps, EndingASharingWithoutOwnDataLeavesAllPointsAtZero) {
   song.Instr(1).loopPoint = 200;
   song.currentInstrument = 1;
   ScriptedAnswers yes({true});
-  EXPECT_EQ(DeleteSample(engine, state, yes.Ask()).help, 92);
+  EXPECT_EQ(DeleteSample(door, yes.Ask()).help, kHelpSharingEnded);
   EXPECT_EQ(song.Instr(1).startPoint, 0);
   EXPECT_EQ(song.Instr(1).loopPoint, 0);
   EXPECT_EQ(song.Instr(1).endPoint, 0);

@@ -31,15 +31,15 @@ std::vector<int16_t> Ramp(int from, int to) {
   return v;
 }
 
-using SampleEdit = EditReport (*)(PlaybackEngine&, EditorState&);
+using SampleEdit = EditReport (*)(SongDoor&);
 
 TEST_F(SampleOps, EditsThatNeedASelectionDoNothingWithoutOne) {
   state.sampleClipboard = {1, 2, 3};
   SoundChannel(0);
   for (SampleEdit edit :
        {&CopySample, &CutSample, &ZeroSample, &ReverseSample, &AverageSample, &AmplifySample, &MixInSample}) {
-    const EditReport r = edit(engine, state);
-    EXPECT_EQ(r.help, 155);
+    const EditReport r = edit(door);
+    EXPECT_EQ(r.help, kHelpNeedSelection);
     EXPECT_FALSE(r.message);
     EXPECT_FALSE(r.changed);
   }
@@ -50,12 +50,12 @@ TEST_F(SampleOps, EditsThatNeedASelectionDoNothingWithoutOne) {
 
 TEST_F(SampleOps, CopyTakesTheRangeAndRemembersIt) {
   Select(10, 14);
-  EXPECT_EQ(CopySample(engine, state).help, 123);
+  EXPECT_EQ(CopySample(door).help, kHelpSampleCopied);
   EXPECT_EQ(state.sampleClipboard, (std::vector<int16_t>{10, 11, 12, 13}));
   EXPECT_EQ(state.previousSelection, (SampleSelection{10, 14}));
   EXPECT_TRUE(state.sampleSelection.None());
   Select(20, 20);  // an insertion point copies nothing and empties the clipboard
-  CopySample(engine, state);
+  CopySample(door);
   EXPECT_TRUE(state.sampleClipboard.empty());
   EXPECT_EQ(frames(), Ramp(0, 1000));
 }
@@ -82,8 +82,8 @@ TEST_F(SampleOps, CutRemovesTheRangePadsShortSamplesAndDeletesEmptyOnes) {
     state.previousSelection = {1, 2};
     SoundChannel(2);
     Select(c.selStart, c.selEnd);
-    const EditReport r = CutSample(engine, state);
-    EXPECT_EQ(r.help, 124);
+    const EditReport r = CutSample(door);
+    EXPECT_EQ(r.help, kHelpSampleCut);
     EXPECT_EQ(state.sampleClipboard, Ramp(c.selStart, c.selEnd));
     EXPECT_TRUE(state.sampleSelection.None());
     EXPECT_TRUE(state.previousSelection.None());
@@ -106,7 +106,7 @@ TEST_F(SampleOps, CutRemovesTheRangePadsShortSamplesAndDeletesEmptyOnes) {
 
 TEST_F(SampleOps, CuttingAllButHundredFramesLeaves128WithZeroTail) {
   Select(100, 1000);
-  CutSample(engine, state);
+  CutSample(door);
   ASSERT_EQ(frames().size(), 128u);
   for (int i = 0; i < 100; ++i) EXPECT_EQ(frames()[size_t(i)], i);
   for (int i = 100; i < 128; ++i) EXPECT_EQ(frames()[size_t(i)], 0);
@@ -121,7 +121,7 @@ TEST_F(SampleOps, CuttingASharedSampleAwayEndsEverySharingOfIt) {
   song.Instr(2).endPoint = 1000;
   song.currentInstrument = 1;
   Select(0, 1000);
-  CutSample(engine, state);
+  CutSample(door);
   EXPECT_FALSE(song.Instr(0).HasSample());
   EXPECT_EQ(song.Instr(1).sharedSample, 0);
   EXPECT_EQ(song.Instr(2).sharedSample, 0);
@@ -149,9 +149,9 @@ TEST_F(SampleOps, PasteInsertsOverwritesOrDoesNothing) {
     state.sampleClipboard = {-1, -2, -3};
     Select(c.selStart, c.selEnd);
     SoundChannel(0);
-    const EditReport r = PasteSample(engine, state);
+    const EditReport r = PasteSample(door);
     EXPECT_EQ(frames(), c.want) << c.selStart << ".." << c.selEnd;
-    EXPECT_EQ(r.help, c.selStart < 0 ? -1 : 132);
+    EXPECT_EQ(r.help, c.selStart < 0 ? kHelpNone : kHelpSamplePasted);
     EXPECT_TRUE(ChannelsReset());
     EXPECT_TRUE(state.sampleSelection.None());
     EXPECT_EQ(current().endPoint, 3);  // the points are not moved
@@ -161,8 +161,8 @@ TEST_F(SampleOps, PasteInsertsOverwritesOrDoesNothing) {
 TEST_F(SampleOps, PasteWithAnEmptyClipboardOnlyTellsSo) {
   Select(0, 0);
   SoundChannel(0);
-  const EditReport r = PasteSample(engine, state);
-  EXPECT_EQ(r.help, 156);
+  const EditReport r = PasteSample(door);
+  EXPECT_EQ(r.help, kHelpEmptyClipboard);
   EXPECT_FALSE(r.changed);
   EXPECT_FALSE(ChannelsReset());
   EXPECT_EQ(frames(), Ramp(0, 1000));
@@ -176,7 +176,7 @@ TEST_F(SampleOps, PasteIntoAnInstrumentWithoutSampleMakesANewOne) {
   state.sampleClipboard = Ramp(0, 300);
   state.previousSelection = {4, 5};
   state.viewStart = state.viewEnd = 0;
-  EXPECT_EQ(PasteSample(engine, state).help, 132);
+  EXPECT_EQ(PasteSample(door).help, kHelpSamplePasted);
   const Instrument& in = song.Instr(2);
   EXPECT_EQ(in.sampleData, Ramp(0, 300));
   EXPECT_EQ(in.sharedSample, 0);
@@ -197,7 +197,7 @@ TEST_F(SampleOps, PasteIntoASharedSampleChangesTheSharedFrames) {
   song.currentInstrument = 1;
   state.sampleClipboard = {7, 7};
   Select(1000, 1000);
-  PasteSample(engine, state);
+  PasteSample(door);
   EXPECT_EQ(song.Instr(0).SampleFrames(), 1002);
   EXPECT_EQ(song.Instr(0).sampleData[1001], 7);
   EXPECT_FALSE(song.Instr(1).HasSample());
@@ -212,18 +212,20 @@ TEST_F(SampleOps, InPlaceEditsKeepVoicesAndRememberTheSelection) {
     std::vector<int16_t> want;
   };
   const Case cases[] = {
-      {&ZeroSample, 144, {1, 2, 3, 4, 5}, 1, 4, {1, 0, 0, 0, 5}},
-      {&ReverseSample, 136, {1, 2, 3, 4, 5}, 1, 5, {1, 5, 4, 3, 2}},
-      {&ReverseSample, 136, {1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}},
-      {&AverageSample, 121, {0, 100, 0, 100, 0}, 0, 5, {0, 0, 50, 25, 0}},  // uses the smoothed left
-      {&AverageSample, 121, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},            // (-1 + 0) / 2 truncates to 0
-      {&AverageSample, 121, {5, 100, -7}, 1, 3, {5, 100, -7}},              // two frames: no change
+      {&ZeroSample, kHelpSampleZeroed, {1, 2, 3, 4, 5}, 1, 4, {1, 0, 0, 0, 5}},
+      {&ReverseSample, kHelpSampleReversed, {1, 2, 3, 4, 5}, 1, 5, {1, 5, 4, 3, 2}},
+      {&ReverseSample, kHelpSampleReversed, {1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}},
+      {&AverageSample, kHelpSampleAveraged, {0, 100, 0, 100, 0}, 0, 5, {0, 0, 50, 25, 0}},  // uses the
+                                                                                            // smoothed left
+      {&AverageSample, kHelpSampleAveraged, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},  // (-1 + 0) / 2 truncates to
+                                                                                  // 0
+      {&AverageSample, kHelpSampleAveraged, {5, 100, -7}, 1, 3, {5, 100, -7}},    // two frames: no change
   };
   for (const Case& c : cases) {
     Frames(c.in);
     Select(c.selStart, c.selEnd);
     SoundChannel(0);
-    const EditReport r = c.edit(engine, state);
+    const EditReport r = c.edit(door);
     EXPECT_EQ(r.help, c.help);
     EXPECT_EQ(frames(), c.want) << c.help << " " << c.selStart << ".." << c.selEnd;
     EXPECT_FALSE(ChannelsReset());
@@ -242,7 +244,7 @@ TEST_F(SampleOps, AmplifyTruncatesAndLimits) {
     Frames({c.in, c.in});
     state.amplifyPercent = c.percent;
     Select(0, 1);
-    EXPECT_EQ(AmplifySample(engine, state).help, 151);
+    EXPECT_EQ(AmplifySample(door).help, kHelpSampleAmplified);
     EXPECT_EQ(frames(), (std::vector<int16_t>{c.out, c.in})) << c.percent << " " << c.in;
   }
 }
@@ -263,7 +265,7 @@ TEST_F(SampleOps, MixInBlendsTheClipboardIntoTheRange) {
     state.sampleClipboard = c.clip;
     state.mixPercent = c.percent;
     Select(1, 4);
-    EXPECT_EQ(MixInSample(engine, state).help, 131);
+    EXPECT_EQ(MixInSample(door).help, kHelpSampleMixed);
     EXPECT_EQ(frames(), c.want) << c.percent;
     EXPECT_TRUE(state.sampleSelection.None());
   }
@@ -271,13 +273,13 @@ TEST_F(SampleOps, MixInBlendsTheClipboardIntoTheRange) {
   state.sampleClipboard = {-3, -3};
   state.mixPercent = 25;
   Select(0, 2);
-  MixInSample(engine, state);
+  MixInSample(door);
   EXPECT_EQ(frames(), (std::vector<int16_t>{-2, -2}));  // -225 / 100 + -75 / 100, each truncated
 
   Select(1, 1);
-  const EditReport r = MixInSample(engine, state);
+  const EditReport r = MixInSample(door);
   ASSERT_TRUE(r.message);
-  EXPECT_EQ(*r.message, (UserMessage{"Bummer", "You need to set a range first", MessageIcon::warning}));
+  EXPECT_EQ(*r.message, (UserMessage{kBummerCaption, "You need to set a range first", MessageIcon::warning}));
   EXPECT_EQ(state.sampleSelection, (SampleSelection{1, 1}));
 }
 
@@ -289,7 +291,7 @@ TEST_F(SampleOps, MakeLooppointCrossfadesTheEndIntoTheLoop) {
   current().endPoint = 1500;
   state.crossfadeFrames = 500;
   Select(3, 9);
-  EXPECT_EQ(MakeLoopPoint(engine, state).help, 129);
+  EXPECT_EQ(MakeLoopPoint(door).help, kHelpLoopCrossfaded);
   EXPECT_EQ(frames()[999], 0);   // before the crossfade
   EXPECT_EQ(frames()[1000], 0);  // k = 0: the end's own frame
   EXPECT_EQ(frames()[1001], 2);  // 1000 * 1 / 500
@@ -304,9 +306,9 @@ TEST_F(SampleOps, MakeLooppointIsRefusedTooCloseToTheStart) {
   current().loopPoint = 499;
   current().endPoint = 1000;
   state.crossfadeFrames = 500;
-  const EditReport r = MakeLoopPoint(engine, state);
+  const EditReport r = MakeLoopPoint(door);
   ASSERT_TRUE(r.message);
-  EXPECT_EQ(r.message->caption, "Bummer");
+  EXPECT_EQ(r.message->caption, kBummerCaption);
   EXPECT_EQ(
       r.message->text,
       "You need to set the looppoint further from the beginning of the sample or specify a lower number of "
@@ -336,21 +338,21 @@ TEST_F(SampleOps, LoopPointSearchesFindTheNextProbableLoopAndStayInside) {
       {SearchDirection::left, 699},  // 710 is not close enough to start a match
   };
   for (const Step& s : steps) {
-    const EditReport r = SearchLoopPoint(engine, s.direction);
-    EXPECT_EQ(r.help, 137);
+    const EditReport r = SearchLoopPoint(door, s.direction);
+    EXPECT_EQ(r.help, kHelpSearchLoop);
     EXPECT_FALSE(r.message);
     EXPECT_EQ(current().loopPoint, s.want);
   }
-  const EditReport r = SearchLoopPoint(engine, SearchDirection::left);
+  const EditReport r = SearchLoopPoint(door, SearchDirection::left);
   ASSERT_TRUE(r.message);
-  EXPECT_EQ(r.help, 137);
-  EXPECT_EQ(*r.message,
-            (UserMessage{"Bummer", "Search past the sample boundary. No more looppoint found to the left",
-                         MessageIcon::warning}));
+  EXPECT_EQ(r.help, kHelpSearchLoop);
+  EXPECT_EQ(*r.message, (UserMessage{kBummerCaption,
+                                     "Search past the sample boundary. No more looppoint found to the left",
+                                     MessageIcon::warning}));
   EXPECT_EQ(current().loopPoint, 699);
 
   for (int i = 0; i < 6; ++i) frames()[size_t(i)] = 0;
-  SearchLoopPoint(engine, SearchDirection::left);
+  SearchLoopPoint(door, SearchDirection::left);
   EXPECT_EQ(current().loopPoint, 0);  // the walk left the sample at -1
   EXPECT_EQ(CheckEditedSong(song), "");
 }
@@ -365,41 +367,41 @@ TEST_F(SampleOps, PointsAreClampedAfterEveryChange) {
     int help;
   };
   const Case cases[] = {
-      {SamplePoint::start, false, 500, 0, 0, 1000, 500, 143},
-      {SamplePoint::start, false, 5000, 0, 0, 1000, 872, 143},
-      {SamplePoint::start, false, -5, 10, 0, 1000, 0, 143},
-      {SamplePoint::start, false, 900, 0, 0, 900, 772, 143},
-      {SamplePoint::loop, false, 950, 0, 0, 1000, 872, 128},
-      {SamplePoint::end, false, 2000, 0, 0, 500, 1000, 125},
-      {SamplePoint::end, false, 10, 0, 0, 1000, 128, 125},
-      {SamplePoint::end, false, 10, 300, 500, 1000, 628, 125},
-      {SamplePoint::end, false, 10, 500, 300, 1000, 628, 125},
-      {SamplePoint::end, true, 16, 0, 0, 500, 1000, 133},
-      {SamplePoint::end, true, 0, 0, 0, 1000, 128, 133},
-      {SamplePoint::start, true, 16, 0, 0, 1000, 872, 135},  // F, clamped down to end - 128
-      {SamplePoint::start, true, 1, 0, 0, 1000, 62, 135},    // 1000 / 16 truncated
-      {SamplePoint::loop, true, 8, 0, 0, 1000, 500, 134},
+      {SamplePoint::start, false, 500, 0, 0, 1000, 500, kHelpStartPoint},
+      {SamplePoint::start, false, 5000, 0, 0, 1000, 872, kHelpStartPoint},
+      {SamplePoint::start, false, -5, 10, 0, 1000, 0, kHelpStartPoint},
+      {SamplePoint::start, false, 900, 0, 0, 900, 772, kHelpStartPoint},
+      {SamplePoint::loop, false, 950, 0, 0, 1000, 872, kHelpLoopPoint},
+      {SamplePoint::end, false, 2000, 0, 0, 500, 1000, kHelpEndPoint},
+      {SamplePoint::end, false, 10, 0, 0, 1000, 128, kHelpEndPoint},
+      {SamplePoint::end, false, 10, 300, 500, 1000, 628, kHelpEndPoint},
+      {SamplePoint::end, false, 10, 500, 300, 1000, 628, kHelpEndPoint},
+      {SamplePoint::end, true, 16, 0, 0, 500, 1000, kHelpEndSixteenth},
+      {SamplePoint::end, true, 0, 0, 0, 1000, 128, kHelpEndSixteenth},
+      {SamplePoint::start, true, 16, 0, 0, 1000, 872, kHelpStartSixteenth},  // F, clamped down to end - 128
+      {SamplePoint::start, true, 1, 0, 0, 1000, 62, kHelpStartSixteenth},    // 1000 / 16 truncated
+      {SamplePoint::loop, true, 8, 0, 0, 1000, 500, kHelpLoopSixteenth},
   };
   for (const Case& c : cases) {
     current().startPoint = c.start;
     current().loopPoint = c.loop;
     current().endPoint = c.end;
-    const EditReport r = c.sixteenths ? SetSamplePointSixteenth(engine, c.point, c.value)
-                                      : SetSamplePoint(engine, c.point, c.value);
+    const EditReport r = c.sixteenths ? SetSamplePointSixteenth(door, c.point, c.value)
+                                      : SetSamplePoint(door, c.point, c.value);
     const int32_t got = c.point == SamplePoint::start  ? current().startPoint
                         : c.point == SamplePoint::loop ? current().loopPoint
                                                        : current().endPoint;
     EXPECT_EQ(got, c.want) << int(c.point) << " " << c.sixteenths << " " << c.value;
     EXPECT_EQ(r.help, c.help);
   }
-  EXPECT_FALSE(SetSamplePointSixteenth(engine, SamplePoint::end, 17).changed);
+  EXPECT_FALSE(SetSamplePointSixteenth(door, SamplePoint::end, 17).changed);
 }
 
 TEST_F(SampleOps, PointsOfAShortSampleNeverGoNegative) {
   Frames(Ramp(0, 100));
-  SetSamplePoint(engine, SamplePoint::start, 50);
-  SetSamplePoint(engine, SamplePoint::loop, 50);
-  SetSamplePoint(engine, SamplePoint::end, 50);
+  SetSamplePoint(door, SamplePoint::start, 50);
+  SetSamplePoint(door, SamplePoint::loop, 50);
+  SetSamplePoint(door, SamplePoint::end, 50);
   EXPECT_EQ(current().startPoint, 0);
   EXPECT_EQ(current().loopPoint, 0);
   EXPECT_EQ(current().endPoint, 100);
@@ -407,11 +409,11 @@ TEST_F(SampleOps, PointsOfAShortSampleNeverGoNegative) {
 }
 
 TEST_F(SampleOps, LoopFlagsAreSetOnTheCurrentInstrument) {
-  EXPECT_EQ(SetLoopFlag(engine, true).help, 127);
-  EXPECT_EQ(SetBidirLoopFlag(engine, true).help, 122);
+  EXPECT_EQ(SetLoopFlag(door, true).help, kHelpLoopFlag);
+  EXPECT_EQ(SetBidirLoopFlag(door, true).help, kHelpBidirLoop);
   EXPECT_EQ(current().loopFlg, 1);
   EXPECT_EQ(current().bidirLoopFlg, 1);
-  SetLoopFlag(engine, false);
+  SetLoopFlag(door, false);
   EXPECT_EQ(current().loopFlg, 0);
   EXPECT_EQ(current().bidirLoopFlg, 1);
 }
@@ -422,7 +424,7 @@ TEST_F(SampleOps, ChoosingASharedSampleShowsItWholeAndResetsThePoints) {
   in.loopFlg = in.bidirLoopFlg = 1;
   state.sampleSelection = {1, 2};
   state.previousSelection = {3, 4};
-  EXPECT_EQ(ChooseSharedSample(engine, state, 1).help, 150);
+  EXPECT_EQ(ChooseSharedSample(door, 1).help, kHelpSharedSample);
   EXPECT_EQ(in.sharedSample, 1);
   EXPECT_EQ(in.startPoint, 0);
   EXPECT_EQ(in.loopPoint, 0);
@@ -435,9 +437,9 @@ TEST_F(SampleOps, ChoosingASharedSampleShowsItWholeAndResetsThePoints) {
   EXPECT_TRUE(state.previousSelection.None());
   EXPECT_EQ(CheckEditedSong(song), "");
 
-  EXPECT_FALSE(ChooseSharedSample(engine, state, 3).changed);  // Instrument 3 has no sample
+  EXPECT_FALSE(ChooseSharedSample(door, 3).changed);  // Instrument 3 has no sample
   EXPECT_EQ(in.sharedSample, 1);
-  EXPECT_EQ(ChooseSharedSample(engine, state, 0).help, 150);
+  EXPECT_EQ(ChooseSharedSample(door, 0).help, kHelpSharedSample);
   EXPECT_EQ(in.sharedSample, 0);
   EXPECT_EQ(in.endPoint, 0);
   EXPECT_EQ(state.viewEnd, 0);

@@ -6,14 +6,19 @@
 #include <atomic>
 #include <functional>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "edit/arrangement_ops.h"
+#include "edit/instrument_ops.h"
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
+#include "edit/sample_load.h"
+#include "edit/sample_ops.h"
 #include "edit/song_door.h"
 #include "edit/song_fields.h"
+#include "edit/wave_ops.h"
 #include "files/song_file.h"
 
 namespace sonimox {
@@ -25,7 +30,28 @@ struct Context {
   LayoutPoint songCursor;
   int snapValue = 64, layoutScroll = 0, newPatternLength = 64, entryInstrument = 0;
   int copyFrom = 0;  // the pattern copied before a paste
+  SampleSelection selection;
+  int mixPercent = 50, amplifyPercent = 100, crossfadeFrames = 500;
 };
+
+// Frames made from two numbers, the same in the live session and the replay.
+std::vector<int16_t> Frames(int seed, size_t count) {
+  std::vector<int16_t> v(count);
+  for (size_t k = 0; k < count; ++k) v[k] = int16_t(int((k + 1) * size_t(seed + 7) * 131 % 60001) - 30000);
+  return v;
+}
+
+// Every Instrument's points lie inside the sample it plays: no voice reads past its end.
+std::string PointsInside(const Song& song) {
+  for (int i = 0; i < song.InstrumentCount(); ++i) {
+    const Instrument& in = song.Instr(i);
+    const int frames = PlayedFrames(song, i);
+    if (in.endPoint < 0 || in.endPoint > frames || in.startPoint < 0 || in.startPoint > in.endPoint ||
+        in.loopPoint < 0 || in.loopPoint > in.endPoint)
+      return "instrument " + std::to_string(i) + " has points outside its sample";
+  }
+  return {};
+}
 
 struct Session {
   Song song;
@@ -38,6 +64,12 @@ struct Session {
     NewSong(engine);
     InstallDefaultArpeggioTables(song);
     for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    for (int i : {0, 1}) {
+      song.Instr(i).sampleData = Frames(i, 2000 + 500 * size_t(i));
+      song.Instr(i).endPoint = song.Instr(i).SampleFrames();
+    }
+    song.Instr(2).sharedSample = 1;
+    song.Instr(2).endPoint = 2000;
   }
   void Apply(const Context& c) {
     EngineLock hold(engine.lock);
@@ -51,6 +83,10 @@ struct Session {
     editor.layoutScroll = c.layoutScroll;
     editor.newPatternLength = c.newPatternLength;
     editor.entryInstrument = std::min(c.entryInstrument, song.InstrumentCount());
+    editor.sampleSelection = c.selection;
+    editor.mixPercent = c.mixPercent;
+    editor.amplifyPercent = c.amplifyPercent;
+    editor.crossfadeFrames = c.crossfadeFrames;
     UpdateLayoutSelection(song, editor);
   }
 };
@@ -86,9 +122,9 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
   std::vector<std::vector<Recorded>> done, undone;
   for (int n = 0; n < 3000; ++n) {
     SCOPED_TRACE(testing::Message() << "operation " << n);
-    const int which = pick(0, 25);
-    if (which >= 23) {
-      const bool undo = which != 25;
+    const int which = pick(0, 49);
+    if (which >= 44) {
+      const bool undo = which < 48;
       const UndoReport r = undo ? Undo(live.door) : Redo(live.door);
       auto& from = undo ? done : undone;
       auto& to = undo ? undone : done;
@@ -111,6 +147,11 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
       c.newPatternLength = 8 * pick(1, 8);
       c.entryInstrument = pick(0, s.InstrumentCount());
       c.copyFrom = pick(0, s.PatternCount() - 1);
+      c.selection.selStart = pick(-1, 3000);
+      c.selection.selEnd = c.selection.selStart < 0 ? -1 : c.selection.selStart + pick(0, 1500);
+      c.mixPercent = pick(1, 99);
+      c.amplifyPercent = pick(20, 500);
+      c.crossfadeFrames = pick(20, 300);
       Op op;
       const int a = pick(0, 300), b = pick(0, 300), d = pick(0, 3);
       switch (which) {
@@ -153,6 +194,75 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
             StepValue(x.door, {SongField(a % kSongFieldCount), b % 16}, b % 2 ? 1 : -1);
           };
           break;
+        case 23: op = [](Session& x) { NewInstrument(x.door); }; break;
+        case 24: op = [yes](Session& x) { DeleteInstrument(x.door, yes); }; break;
+        case 25:
+          op = [a](Session& x) { RenameInstrument(x.door, std::string("i").append(std::to_string(a))); };
+          break;
+        case 26:
+          op = [a, b, d](Session& x) {
+            // Noise draws from the engine's generator, which the ticking engine draws from too.
+            EngineLock hold(x.engine.lock);
+            x.engine.random.Seed(uint32_t(b));
+            x.editor.waveClipboard = PresetWaves()[size_t(d + 3)].points;
+            ApplyWaveOperation(x.door, WaveOperation(a % (int(WaveOperation::mixed) + 1)));
+          };
+          break;
+        case 27: op = [a](Session& x) { LoadPresetWave(x.door, a % kPresetWaveCount); }; break;
+        case 28:
+          op = [a, b](Session& x) {
+            BeginWaveStroke(x.door);
+            for (int k = 0; k <= b % 20; ++k)
+              SetWavePoint(x.door, (a + 7 * k) % 260, WavePointValue((b + 13 * k) % 256));
+            EndWaveStroke(x.door);
+          };
+          break;
+        case 29: op = [](Session& x) { CutSample(x.door); }; break;
+        case 30:
+          op = [a, b](Session& x) {
+            x.editor.sampleClipboard = Frames(a, size_t(b % 200));
+            PasteSample(x.door);
+          };
+          break;
+        case 31:
+          op = [a, b](Session& x) {
+            x.editor.sampleClipboard = Frames(a, size_t(b * 3));
+            MixInSample(x.door);
+          };
+          break;
+        case 32: op = [](Session& x) { ZeroSample(x.door); }; break;
+        case 33: op = [](Session& x) { ReverseSample(x.door); }; break;
+        case 34: op = [](Session& x) { AverageSample(x.door); }; break;
+        case 35: op = [](Session& x) { AmplifySample(x.door); }; break;
+        case 36: op = [](Session& x) { MakeLoopPoint(x.door); }; break;
+        case 37: op = [d](Session& x) { SearchLoopPoint(x.door, SearchDirection(d % 2)); }; break;
+        case 38: op = [a, d](Session& x) { SetSamplePoint(x.door, SamplePoint(d % 3), a * 10); }; break;
+        case 39:
+          op = [b, d](Session& x) { StepSamplePoint(x.door, SamplePoint(d % 3), b % 2 ? 1 : -1); };
+          break;
+        case 40:
+          op = [a, d](Session& x) { SetSamplePointSixteenth(x.door, SamplePoint(d % 3), a % 17); };
+          break;
+        case 41:
+          op = [a, d](Session& x) {
+            if (d % 2)
+              SetLoopFlag(x.door, a % 2 == 1);
+            else
+              SetBidirLoopFlag(x.door, a % 2 == 1);
+          };
+          break;
+        case 42:
+          op = [a](Session& x) { ChooseSharedSample(x.door, a % (x.song.InstrumentCount() + 1)); };
+          break;
+        case 43:
+          op = [a, b, yes](Session& x) {
+            if (a % 3 == 0)
+              DeleteSample(x.door, yes);
+            else
+              LoadSampleFrames(x.door, x.song.currentInstrument, Frames(b, size_t(b * 13)),
+                               "s" + std::to_string(b));
+          };
+          break;
         default:  // typing a cell
           op = [a, b, d](Session& x) {
             EditStep step(x.door, "cell");
@@ -177,6 +287,7 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
     }
     EngineLock hold(live.engine.lock);
     ASSERT_EQ(CheckSongInvariants(live.song), "");
+    ASSERT_EQ(PointsInside(live.song), "");
     for (const Subsong& sub : live.song.subsongs)
       ASSERT_FALSE(sub.songLoop && sub.loopBar == sub.endBar && sub.loopRow == sub.endRow);
   }

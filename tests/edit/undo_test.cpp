@@ -1,26 +1,32 @@
-// Undo and redo through the door: each family of operations undoes to the bytes it started from and
-// redoes to its result; runs of "-"/"+" are one step; restores re-apply what the engine derives;
-// the history keeps its memory budget.
+// Undo and redo through the door: each family of operations undoes to the bytes (and sample data) it
+// started from and redoes to its result; runs of "-"/"+" and wave strokes are one step; restores
+// re-apply what the engine derives; the history keeps its memory budget.
 #include "edit/song_door.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "edit/arrangement_ops.h"
+#include "edit/instrument_ops.h"
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
 #include "edit/replace_song.h"
+#include "edit/sample_load.h"
+#include "edit/sample_ops.h"
 #include "edit/song_fields.h"
+#include "edit/wave_ops.h"
 #include "edit_fixture.h"
 #include "files/song_file.h"
 
 namespace sonimox {
 namespace {
 
-// A Song with patterns, layouts and Instruments to change.
+// A Song with patterns, layouts and Instruments to change: Instrument 1 has a sample of 3000 frames
+// that Instrument 3 shares, Instrument 2 has none; the instrument editor shows a sine.
 struct UndoSong : EditFixture {
   UndoSong() {
     Instruments(3);
@@ -32,8 +38,30 @@ struct UndoSong : EditFixture {
     song.CurrentSubsong().layout[0][0] = {2, 64};
     song.CurrentSubsong().layout[1][3] = {3, 32};
     song.CurrentSubsong().endBar = 4;
+
+    GiveSample(0, 3000);
+    for (size_t k = 0; k < 3000; ++k) song.Instr(0).sampleData[k] = int16_t(int(k * 37 % 2001) - 1000);
+    song.Instr(0).loopPoint = 1200;
+    song.Instr(0).endPoint = 2800;
+    Instrument& sharer = song.Instr(2);
+    sharer.sharedSample = 1;
+    sharer.startPoint = 100;
+    sharer.loopPoint = 2000;
+    sharer.endPoint = 2900;
+    sharer.loopFlg = 1;
+    song.Instr(0).waves[2] = PresetWaves()[6].points;  // SINE
+    state.currentWave = 2;
+    state.waveClipboard = PresetWaves()[3].points;  // SQUARE
+    state.sampleClipboard = {5000, -5000, 7, 9, 11};
+    engine.lastNoteChannel = 1;
   }
   std::vector<uint8_t> Bytes() const { return SongFileImage(song); }
+  std::vector<std::vector<int16_t>> Samples() const {
+    std::vector<std::vector<int16_t>> all;
+    for (const auto& in : song.instruments) all.push_back(in->sampleData);
+    return all;
+  }
+  void Select(int start, int end) { state.sampleSelection = {start, end}; }
   AskYesNo yes = [](const UserMessage&) { return true; };
 };
 
@@ -46,7 +74,7 @@ TEST_F(UndoTest, EachOperationUndoesToTheBytesBeforeAndRedoesToItsResult) {
     std::function<void(UndoSong&)> op;
     std::function<void(UndoSong&)> setup = [](UndoSong&) {};  // before the bytes are taken
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"insert entry",
        [](UndoSong& t) {
          t.state.songCursor = {100, 20};
@@ -112,24 +140,130 @@ TEST_F(UndoTest, EachOperationUndoesToTheBytesBeforeAndRedoesToItsResult) {
        }},
       {"reset wave", [](UndoSong& t) { SetValue(t.door, {SongField::resetWave, 9}, 0); }},
       {"arpeggio step", [](UndoSong& t) { SetValue(t.door, {SongField::arpeggioStep, 3}, -20); }},
+      // Instruments.
+      {"new instrument", [](UndoSong& t) { NewInstrument(t.door); }},
+      {"rename instrument", [](UndoSong& t) { RenameInstrument(t.door, "Lead"); }},
+      {"delete a shared and used instrument", [](UndoSong& t) { DeleteInstrument(t.door, t.yes); }},
+      {"delete the instrument between",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 1;
+         DeleteInstrument(t.door, t.yes);
+       }},
+      // Waves.
+      {"preset wave", [](UndoSong& t) { LoadPresetWave(t.door, 4); }},
+      {"draw wave",
+       [](UndoSong& t) {
+         BeginWaveStroke(t.door);
+         for (int x = 40; x < 90; ++x) SetWavePoint(t.door, x, WavePointValue(x));
+         EndWaveStroke(t.door);
+       }},
+      // Samples.
+      {"cut",
+       [](UndoSong& t) {
+         t.Select(500, 2900);
+         CutSample(t.door);
+       }},
+      {"cut nearly all (padded)",
+       [](UndoSong& t) {
+         t.Select(50, 3000);
+         CutSample(t.door);
+       }},
+      {"cut all through a sharer",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 2;
+         t.Select(0, 3000);
+         CutSample(t.door);
+       }},
+      {"paste insert",
+       [](UndoSong& t) {
+         t.Select(1000, 1000);
+         PasteSample(t.door);
+       }},
+      {"paste over",
+       [](UndoSong& t) {
+         t.Select(10, 13);
+         PasteSample(t.door);
+       }},
+      {"paste a new sample",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 1;
+         PasteSample(t.door);
+       }},
+      {"mix in",
+       [](UndoSong& t) {
+         t.Select(3, 30);
+         MixInSample(t.door);
+       }},
+      {"zero",
+       [](UndoSong& t) {
+         t.Select(100, 200);
+         ZeroSample(t.door);
+       }},
+      {"reverse through a sharer",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 2;
+         t.Select(0, 2999);
+         ReverseSample(t.door);
+       }},
+      {"average",
+       [](UndoSong& t) {
+         t.Select(7, 700);
+         AverageSample(t.door);
+       }},
+      {"amplify",
+       [](UndoSong& t) {
+         t.state.amplifyPercent = 300;
+         t.Select(0, 3000);
+         AmplifySample(t.door);
+       }},
+      {"make looppoint", [](UndoSong& t) { MakeLoopPoint(t.door); }},
+      {"search looppoint", [](UndoSong& t) { SearchLoopPoint(t.door, SearchDirection::right); }},
+      {"start point", [](UndoSong& t) { SetSamplePoint(t.door, SamplePoint::start, 333); }},
+      {"end point stepped", [](UndoSong& t) { StepSamplePoint(t.door, SamplePoint::end, -1); }},
+      {"loop sixteenth", [](UndoSong& t) { SetSamplePointSixteenth(t.door, SamplePoint::loop, 3); }},
+      {"loop flag", [](UndoSong& t) { SetLoopFlag(t.door, true); }},
+      {"bidirectional flag", [](UndoSong& t) { SetBidirLoopFlag(t.door, true); }},
+      {"share a sample",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 1;
+         ChooseSharedSample(t.door, 1);
+       }},
+      {"stop sharing",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 2;
+         DeleteSample(t.door, t.yes);
+       }},
+      {"delete a shared sample", [](UndoSong& t) { DeleteSample(t.door, t.yes); }},
+      {"load a shorter sample",
+       [](UndoSong& t) { LoadSampleFrames(t.door, 0, std::vector<int16_t>(700, 3), "/samples/short.wav"); }},
+      {"load into a sharer",
+       [](UndoSong& t) { LoadSampleFrames(t.door, 2, std::vector<int16_t>(5000, -3), "/samples/long.wav"); }},
   };
+  // Every wave transform and the wave clipboard.
+  for (int op = 0; op <= int(WaveOperation::mixed); ++op)
+    cases.push_back({"wave operation", [op](UndoSong& t) { ApplyWaveOperation(t.door, WaveOperation(op)); }});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UndoSong t;
     c.setup(t);
     t.door.history.Clear();
     const std::vector<uint8_t> before = t.Bytes();
+    const std::vector<std::vector<int16_t>> samplesBefore = t.Samples();
     c.op(t);
     const std::vector<uint8_t> after = t.Bytes();
+    const std::vector<std::vector<int16_t>> samplesAfter = t.Samples();
     ASSERT_NE(after, before) << "the operation changed nothing";
-    ASSERT_TRUE(t.door.history.CanUndo());
+    ASSERT_EQ(t.door.history.UndoCount(), 1u) << "one operation, one step";
+    EXPECT_EQ(CheckEditedSong(t.song), "");
     const UndoReport undone = Undo(t.door);
     EXPECT_FALSE(undone.label.empty());
     EXPECT_EQ(t.Bytes(), before);
-    EXPECT_EQ(CheckSongInvariants(t.song), "");
+    EXPECT_EQ(t.Samples(), samplesBefore);
+    EXPECT_EQ(CheckEditedSong(t.song), "");
     Redo(t.door);
     EXPECT_EQ(t.Bytes(), after);
-    EXPECT_EQ(CheckSongInvariants(t.song), "");
+    EXPECT_EQ(t.Samples(), samplesAfter);
+    EXPECT_EQ(CheckEditedSong(t.song), "");
     EXPECT_FALSE(t.door.history.CanRedo());
   }
 }
@@ -293,6 +427,124 @@ TEST_F(UndoTest, ALongSampleEditedManyTimesStaysWithinTheBudget) {
   EXPECT_LT(door.history.UndoCount(), 10u);
   Undo(door);
   EXPECT_EQ(song.Instr(0).sampleData[0], 199);
+}
+
+// The acceptance case with a real operation: Reverse on nearly all of a 10 MB sample, 200 times.
+TEST_F(UndoTest, ALongSampleReversedTwoHundredTimesStaysWithinTheBudget) {
+  constexpr int kFrames = 5 * 1024 * 1024;  // 10 MB
+  GiveSample(0, kFrames);
+  std::vector<int16_t> beforeLast;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 199) beforeLast = song.Instr(0).sampleData;
+    Select(i, kFrames - 1 - i);
+    ASSERT_EQ(ReverseSample(door).help, kHelpSampleReversed);
+    ASSERT_LE(door.history.Bytes(), door.history.Budget()) << i;
+  }
+  EXPECT_GE(door.history.UndoCount(), 2u);
+  const std::vector<int16_t> last = song.Instr(0).sampleData;
+  EXPECT_EQ(Undo(door).label, "Reverse");
+  EXPECT_TRUE(song.Instr(0).sampleData == beforeLast);
+  Redo(door);
+  EXPECT_TRUE(song.Instr(0).sampleData == last);
+}
+
+TEST_F(UndoTest, AnEditOfAFewFramesOfALongSampleCostsOnlyThoseFrames) {
+  GiveSample(0, 1 << 20);
+  Select(1000, 1100);
+  ZeroSample(door);
+  Select(5000, 5100);
+  CutSample(door);  // the clipboard gets the frames, the step only what the Song lost
+  state.sampleClipboard.assign(50, 9);
+  Select(7000, 7000);
+  PasteSample(door);
+  ASSERT_EQ(door.history.UndoCount(), 3u);
+  EXPECT_LT(door.history.Bytes(), size_t(8192));
+}
+
+TEST_F(UndoTest, AWaveStrokeIsOneStepAndItsUndoIsHeardAtOnce) {
+  const Wave sine = song.Instr(0).waves[2];
+  BeginWaveStroke(door);
+  for (int x = 0; x < 256; x += 2) SetWavePoint(door, x, WavePointValue(255 - x));
+  SetWavePoint(door, 256, 1);  // outside the wave: ignored
+  SetWavePoint(door, -1, 1);
+  EXPECT_EQ(engine.channels[1].workWaves[2][10], WavePointValue(245));  // heard while drawing
+  EXPECT_EQ(EndWaveStroke(door).changed, true);
+  const Wave drawn = song.Instr(0).waves[2];
+  EXPECT_EQ(drawn[10], WavePointValue(245));
+  EXPECT_EQ(drawn[11], sine[11]);
+  EXPECT_EQ(door.history.UndoCount(), 1u);
+
+  const UndoReport undone = Undo(door);
+  EXPECT_EQ(undone.label, "Draw wave");
+  EXPECT_EQ(song.Instr(0).waves[2], sine);
+  EXPECT_EQ(engine.channels[1].workWaves[2], sine);  // the sounding note plays the restored wave
+  Redo(door);
+  EXPECT_EQ(song.Instr(0).waves[2], drawn);
+  EXPECT_EQ(engine.channels[1].workWaves[2], drawn);
+
+  // A stroke that sets a point to what it held records nothing.
+  BeginWaveStroke(door);
+  SetWavePoint(door, 3, drawn[3]);
+  EXPECT_FALSE(EndWaveStroke(door).changed);
+  EXPECT_EQ(door.history.UndoCount(), 1u);
+}
+
+TEST_F(UndoTest, NoLockIsHeldBetweenTheEventsOfAStroke) {
+  BeginWaveStroke(door);
+  SetWavePoint(door, 5, 1000);
+  bool free = false;
+  std::thread audio([&] {
+    free = engine.lock.try_lock();
+    if (free) engine.lock.unlock();
+  });
+  audio.join();
+  EXPECT_TRUE(free);
+  EndWaveStroke(door);
+}
+
+TEST_F(UndoTest, StrokesBeginByThemselvesAndEndBeforeAnythingElse) {
+  const Wave sine = song.Instr(0).waves[2];
+  SetWavePoint(door, 1, 100);  // a move with the button held but no press seen
+  BeginWaveStroke(door);        // ends the first stroke
+  SetWavePoint(door, 2, 200);
+  EndWaveStroke(door);
+  EXPECT_EQ(door.history.UndoCount(), 2u);
+  EXPECT_FALSE(EndWaveStroke(door).changed);  // nothing open
+
+  // An undo during a stroke undoes the stroke so far; drawing on begins a new one.
+  BeginWaveStroke(door);
+  SetWavePoint(door, 7, 700);
+  EXPECT_EQ(Undo(door).label, "Draw wave");
+  EXPECT_EQ(song.Instr(0).waves[2][7], sine[7]);
+  SetWavePoint(door, 8, 800);
+  EXPECT_TRUE(EndWaveStroke(door).changed);
+  EXPECT_EQ(door.history.UndoCount(), 3u);
+
+  // Another edit during a stroke records the stroke first: deleting the Instrument drawn on
+  // leaves a history that undoes to the wave as it was.
+  song.currentInstrument = 1;
+  const Wave second = song.Instr(1).waves[2];
+  BeginWaveStroke(door);
+  SetWavePoint(door, 9, 900);
+  DeleteInstrument(door, yes);
+  SetWavePoint(door, 10, 1000);  // on the Instrument now shown
+  EndWaveStroke(door);
+  EXPECT_EQ(Undo(door).label, "Draw wave");
+  EXPECT_EQ(Undo(door).label, "Delete instrument");
+  EXPECT_EQ(Undo(door).label, "Draw wave");
+  EXPECT_EQ(song.Instr(1).waves[2], second);
+  EXPECT_EQ(CheckEditedSong(song), "");
+}
+
+TEST_F(UndoTest, StepsOfOneSamplePointAreOneRun) {
+  const int32_t end = song.Instr(0).endPoint;
+  for (int i = 0; i < 5; ++i) StepSamplePoint(door, SamplePoint::end, -1);
+  EXPECT_EQ(song.Instr(0).endPoint, end - 5);
+  StepSamplePoint(door, SamplePoint::loop, +1);
+  EXPECT_EQ(door.history.UndoCount(), 2u);
+  Undo(door);
+  Undo(door);
+  EXPECT_EQ(song.Instr(0).endPoint, end);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/help_ids.h"
 #include "edit_fixture.h"
 
 namespace sonimox {
@@ -31,31 +32,31 @@ TEST_F(WaveOps, PointwiseOperationsRoundAndWrapExactly) {
     int help;
   };
   const Case cases[] = {
-      {WaveOperation::louder, 900, 1000, 76},
-      {WaveOperation::louder, 32767, 32767, 76},
-      {WaveOperation::louder, 30000, 32767, 76},
-      {WaveOperation::louder, -32768, -32767, 76},
-      {WaveOperation::louder, -5, -5, 76},
-      {WaveOperation::louder, 1, 1, 76},
-      {WaveOperation::softer, 1000, 900, 77},
-      {WaveOperation::softer, -5, -4, 77},
-      {WaveOperation::softer, 1, 0, 77},
-      {WaveOperation::softer, -32768, -29491, 77},
-      {WaveOperation::flipY, -32768, -32768, 74},
-      {WaveOperation::flipY, 32767, -32767, 74},
-      {WaveOperation::flipY, 5, -5, 74},
-      {WaveOperation::scrollUp, 0, -256, 115},
-      {WaveOperation::scrollUp, -32768, 32512, 115},
-      {WaveOperation::scrollDown, 32767, -32513, 116},
-      {WaveOperation::mixed, -1, -1, 120},
-      {WaveOperation::mixed, 1, 0, 120},
-      {WaveOperation::mixed, -3, -2, 120},
-      {WaveOperation::mixed, 3, 1, 120},
-      {WaveOperation::paste, 1234, 0, 79},  // nothing copied yet: the clipboard holds zeros
+      {WaveOperation::louder, 900, 1000, kHelpWaveLouder},
+      {WaveOperation::louder, 32767, 32767, kHelpWaveLouder},
+      {WaveOperation::louder, 30000, 32767, kHelpWaveLouder},
+      {WaveOperation::louder, -32768, -32767, kHelpWaveLouder},
+      {WaveOperation::louder, -5, -5, kHelpWaveLouder},
+      {WaveOperation::louder, 1, 1, kHelpWaveLouder},
+      {WaveOperation::softer, 1000, 900, kHelpWaveSofter},
+      {WaveOperation::softer, -5, -4, kHelpWaveSofter},
+      {WaveOperation::softer, 1, 0, kHelpWaveSofter},
+      {WaveOperation::softer, -32768, -29491, kHelpWaveSofter},
+      {WaveOperation::flipY, -32768, -32768, kHelpWaveFlippedY},
+      {WaveOperation::flipY, 32767, -32767, kHelpWaveFlippedY},
+      {WaveOperation::flipY, 5, -5, kHelpWaveFlippedY},
+      {WaveOperation::scrollUp, 0, -256, kHelpWaveScrolledUp},
+      {WaveOperation::scrollUp, -32768, 32512, kHelpWaveScrolledUp},
+      {WaveOperation::scrollDown, 32767, -32513, kHelpWaveScrolledDown},
+      {WaveOperation::mixed, -1, -1, kHelpWaveMixed},
+      {WaveOperation::mixed, 1, 0, kHelpWaveMixed},
+      {WaveOperation::mixed, -3, -2, kHelpWaveMixed},
+      {WaveOperation::mixed, 3, 1, kHelpWaveMixed},
+      {WaveOperation::paste, 1234, 0, kHelpWavePasted},  // nothing copied yet: the clipboard holds zeros
   };
   for (const Case& c : cases) {
     wave() = Filled(c.in);
-    const EditReport r = ApplyWaveOperation(engine, state, c.op);
+    const EditReport r = ApplyWaveOperation(door, c.op);
     EXPECT_EQ(r.help, c.help) << int(c.op) << " " << c.in;
     EXPECT_EQ(wave(), Filled(c.out)) << int(c.op) << " " << c.in;
     EXPECT_EQ(working(), wave()) << "published, op " << int(c.op);
@@ -66,26 +67,26 @@ TEST_F(WaveOps, LouderThenSofterDoesNotRestoreEveryPoint) {
   wave().fill(0);
   wave()[0] = 900;
   wave()[1] = 1;
-  ApplyWaveOperation(engine, state, WaveOperation::louder);
-  ApplyWaveOperation(engine, state, WaveOperation::softer);
+  ApplyWaveOperation(door, WaveOperation::louder);
+  ApplyWaveOperation(door, WaveOperation::softer);
   EXPECT_EQ(wave()[0], 900);
   EXPECT_EQ(wave()[1], 0);
 }
 
 TEST_F(WaveOps, ScrollUpWrapsAroundAfter128Steps) {
   wave().fill(0);
-  for (int i = 0; i < 128; ++i) ApplyWaveOperation(engine, state, WaveOperation::scrollUp);
+  for (int i = 0; i < 128; ++i) ApplyWaveOperation(door, WaveOperation::scrollUp);
   EXPECT_EQ(wave(), Filled(-32768));
-  ApplyWaveOperation(engine, state, WaveOperation::scrollUp);
+  ApplyWaveOperation(door, WaveOperation::scrollUp);
   EXPECT_EQ(wave(), Filled(32512));
 }
 
 TEST_F(WaveOps, DownsampleOfSawStretchesAndAverages) {
-  ASSERT_EQ(LoadPresetWave(engine, state, 4).help, 70);  // SAW: 256 i - 32767
+  ASSERT_EQ(LoadPresetWave(door, 4).help, kHelpWavePreset);  // SAW: 256 i - 32767
   const Wave saw = wave();
   ASSERT_EQ(saw[1], 256 - 32767);
-  const EditReport r = ApplyWaveOperation(engine, state, WaveOperation::downsample);
-  EXPECT_EQ(r.help, 68);
+  const EditReport r = ApplyWaveOperation(door, WaveOperation::downsample);
+  EXPECT_EQ(r.help, kHelpWaveDownsampled);
   EXPECT_FALSE(WantsFullWaveRefresh(WaveOperation::downsample));
   EXPECT_TRUE(WantsFullWaveRefresh(WaveOperation::upsample));
   for (int j = 0; j < 128; ++j) EXPECT_EQ(wave()[size_t(2 * j)], saw[size_t(j)]) << j;
@@ -96,14 +97,14 @@ TEST_F(WaveOps, DownsampleOfSawStretchesAndAverages) {
 }
 
 TEST_F(WaveOps, UpsampleThenDownsampleKeepsOnlyTheEvenPoints) {
-  LoadPresetWave(engine, state, 6);  // SINE
+  LoadPresetWave(door, 6);  // SINE
   const Wave sine = wave();
-  ApplyWaveOperation(engine, state, WaveOperation::upsample);
+  ApplyWaveOperation(door, WaveOperation::upsample);
   for (int i = 0; i < 128; ++i) {
     EXPECT_EQ(wave()[size_t(i)], sine[size_t(2 * i)]);
     EXPECT_EQ(wave()[size_t(128 + i)], sine[size_t(2 * i)]);
   }
-  ApplyWaveOperation(engine, state, WaveOperation::downsample);
+  ApplyWaveOperation(door, WaveOperation::downsample);
   for (int j = 0; j < 128; ++j) EXPECT_EQ(wave()[size_t(2 * j)], sine[size_t(2 * j)]);
   EXPECT_EQ(wave()[1], (sine[0] + sine[2]) / 2);
   EXPECT_NE(wave(), sine);
@@ -118,13 +119,13 @@ TEST_F(WaveOps, RotationsAndMirrorsMovePoints) {
     int16_t first, second, last;
   };
   const Case cases[] = {
-      {WaveOperation::scrollLeft, 80, 1, 2, 0},
-      {WaveOperation::scrollRight, 81, 255, 0, 254},
-      {WaveOperation::flipX, 75, 255, 254, 0},
+      {WaveOperation::scrollLeft, kHelpWaveScrolledLeft, 1, 2, 0},
+      {WaveOperation::scrollRight, kHelpWaveScrolledRight, 255, 0, 254},
+      {WaveOperation::flipX, kHelpWaveFlippedX, 255, 254, 0},
   };
   for (const Case& c : cases) {
     wave() = ramp;
-    EXPECT_EQ(ApplyWaveOperation(engine, state, c.op).help, c.help);
+    EXPECT_EQ(ApplyWaveOperation(door, c.op).help, c.help);
     EXPECT_EQ(wave()[0], c.first) << int(c.op);
     EXPECT_EQ(wave()[1], c.second) << int(c.op);
     EXPECT_EQ(wave()[255], c.last) << int(c.op);
@@ -132,12 +133,12 @@ TEST_F(WaveOps, RotationsAndMirrorsMovePoints) {
 }
 
 TEST_F(WaveOps, FlipYTwiceRestoresAnyWave) {
-  LoadPresetWave(engine, state, 7);
+  LoadPresetWave(door, 7);
   wave()[17] = -32768;
   wave()[18] = 32767;
   const Wave before = wave();
-  ApplyWaveOperation(engine, state, WaveOperation::flipY);
-  ApplyWaveOperation(engine, state, WaveOperation::flipY);
+  ApplyWaveOperation(door, WaveOperation::flipY);
+  ApplyWaveOperation(door, WaveOperation::flipY);
   EXPECT_EQ(wave(), before);
 }
 
@@ -145,7 +146,7 @@ TEST_F(WaveOps, SmoothUsesTheAlreadySmoothedLeftNeighbourAndTruncates) {
   for (int16_t spike : {int16_t(1024), int16_t(-1024)}) {
     wave().fill(0);
     wave()[10] = spike;
-    EXPECT_EQ(ApplyWaveOperation(engine, state, WaveOperation::smooth).help, 82);
+    EXPECT_EQ(ApplyWaveOperation(door, WaveOperation::smooth).help, kHelpWaveSmoothed);
     EXPECT_EQ(wave()[0], 0);
     EXPECT_EQ(wave()[9], spike / 2);
     // 10 averages the new 9 with 0, and so on down; truncation toward zero ends at 1 or -1.
@@ -168,7 +169,7 @@ TEST_F(WaveOps, NoiseMovesEachPointByTheEnginesRandomNumbersLimited) {
   wave()[0] = 32767;
   wave()[1] = -32768;
   const Wave before = wave();
-  EXPECT_EQ(ApplyWaveOperation(engine, state, WaveOperation::noise).help, 78);
+  EXPECT_EQ(ApplyWaveOperation(door, WaveOperation::noise).help, kHelpWaveNoise);
   for (int i = 0; i < 256; ++i) {
     const int moved = before[size_t(i)] + (replay.Next() & 511) - 256;
     EXPECT_EQ(wave()[size_t(i)], std::clamp(moved, -32767, 32767)) << i;
@@ -178,26 +179,26 @@ TEST_F(WaveOps, NoiseMovesEachPointByTheEnginesRandomNumbersLimited) {
 }
 
 TEST_F(WaveOps, CopyPasteAndMixUseTheClipboardAndCopyPublishesNothing) {
-  LoadPresetWave(engine, state, 3);  // SQUARE
+  LoadPresetWave(door, 3);  // SQUARE
   working().fill(7);
-  EXPECT_EQ(CopyWave(engine, state).help, 83);
+  EXPECT_EQ(CopyWave(door).help, kHelpWaveCopied);
   EXPECT_EQ(state.waveClipboard, PresetWaves()[3].points);
   EXPECT_EQ(working(), Filled(7));  // Copy leaves the working wave alone
 
   state.currentWave = 0;
-  ApplyWaveOperation(engine, state, WaveOperation::paste);
+  ApplyWaveOperation(door, WaveOperation::paste);
   EXPECT_EQ(song.Instr(0).waves[0], PresetWaves()[3].points);
   EXPECT_EQ(engine.channels[5].workWaves[0], PresetWaves()[3].points);
 
   song.Instr(0).waves[0].fill(1);
-  ApplyWaveOperation(engine, state, WaveOperation::mixed);
+  ApplyWaveOperation(door, WaveOperation::mixed);
   EXPECT_EQ(song.Instr(0).waves[0][0], (1 - 32767) >> 1);
   EXPECT_EQ(song.Instr(0).waves[0][200], (1 + 32767) >> 1);
 }
 
 TEST_F(WaveOps, PublishingTouchesOnlyTheLastNoteChannelsWorkingWave) {
   SoundChannel(2);
-  ApplyWaveOperation(engine, state, WaveOperation::scrollDown);
+  ApplyWaveOperation(door, WaveOperation::scrollDown);
   for (int c = 0; c < kChannels; ++c)
     for (int w = 0; w < kWaves; ++w) {
       const Wave& ww = engine.channels[size_t(c)].workWaves[size_t(w)];
@@ -208,12 +209,12 @@ TEST_F(WaveOps, PublishingTouchesOnlyTheLastNoteChannelsWorkingWave) {
 
 TEST_F(WaveOps, PresetsAreTheNineWaves) {
   for (int n = 0; n < kPresetWaveCount; ++n) {
-    EXPECT_EQ(LoadPresetWave(engine, state, n).help, 70);
+    EXPECT_EQ(LoadPresetWave(door, n).help, kHelpWavePreset);
     EXPECT_EQ(wave(), PresetWaves()[size_t(n)].points) << n;
     EXPECT_EQ(working(), wave());
   }
   wave().fill(5);
-  EXPECT_FALSE(LoadPresetWave(engine, state, 9).changed);
+  EXPECT_FALSE(LoadPresetWave(door, 9).changed);
   EXPECT_EQ(wave(), Filled(5));
 }
 
