@@ -1,4 +1,5 @@
-// Wave transforms, presets, the wave clipboard and publishing to the last note's channel.
+// Wave transforms, presets, the wave clipboard, drawing strokes and publishing to the last note's
+// channel.
 #include "edit/wave_ops.h"
 
 #include <algorithm>

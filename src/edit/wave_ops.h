@@ -1,5 +1,6 @@
-// The instrument editor's wave operations: transforms of one 256-point wave, the presets and the
-// one-wave clipboard, and publishing the edited wave to the channel that played the last note.
+// The instrument editor's wave operations: transforms of one 256-point wave, the presets, the
+// one-wave clipboard, drawing with the mouse, and publishing the edited wave to the channel that
+// played the last note.
 #pragma once
 
 #include "edit/edit_report.h"

@@ -218,5 +218,25 @@ TEST_F(WaveOps, PresetsAreTheNineWaves) {
   EXPECT_EQ(wave(), Filled(5));
 }
 
+TEST_F(WaveOps, DrawingSetsThePointFromTheRowAndTheLastNotesWorkingWave) {
+  EXPECT_EQ(WavePointValue(0), -32640);  // the top row: the most negative value
+  EXPECT_EQ(WavePointValue(255), 32640);
+  EXPECT_EQ(WavePointValue(128), 128);
+  EXPECT_EQ(WavePointValue(-40), -32640);  // rows are limited to the display
+  EXPECT_EQ(WavePointValue(300), 32640);
+  wave().fill(0);
+  BeginWaveStroke(door);
+  SetWavePoint(door, 0, WavePointValue(0));
+  SetWavePoint(door, 255, WavePointValue(255));
+  SetWavePoint(door, 256, 1);  // outside the wave: nothing
+  EndWaveStroke(door);
+  Wave want = Filled(0);
+  want[0] = -32640;
+  want[255] = 32640;
+  EXPECT_EQ(wave(), want);
+  EXPECT_EQ(working(), want);
+  EXPECT_EQ(engine.channels[4].workWaves[3], Filled(0));
+}
+
 }  // namespace
 }  // namespace sonimox
