@@ -82,6 +82,23 @@ TEST_F(SampleLoad, LoadingIntoASharerEndsItsSharingAndTheSourceKeepsItsSample) {
   EXPECT_EQ(CheckEditedSong(song), "");
 }
 
+// A loader that ran out of memory hands over no frames: the Instrument is left without a sample of
+// its own and nothing shares the one it had.
+TEST_F(SampleLoad, NoFramesLeaveTheInstrumentWithoutASampleAndEndItsSharings) {
+  LoadSampleFrames(door, 0, {}, "/home/me/huge.wav");
+  EXPECT_FALSE(song.Instr(0).HasSample());
+  EXPECT_EQ(song.Instr(0).endPoint, 0);
+  for (int i : {1, 2}) {
+    EXPECT_EQ(song.Instr(i).sharedSample, 0) << i;
+    EXPECT_EQ(song.Instr(i).endPoint, 0) << i;
+  }
+  EXPECT_EQ(CheckEditedSong(song), "");
+  Undo(door);
+  EXPECT_EQ(song.Instr(0).SampleFrames(), 10000);
+  EXPECT_EQ(song.Instr(2).sharedSample, 1);
+  EXPECT_EQ(song.Instr(2).endPoint, 9900);
+}
+
 TEST_F(SampleLoad, AnInstrumentThatIsNotThereChangesNothing) {
   const std::vector<uint8_t> before = SongFileImage(song);
   for (int index : {-1, 4}) EXPECT_FALSE(LoadSampleFrames(door, index, {1, 2, 3}, "x").changed);
