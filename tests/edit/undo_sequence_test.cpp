@@ -260,7 +260,7 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
               DeleteSample(x.door, yes);
             else
               LoadSampleFrames(x.door, x.song.currentInstrument, Frames(b, size_t(b * 13)),
-                               "s" + std::to_string(b));
+                               std::string("s").append(std::to_string(b)));
           };
           break;
         default:  // typing a cell
