@@ -1,12 +1,11 @@
-// Fuzzes the zipped-song load end to end: unpacking into a temporary directory, choosing the
-// song, loading it. Nothing may be left behind and the working directory must not change.
+// Fuzzes the zipped-song read end to end: unpacking into a temporary directory, choosing the
+// song, reading it. Nothing may be left behind and the working directory must not change.
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
-#include "engine/engine.h"
 #include "files/song_file.h"
 
 namespace fs = std::filesystem;
@@ -24,12 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
   }
   sonimox::Song song;
-  sonimox::PlaybackEngine engine(song);
   sonimox::SongLoadOptions options;
   options.tempParent = (work / "temp").string();
   options.maxUnpackedBytes = 8u << 20;  // keeps the runs fast; the bound itself is what is tested
-  const int code = sonimox::LoadSong(engine, archive, options).code;
+  const int code = sonimox::ReadSongFile(archive, song, options).code;
   if (code < 0 || code > 7) std::abort();
+  // A failed read leaves the target as it was: here, empty.
+  if (code != sonimox::kSongLoaded && !song.subsongs.empty()) std::abort();
   if (!fs::is_empty(work / "temp") || fs::current_path() != cwd) std::abort();
   return 0;
 }

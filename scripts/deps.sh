@@ -4,6 +4,7 @@
 SONIMOX_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libzip-dev
+  libcli11-dev
   libsdl2-dev
   librtmidi-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev

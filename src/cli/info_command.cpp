@@ -229,61 +229,37 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
 
 namespace {
 
-constexpr const char* kHelp =
-    "Usage: sonimox-cli info SONG [--json]\n"
-    "\n"
+constexpr const char* kDescription =
     "Show what a Sonimox song (.sms, or a .zip holding one) holds: its version and counts, each\n"
     "Subsong (name, tempo, groove, channels, start, loop and end positions, song loop, and how\n"
     "long it plays until its end position or its first loop), each Instrument (name, wave or\n"
     "sample, frames) and the pattern names. SONG may also be a Digital Mugician module (.dmu),\n"
-    "shown as the tracker's Import button converts it.\n"
-    "\n"
-    "Options:\n"
-    "      --json  print the same as one JSON object\n"
-    "  -h, --help  show this help and exit\n"
-    "\n"
-    "Exit status: 0 on success, 1 on a usage error, 2 when SONG cannot be loaded.\n";
+    "shown as the tracker's Import button converts it.";
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "sonimox-cli info: %s\nTry 'sonimox-cli info --help'.\n", message.c_str());
-  return kExitUsage;
-}
+constexpr const char* kNotes = "Exit status: 0 on success, 1 on a usage error, 2 when SONG cannot be loaded.";
 
-int RunInfo(const std::vector<std::string>& args) {
-  OptionParser p(args);
+struct InfoOptions {
+  std::string song;
   bool json = false;
-  std::vector<std::string> positional;
-  while (!p.Done()) {
-    std::string value;
-    if (p.Flag("-h", "--help")) {
-      std::fputs(kHelp, stdout);
-      return kExitOk;
-    } else if (p.Flag(nullptr, "--json")) {
-      json = true;
-    } else if (p.Positional(value)) {
-      positional.push_back(value);
-    } else if (!p.Done()) {
-      return Usage(p.Error());
-    }
-  }
-  if (positional.empty()) return Usage("no SONG given");
-  if (positional.size() > 1) return Usage("more than one SONG given: '" + positional[1] + "'");
-  const std::string& path = positional[0];
-  Song song;
-  PlaybackEngine engine(song);
-  NewSong(engine);
-  std::string error;
-  if (!LoadSongForCli(path, engine, error)) {
-    std::fprintf(stderr, "sonimox-cli info: cannot load '%s':\n%s\n", path.c_str(), error.c_str());
-    return kExitLoad;
-  }
-  const std::string text = json ? SongInfoJson(song, path) : SongInfoText(song, path);
+};
+
+int Info(const InfoOptions& o) {
+  CliSong s;
+  if (!LoadSongForCommand("info", o.song, s)) return kExitLoad;
+  const std::string text = o.json ? SongInfoJson(s.song, o.song) : SongInfoText(s.song, o.song);
   std::fputs(text.c_str(), stdout);
   return kExitOk;
 }
 
-const CliCommand kInfo("info", "show the Subsongs, Instruments and patterns of a song", RunInfo);
-
 }  // namespace
+
+CommandRun DefineInfo(CLI::App& command) {
+  auto o = std::make_shared<InfoOptions>();
+  command.description(kDescription);
+  command.footer(kNotes);
+  AddSongArgument(command, o->song, "SONG", "the song to describe");
+  command.add_flag("--json", o->json, "print the same as one JSON object");
+  return [o] { return Info(*o); };
+}
 
 }  // namespace sonimox::cli

@@ -1,9 +1,9 @@
-// Loading a song for sonimox-cli: a .sms file, a .zip holding one, or a Digital Mugician module,
-// as the tracker loads or imports it.
+// Reading a song for sonimox-cli, and the take-over through the door.
 #include "cli/song_source.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 
 #include "files/dmu_import.h"
@@ -16,8 +16,7 @@ namespace {
 bool EndsWithDmu(const std::string& path) {
   if (path.size() < 4) return false;
   std::string tail = path.substr(path.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(tail.begin(), tail.end(), tail.begin(), [](unsigned char c) { return char(std::tolower(c)); });
   return tail == ".dmu";
 }
 
@@ -30,33 +29,34 @@ bool LooksLikeModule(const std::string& path) {
   return in.gcount() == sizeof head && IsMugicianModule(head, sizeof head);
 }
 
+// Reads the file into `song`; the tracker's message on failure, empty on success.
+UserMessage Read(const std::string& path, SongKinds kinds, Song& song) {
+  if (kinds == SongKinds::moduleOnly || LooksLikeModule(path)) {
+    const int code = ReadMugicianFile(path, song);
+    return code == kMugicianOk ? UserMessage{} : MugicianResultMessage(code, path);
+  }
+  const SongLoadResult result = ReadSongFile(path, song);
+  return SongLoadMessage(result.code);
+}
+
 }  // namespace
 
-bool LoadSongForCli(const std::string& path, PlaybackEngine& engine, std::string& error) {
-  if (LooksLikeModule(path)) {
-    // The Import button: the song is replaced, pattern 1 and Subsong 1 chosen, the first
-    // Subsong's channels in use, also after a failure (which leaves a new empty song).
-    const int code = ImportMugician(engine, path);
-    if (code != kMugicianOk) {
-      error = MugicianResultMessage(code, path);
-      return false;
-    }
-    return true;
-  }
-  EngineLock hold(engine.lock);
-  // The tracker's load command: release the song, default arpeggio tables, load.
-  FreeSong(engine.song);
-  InstallDefaultArpeggioTables(engine.song);
-  const SongLoadResult result = LoadSong(engine, path);
-  Song& song = engine.song;
-  song.currentPattern = 1;
-  song.currentSubsong = 0;
-  if (song.subsongs[0].channelCount == 0) song.subsongs[0].channelCount = 4;
-  engine.channelsInUse = song.subsongs[0].channelCount;
-  if (result.code != kSongLoaded) {
-    error = std::string(SongLoadMessage(result.code).text);
+CliSong::CliSong(const MakeOutput& makeOutput)
+    : sound(makeOutput ? makeOutput(engine) : std::make_unique<EngineOnlySoundOutput>()),
+      door(engine, editor, *sound) {
+  ReplaceWithNewSong(door);
+}
+
+bool LoadSongForCommand(const std::string& command, const std::string& path, CliSong& target, SongKinds kinds,
+                        const ReplaceOptions& options) {
+  Song song;
+  const UserMessage failure = Read(path, kinds, song);
+  if (!failure.Empty()) {
+    std::fprintf(stderr, "sonimox-cli %s: cannot load '%s':\n%s\n", command.c_str(), path.c_str(),
+                 failure.text.c_str());
     return false;
   }
+  ReplaceSong(target.door, std::move(song), options);
   return true;
 }
 

@@ -39,14 +39,14 @@ int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options) {
   return RestartSound(door.sound, engine, now.subsongs.front().channelCount, false);
 }
 
-void ReplaceWithNewSong(SongDoor& door) {
+int ReplaceWithNewSong(SongDoor& door, const ReplaceOptions& options) {
   Song fresh;
   NewSong(fresh);
   InstallDefaultArpeggioTables(fresh);
   EngineLock hold(door.engine.lock);
   door.engine.rowTicks = 8;
   door.engine.globalVolume = 256;
-  ReplaceSong(door, std::move(fresh), ReplaceOptions{.restartSound = false});
+  return ReplaceSong(door, std::move(fresh), options);
 }
 
 }  // namespace sonimox

@@ -20,8 +20,9 @@ struct ReplaceOptions {
 int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options = {});
 
 // A new default Song, as program start and Clear All build it: the default arpeggio tables, the
-// engine's tick and volume defaults. Replaces through ReplaceSong without a sound restart.
-void ReplaceWithNewSong(SongDoor& door);
+// engine's tick and volume defaults. Replaces through ReplaceSong, by default without a sound
+// restart (a failed or cancelled Load Song or Import restarts it). Returns ReplaceSong's code.
+int ReplaceWithNewSong(SongDoor& door, const ReplaceOptions& options = {.restartSound = false});
 
 // The editors' shared selections as program start sets them: keyboard base note 84, entryInstrument
 // 0, first wave and effect slot, layoutScroll 0, song cursor (0, 0) and no selected entry.

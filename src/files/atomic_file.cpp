@@ -1,4 +1,4 @@
-// Streamed temporary-file-and-rename writing.
+// Temporary-file-and-rename writing.
 #include "files/atomic_file.h"
 
 #include <fcntl.h>
@@ -8,13 +8,15 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <string>
 
 namespace sonimox {
 
-bool AtomicFileWriter::Open() {
+FileWriteResult AtomicFileWriter::Open() {
   Discard();
+  failed_ = true;
+  // A directory (or no name at all) at the target cannot be replaced by a document.
+  struct stat st {};
+  if (path_.empty() || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return FileWriteResult::cannotCreate;
   // A fresh name beside the target, created with the usual document permissions (the process's
   // umask applies), never replacing anything that exists.
   static std::atomic<unsigned> counter{0};
@@ -23,9 +25,13 @@ bool AtomicFileWriter::Open() {
     fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd_ < 0 && errno != EEXIST) break;
   }
-  failed_ = fd_ < 0;
-  if (failed_) temp_.clear();
-  return !failed_;
+  if (fd_ < 0) {
+    const int error = errno;
+    temp_.clear();
+    return error == ENOSPC || error == EDQUOT ? FileWriteResult::writeError : FileWriteResult::cannotCreate;
+  }
+  failed_ = false;
+  return FileWriteResult::ok;
 }
 
 bool AtomicFileWriter::Write(const uint8_t* data, size_t size) {
@@ -43,18 +49,19 @@ bool AtomicFileWriter::Write(const uint8_t* data, size_t size) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
+FileWriteResult AtomicFileWriter::Commit() {
   if (fd_ < 0 || failed_) {
     Discard();
-    return false;
+    return FileWriteResult::writeError;
   }
-  bool ok = ::fsync(fd_) == 0;
-  if (::close(fd_) != 0) ok = false;
+  FileWriteResult result = ::fsync(fd_) == 0 ? FileWriteResult::ok : FileWriteResult::writeError;
+  if (::close(fd_) != 0) result = FileWriteResult::writeError;
   fd_ = -1;
-  if (ok && std::rename(temp_.c_str(), path_.c_str()) != 0) ok = false;
-  if (!ok) ::unlink(temp_.c_str());
+  if (result == FileWriteResult::ok && std::rename(temp_.c_str(), path_.c_str()) != 0)
+    result = FileWriteResult::cannotCreate;
+  if (result != FileWriteResult::ok) ::unlink(temp_.c_str());
   temp_.clear();
-  return ok;
+  return result;
 }
 
 void AtomicFileWriter::Discard() {
@@ -62,6 +69,13 @@ void AtomicFileWriter::Discard() {
   fd_ = -1;
   if (!temp_.empty()) ::unlink(temp_.c_str());
   temp_.clear();
+}
+
+FileWriteResult WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
+  AtomicFileWriter file(path);
+  if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok) return opened;
+  if (!file.Write(data, size)) return FileWriteResult::writeError;
+  return file.Commit();
 }
 
 }  // namespace sonimox

@@ -1,13 +1,11 @@
-// Bounded byte reading, byte writing, whole-file reads and atomic writes.
+// Bounded byte reading, byte writing and whole-file reads.
 #include "files/byte_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace sonimox {
@@ -168,44 +166,6 @@ FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out,
 
 FileReadResult ReadFilePrefix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes) {
   return ReadFile(path, out, maxBytes, true);
-}
-
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size) {
-  return WriteFileAtomicallyResult(path, data, size) == FileWriteResult::ok;
-}
-
-FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t* data, size_t size) {
-  // A directory (or nothing at all) at the target cannot be replaced by a document.
-  struct stat st {};
-  if (path.empty() || (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return FileWriteResult::cannotCreate;
-  // A fresh name beside the target, created with the usual document permissions (the process's
-  // umask applies), never replacing anything that exists.
-  std::string temp;
-  int fd = -1;
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temp = path + ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return errno == ENOSPC || errno == EDQUOT ? FileWriteResult::writeError : FileWriteResult::cannotCreate;
-  size_t done = 0;
-  FileWriteResult result = FileWriteResult::ok;
-  while (done < size) {
-    const ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      result = FileWriteResult::writeError;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (result == FileWriteResult::ok && ::fsync(fd) != 0) result = FileWriteResult::writeError;
-  if (::close(fd) != 0 && result == FileWriteResult::ok) result = FileWriteResult::writeError;
-  if (result == FileWriteResult::ok && std::rename(temp.c_str(), path.c_str()) != 0)
-    result = FileWriteResult::cannotCreate;
-  if (result != FileWriteResult::ok) ::unlink(temp.c_str());
-  return result;
 }
 
 }  // namespace sonimox

@@ -1,5 +1,5 @@
-// Bounded reading and writing of little- and big-endian byte images, whole-file reads and
-// atomic whole-file writes. Every read is checked against the bytes that remain.
+// Bounded reading and writing of little- and big-endian byte images, and whole-file reads. Every
+// read is checked against the bytes that remain. Files are written by files/atomic_file.h.
 #pragma once
 
 #include <cstddef>
@@ -70,20 +70,5 @@ enum class FileReadResult { ok, cannotOpen, tooLarge, readError };
 FileReadResult ReadWholeFile(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
 // Reads at most the first maxBytes of a file (never tooLarge).
 FileReadResult ReadFilePrefix(const std::string& path, std::vector<uint8_t>& out, size_t maxBytes);
-
-enum class FileWriteResult { ok, cannotCreate, writeError };
-
-// Writes the bytes to a temporary file beside `path` and renames it over `path` only when every
-// byte was written and flushed; on failure the old file is left as it was. Returns success.
-bool WriteFileAtomically(const std::string& path, const uint8_t* data, size_t size);
-// The same, telling a file that cannot be created (bad name or place) from one that cannot be
-// written completely (disk full, I/O error).
-FileWriteResult WriteFileAtomicallyResult(const std::string& path, const uint8_t* data, size_t size);
-inline FileWriteResult WriteFileAtomicallyResult(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return WriteFileAtomicallyResult(path, bytes.data(), bytes.size());
-}
-inline bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return WriteFileAtomically(path, bytes.data(), bytes.size());
-}
 
 }  // namespace sonimox

@@ -305,22 +305,22 @@ struct Converter {
 
 }  // namespace
 
-std::string MugicianResultMessage(int code, const std::string& path) {
+UserMessage MugicianResultMessage(int code, const std::string& path) {
   switch (code) {
     case kMugicianOk:
       return {};
     case kMugicianNotModule:
-      return "The file is not a valid Digital Mugician File";
+      return Bummer("The file is not a valid Digital Mugician File");
     case kMugicianBadHeader:
-      return "Header information seems invalid";
+      return Bummer("Header information seems invalid");
     case kMugicianReadError:
-      return "Load error occured";
+      return Bummer("Load error occured");
     case kMugicianNoMemory:
-      return "Memory allocation failed. Please free up some resources and try again.";
+      return Bummer("Memory allocation failed. Please free up some resources and try again.");
     case kMugicianCannotOpen:
-      return "Couldn't open the file " + path;
+      return Bummer("Couldn't open the file " + path);
   }
-  return "Unknown error";
+  return Bummer("Unknown error");
 }
 
 bool IsMugicianModule(const uint8_t* image, size_t length) {
@@ -348,52 +348,26 @@ int ConvertMugician(const uint8_t* image, size_t length, Song& song) {
   } catch (const std::bad_alloc&) {
     return kMugicianNoMemory;
   }
-  song.currentSubsong = 0;
-  song.currentPattern = 1;
-  song.currentInstrument = 0;
   return kMugicianOk;
 }
 
-int ImportMugician(PlaybackEngine& engine, const std::string& path) {
-  EngineLock hold(engine.lock);
-  StopSong(engine);
-  Song& song = engine.song;
-  FreeSong(song);
-  InstallDefaultArpeggioTables(song);
-
-  int code = kMugicianOk;
-  std::vector<uint8_t> image;
+int ReadMugicianFile(const std::string& path, Song& out) {
   try {
+    std::vector<uint8_t> image;
     switch (ReadWholeFile(path, image, kMaxModuleBytes)) {
-      case FileReadResult::ok:
-        break;
-      case FileReadResult::cannotOpen:
-        code = kMugicianCannotOpen;
-        break;
-      case FileReadResult::tooLarge:
-        code = kMugicianNoMemory;
-        break;
-      case FileReadResult::readError:
-        code = kMugicianReadError;
-        break;
+      case FileReadResult::ok: break;
+      case FileReadResult::cannotOpen: return kMugicianCannotOpen;
+      case FileReadResult::tooLarge: return kMugicianNoMemory;
+      case FileReadResult::readError: return kMugicianReadError;
     }
-  } catch (const std::bad_alloc&) {
-    code = kMugicianNoMemory;
-  }
-  if (code == kMugicianOk) {
+    Song song;
     InstallDefaultArpeggioTables(song);
-    code = ConvertMugician(image.data(), image.size(), song);
+    const int code = ConvertMugician(image.data(), image.size(), song);
+    if (code == kMugicianOk) out = std::move(song);
+    return code;
+  } catch (const std::bad_alloc&) {
+    return kMugicianNoMemory;
   }
-  if (code != kMugicianOk) {
-    FreeSong(song);
-    NewSong(engine);
-  }
-  song.currentPattern = 1;
-  song.currentSubsong = 0;
-  if (song.subsongs[0].channelCount == 0) song.subsongs[0].channelCount = 4;
-  engine.channelsInUse = song.subsongs[0].channelCount;
-  ResetChannels(engine);
-  return code;
 }
 
 }  // namespace sonimox

@@ -1,8 +1,9 @@
-// The instrument file (.smi): save, load with the version 1234 conversion, append.
+// The instrument file (.smi): save, and read with the version 1234 conversion.
 #include "files/instrument_file.h"
 
 #include <new>
 
+#include "files/atomic_file.h"
 #include "files/byte_io.h"
 #include "files/records.h"
 #include "model/record_layout.h"
@@ -24,7 +25,7 @@ InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string
   const Instrument& in = *song.instruments[size_t(index)];
   if (in.sharedSample != 0) return kInstrumentSharedSample;
   try {
-    return WriteFileAtomicallyResult(path, InstrumentFileImage(in)) == FileWriteResult::ok ? kInstrumentOk
+    return WriteFileAtomically(path, InstrumentFileImage(in)) == FileWriteResult::ok ? kInstrumentOk
                                                                                             : kInstrumentCannotSave;
   } catch (const std::bad_alloc&) {
     return kInstrumentCannotSave;
@@ -59,7 +60,7 @@ InstrumentFileCode ReadInstrumentImage(const uint8_t* data, size_t size, Instrum
   return code;
 }
 
-InstrumentFileCode LoadInstrument(Song& song, const std::string& path) {
+InstrumentFileCode ReadInstrumentFile(const std::string& path, Instrument& out) {
   try {
     std::vector<uint8_t> bytes;
     const FileReadResult read = ReadWholeFile(path, bytes, kMaxInstrumentFileBytes);
@@ -71,30 +72,25 @@ InstrumentFileCode LoadInstrument(Song& song, const std::string& path) {
                                                                                  : kInstrumentCannotLoad;
     }
     if (read != FileReadResult::ok) return kInstrumentCannotLoad;
-    auto in = std::make_unique<Instrument>();
-    const InstrumentFileCode code = ReadInstrumentImage(bytes.data(), bytes.size(), *in);
-    if (code != kInstrumentOk && code != kInstrumentNoSampleMemory) return code;
-    song.instruments.reserve(song.instruments.size() + 1);
-    song.instruments.push_back(std::move(in));
-    song.currentInstrument = song.InstrumentCount() - 1;
-    return code;
+    return ReadInstrumentImage(bytes.data(), bytes.size(), out);
   } catch (const std::bad_alloc&) {
     return kInstrumentCannotLoad;
   }
 }
 
-FileMessage InstrumentFileMessage(InstrumentFileCode code) {
+UserMessage InstrumentFileMessage(InstrumentFileCode code) {
   switch (code) {
     case kInstrumentSharedSample:
       return {kConfirmCaption,
               "This instrument uses shared sample data so I can't save the instrument.\nYou can only save these "
-              "instruments by saving the total song!"};
-    case kInstrumentCannotSave: return {kFileCaption, "Couldn't save instrument"};
-    case kInstrumentCannotLoad: return {kFileCaption, "Couldn't load instrument"};
+              "instruments by saving the total song!",
+              MessageIcon::warning};
+    case kInstrumentCannotSave: return Bummer("Couldn't save instrument");
+    case kInstrumentCannotLoad: return Bummer("Couldn't load instrument");
     case kInstrumentWrongVersion:
-      return {kFileCaption,
-              "The instrument isn't saved with a compatible version of Sonimox or is not saved with Sonimox at all"};
-    case kInstrumentNoSampleMemory: return {kFileCaption, "Couldn't allocate memory for the sampledata"};
+      return Bummer(
+          "The instrument isn't saved with a compatible version of Sonimox or is not saved with Sonimox at all");
+    case kInstrumentNoSampleMemory: return Bummer("Couldn't allocate memory for the sampledata");
     default: return {};
   }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_message.h"
 #include "model/song.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -16,7 +16,7 @@ enum InstrumentFileCode : int {
   kInstrumentCannotSave = 2,       // the file cannot be created or written
   kInstrumentCannotLoad = 3,       // the file cannot be opened or read, or ends early
   kInstrumentWrongVersion = 4,     // the first two bytes are not 1234 or 1235
-  kInstrumentNoSampleMemory = 5,   // appended, but without its sample frames
+  kInstrumentNoSampleMemory = 5,   // read, but without its sample frames
 };
 
 // Largest instrument file read.
@@ -26,6 +26,7 @@ inline constexpr size_t kMaxInstrumentFileBytes = (size_t(1) << 30) + 8712;
 std::vector<uint8_t> InstrumentFileImage(const Instrument& in);
 
 // Saves Instrument `index` of the Song. Refused before anything is written when it shares a sample.
+// The caller holds the engine lock.
 InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path);
 
 // Parses an instrument file image. Version 1234 records get their old sample fields replaced
@@ -33,11 +34,11 @@ InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string
 // holds the Instrument without sample frames.
 InstrumentFileCode ReadInstrumentImage(const uint8_t* data, size_t size, Instrument& out);
 
-// Appends the file's Instrument to the Song and makes it current (also on
-// kInstrumentNoSampleMemory, without sample frames); on any other failure nothing is added.
-// Call with the engine lock held.
-InstrumentFileCode LoadInstrument(Song& song, const std::string& path);
+// Load Instr's file work: reads the instrument file at `path` into `out` (also on
+// kInstrumentNoSampleMemory, then without sample frames); on any other failure `out` is left as it
+// was. Appending it to the Song is AddLoadedInstrument's.
+InstrumentFileCode ReadInstrumentFile(const std::string& path, Instrument& out);
 
-FileMessage InstrumentFileMessage(InstrumentFileCode code);
+UserMessage InstrumentFileMessage(InstrumentFileCode code);
 
 }  // namespace sonimox

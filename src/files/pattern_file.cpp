@@ -1,9 +1,10 @@
-// The pattern file (.smp): save the current pattern, append a loaded one.
+// The pattern file (.smp): save a pattern, read one.
 #include "files/pattern_file.h"
 
 #include <algorithm>
 #include <new>
 
+#include "files/atomic_file.h"
 #include "files/byte_io.h"
 #include "model/record_layout.h"
 
@@ -32,7 +33,7 @@ PatternFileCode SavePattern(const Song& song, int pattern, const std::string& pa
       song.patterns.size() < size_t(pattern + 1) * kPatternRows)
     return kPatternCannotSave;
   try {
-    return WriteFileAtomicallyResult(path, PatternFileImage(song, pattern)) == FileWriteResult::ok
+    return WriteFileAtomically(path, PatternFileImage(song, pattern)) == FileWriteResult::ok
                ? kPatternOk
                : kPatternCannotSave;
   } catch (const std::bad_alloc&) {
@@ -60,30 +61,27 @@ PatternFileCode ReadPatternImage(const uint8_t* data, size_t size, std::vector<P
   return kPatternOk;
 }
 
-PatternFileCode LoadPattern(Song& song, const std::string& path) {
+PatternFileCode ReadPatternFile(const std::string& path, std::vector<PatternCell>& cells, std::string& name) {
   try {
     std::vector<uint8_t> bytes;
     if (ReadWholeFile(path, bytes, kMaxPatternFileBytes) != FileReadResult::ok) return kPatternCannotLoad;
-    std::vector<PatternCell> cells;
-    std::string name;
-    const PatternFileCode code = ReadPatternImage(bytes.data(), bytes.size(), cells, name);
+    std::vector<PatternCell> readCells;
+    std::string readName;
+    const PatternFileCode code = ReadPatternImage(bytes.data(), bytes.size(), readCells, readName);
     if (code != kPatternOk) return code;
-    song.patterns.reserve(song.patterns.size() + cells.size());
-    song.patternNames.reserve(song.patternNames.size() + 1);
-    song.patterns.insert(song.patterns.end(), cells.begin(), cells.end());
-    song.patternNames.push_back(std::move(name));
-    song.currentPattern = song.PatternCount() - 1;
+    cells = std::move(readCells);
+    name = std::move(readName);
     return kPatternOk;
   } catch (const std::bad_alloc&) {
     return kPatternCannotLoad;
   }
 }
 
-FileMessage PatternFileMessage(PatternFileCode code) {
+UserMessage PatternFileMessage(PatternFileCode code) {
   switch (code) {
-    case kPatternCannotSave: return {kFileCaption, "Couldn't save pattern"};
-    case kPatternCannotLoad: return {kFileCaption, "Couldn't load pattern"};
-    case kPatternNotValid: return {kFileCaption, "Pattern isn't valid..."};
+    case kPatternCannotSave: return Bummer("Couldn't save pattern");
+    case kPatternCannotLoad: return Bummer("Couldn't load pattern");
+    case kPatternNotValid: return Bummer("Pattern isn't valid...");
     default: return {};
   }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_message.h"
 #include "model/song.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -28,10 +28,10 @@ PatternFileCode SavePattern(const Song& song, int pattern, const std::string& pa
 PatternFileCode ReadPatternImage(const uint8_t* data, size_t size, std::vector<PatternCell>& cells,
                                  std::string& name);
 
-// Appends the file's pattern at the end of the Song's list and makes it current; on failure
-// nothing is added. Call with the engine lock held.
-PatternFileCode LoadPattern(Song& song, const std::string& path);
+// Load's file work: reads the pattern file at `path` into `cells` and `name`; on failure they are
+// left as they were. Appending the pattern to the Song is AddLoadedPattern's.
+PatternFileCode ReadPatternFile(const std::string& path, std::vector<PatternCell>& cells, std::string& name);
 
-FileMessage PatternFileMessage(PatternFileCode code);
+UserMessage PatternFileMessage(PatternFileCode code);
 
 }  // namespace sonimox

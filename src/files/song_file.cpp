@@ -7,6 +7,7 @@
 #include <cctype>
 #include <new>
 
+#include "files/atomic_file.h"
 #include "files/byte_io.h"
 #include "files/records.h"
 #include "files/zip_song.h"
@@ -173,10 +174,6 @@ int ParseSong(ByteReader& r, Song& song, SongLoadResult& result) {
   if (!r.Bytes(song.arpeggioTables.data(), kArpeggioBytes)) return kSongCorrupt;
 
   h.version = kSongVersion;  // the records are now in this version's layout
-  if (song.subsongs[0].channelCount == 0) song.subsongs[0].channelCount = 4;
-  song.currentSubsong = 0;
-  song.currentPattern = 1;
-  song.currentInstrument = 0;
   CountDanglingReferences(song, result);
   return kSongLoaded;
 }
@@ -187,7 +184,7 @@ int16_t PeekVersion(const std::string& path, bool& ok) {
   return ok ? GetI16(head.data()) : 0;
 }
 
-SongLoadResult LoadSongFile(const std::string& path, Song& song) {
+SongLoadResult ReadPlainSongFile(const std::string& path, Song& song) {
   SongLoadResult result;
   std::vector<uint8_t> bytes;
   try {
@@ -226,29 +223,17 @@ SongLoadResult ReadSongImage(const uint8_t* data, size_t size, Song& out) {
   return result;
 }
 
-SongLoadResult LoadSong(PlaybackEngine& engine, const std::string& path, const SongLoadOptions& options) {
-  EngineLock hold(engine.lock);
-  SongLoadResult result;
-  {
-    // The archive's temporary directory is removed when this scope ends, whatever the outcome.
-    UnpackedArchive archive;
-    std::string songPath = path;
-    if (IsZipPath(path)) {
-      result.code = UnpackZippedSong(path, options, archive);
-      songPath = archive.SongPath();
-    }
-    if (result.code == kSongLoaded) {
-      FreeSong(engine.song);
-      result = LoadSongFile(songPath, engine.song);
-    }
+SongLoadResult ReadSongFile(const std::string& path, Song& out, const SongLoadOptions& options) {
+  // The archive's temporary directory is removed when this scope ends, whatever the outcome.
+  UnpackedArchive archive;
+  std::string songPath = path;
+  if (IsZipPath(path)) {
+    SongLoadResult result;
+    result.code = UnpackZippedSong(path, options, archive);
+    if (result.code != kSongLoaded) return result;
+    songPath = archive.SongPath();
   }
-  if (result.code != kSongLoaded) {
-    FreeSong(engine.song);
-    NewSong(engine);
-    InstallDefaultArpeggioTables(engine.song);
-  }
-  ResetChannels(engine);
-  return result;
+  return ReadPlainSongFile(songPath, out);
 }
 
 std::vector<uint8_t> SongFileImage(const Song& song) {
@@ -300,7 +285,7 @@ SongSaveCode SaveSong(const Song& song, const std::string& path) {
   } catch (const std::bad_alloc&) {
     return kSongWriteError;
   }
-  switch (WriteFileAtomicallyResult(path, image)) {
+  switch (WriteFileAtomically(path, image)) {
     case FileWriteResult::ok: return kSongSaved;
     case FileWriteResult::cannotCreate: return kSongCannotCreate;
     case FileWriteResult::writeError: return kSongWriteError;
@@ -308,27 +293,27 @@ SongSaveCode SaveSong(const Song& song, const std::string& path) {
   return kSongWriteError;
 }
 
-FileMessage SongLoadMessage(int code) {
+UserMessage SongLoadMessage(int code) {
   switch (code) {
     case kSongNoMemory:
-      return {kFileCaption, "Not enough memory.\nTry closing some programs first or reset your computer"};
-    case kSongNotValid: return {kFileCaption, "Couldn't load song.\nThe file you specified isn't a valid Sonimox song"};
-    case kSongCorrupt: return {kFileCaption, "Couldn't load song.\nThe file is corrupt"};
+      return Bummer("Not enough memory.\nTry closing some programs first or reset your computer");
+    case kSongNotValid: return Bummer("Couldn't load song.\nThe file you specified isn't a valid Sonimox song");
+    case kSongCorrupt: return Bummer("Couldn't load song.\nThe file is corrupt");
     case kSongCannotOpen:
-      return {kFileCaption, "Couldn't load song.\nCheck if the filename or filelocation is valid"};
-    case kZipNoTempDir: return {kFileCaption, "Couldn't create a temporary directory to unzip in..."};
+      return Bummer("Couldn't load song.\nCheck if the filename or filelocation is valid");
+    case kZipNoTempDir: return Bummer("Couldn't create a temporary directory to unzip in...");
     case kZipCannotUnzip:
-      return {kFileCaption, "Error trying to unzip.\nAre you sure the Info-zip DLL(unzip32.dll) is in the active path?..."};
-    case kZipNoSong: return {kFileCaption, "The archive does not contain a Sonimox song"};
+      return Bummer("Error trying to unzip.\nAre you sure the Info-zip DLL(unzip32.dll) is in the active path?...");
+    case kZipNoSong: return Bummer("The archive does not contain a Sonimox song");
     default: return {};
   }
 }
 
-FileMessage SongSaveMessage(SongSaveCode code) {
+UserMessage SongSaveMessage(SongSaveCode code) {
   switch (code) {
-    case kSongCannotCreate: return {kFileCaption, "Couldn't save song.\nCheck if the filename or filelocation is valid"};
+    case kSongCannotCreate: return Bummer("Couldn't save song.\nCheck if the filename or filelocation is valid");
     case kSongWriteError:
-      return {kFileCaption, "Couldn't save song.\nCheck if there's still enough diskspace left and try again"};
+      return Bummer("Couldn't save song.\nCheck if there's still enough diskspace left and try again");
     default: return {};
   }
 }

@@ -1,4 +1,4 @@
-// The song file (.sms): the loader with its result codes and messages, and the saver.
+// The song file (.sms): the reader with its result codes and messages, and the saver.
 #pragma once
 
 #include <cstdint>
@@ -6,13 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/engine.h"
-#include "files/file_message.h"
 #include "model/song.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
-// Result codes of LoadSong; 5..7 come from the zipped-song branch.
+// Result codes of reading a song file; 5..7 come from the zipped-song branch.
 enum SongLoadCode : int {
   kSongLoaded = 0,
   kSongNoMemory = 1,     // an allocation failed (or the file is too large to hold)
@@ -46,13 +45,15 @@ struct SongLoadOptions {
 // Largest song file read (a file of that size holds minutes of samples).
 inline constexpr size_t kMaxSongFileBytes = size_t(1) << 30;
 
-// Replaces the engine's Song with the file's (a ".zip" name goes through the archive branch).
-// Takes the engine lock. On any failure the Song is a new default Song with the default
-// arpeggio tables; in every case the channels are reset afterwards.
-SongLoadResult LoadSong(PlaybackEngine& engine, const std::string& path, const SongLoadOptions& options = {});
+// Reads the song file at `path` into `out` (a ".zip" name goes through the archive branch, whose
+// temporary directory is gone again when this returns, whatever the outcome). `out` is replaced
+// whole on success and left untouched on failure. The Song is as the file holds it: the tracker's
+// defaults after a load (current selections, a first Subsong of 0 channels playing 4) are
+// ReplaceSong's.
+SongLoadResult ReadSongFile(const std::string& path, Song& out, const SongLoadOptions& options = {});
 
 // Parses a song file image into `out` (replaced whole on success, untouched on failure).
-// Returns the code and the warning counts; used by LoadSong and the fuzzers.
+// Returns the code and the warning counts; used by ReadSongFile and the fuzzers.
 SongLoadResult ReadSongImage(const uint8_t* data, size_t size, Song& out);
 
 // The file image of the Song (version 3457).
@@ -63,8 +64,8 @@ enum SongSaveCode : int { kSongSaved = 0, kSongCannotCreate = 1, kSongWriteError
 SongSaveCode SaveSong(const Song& song, const std::string& path);
 
 // The message box for a load code (empty for 0) and for a save code (empty for 0).
-FileMessage SongLoadMessage(int code);
-FileMessage SongSaveMessage(SongSaveCode code);
+UserMessage SongLoadMessage(int code);
+UserMessage SongSaveMessage(SongSaveCode code);
 
 // True when the name is longer than 3 characters and ends in ".zip" in any case.
 bool IsZipPath(std::string_view path);

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <new>
 
+#include "files/atomic_file.h"
 #include "files/byte_io.h"
 
 namespace sonimox {
@@ -63,32 +64,32 @@ bool FindWaveChunks(const uint8_t* image, size_t length, WaveChunks& out) {
   return haveFmt && haveData;
 }
 
-const char* WavResultMessage(int code) {
+UserMessage WavResultMessage(int code) {
   switch (code) {
     case kWavOk:
-      return "";
+      return {};
     case kWavCannotLoad:
-      return "Couldn't load sample";
+      return Bummer("Couldn't load sample");
     case kWavOutOfMemory:
-      return "Out of memory error";
+      return Bummer("Out of memory error");
     case kWavNotValid:
-      return "Not a valid Wave format sample";
+      return Bummer("Not a valid Wave format sample");
     case kWavNotMono:
-      return "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
-             "using them";
+      return Bummer(
+          "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them");
     case kWavNotPcm:
-      return "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to "
-             "PCM "
-             "before using them";
+      return Bummer(
+          "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+          "before using them");
     case kWavNot16Bit:
-      return "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
-             "using them";
+      return Bummer(
+          "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them");
     case kWavNoSampleMemory:
-      return "Not enough memory error";
+      return Bummer("Not enough memory error");
     case kWavCannotSave:
-      return "Couldn't save sample";
+      return Bummer("Couldn't save sample");
   }
-  return "Unknown error";
+  return Bummer("Unknown error");
 }
 
 int CheckWaveImage(const uint8_t* image, size_t length, WaveChunks& chunks) {
@@ -105,35 +106,25 @@ int CheckWaveImage(const uint8_t* image, size_t length, WaveChunks& chunks) {
   return kWavOk;
 }
 
-int LoadSampleImage(Instrument& instrument, const uint8_t* image, size_t length, const std::string& name) {
+int ReadSampleImage(const uint8_t* image, size_t length, std::vector<int16_t>& frames) {
   WaveChunks chunks;
   if (const int code = CheckWaveImage(image, length, chunks); code != kWavOk) return code;
   // An odd last byte is no whole frame and is dropped.
-  const size_t frames = chunks.dataSize / 2;
+  const size_t count = chunks.dataSize / 2;
   const uint8_t* data = image + chunks.dataOffset;
   std::vector<int16_t> copy;
   try {
-    copy.resize(frames);
+    copy.resize(count);
   } catch (const std::bad_alloc&) {
-    std::vector<int16_t>().swap(instrument.sampleData);
+    std::vector<int16_t>().swap(frames);
     return kWavNoSampleMemory;
   }
-  for (size_t k = 0; k < frames; ++k)
-    copy[k] = static_cast<int16_t>(uint16_t(data[2 * k] | (data[2 * k + 1] << 8)));
-  instrument.sampleData.swap(copy);
-  SetFixedString(instrument.sampleName, name);
-  instrument.startPoint = 0;
-  instrument.loopPoint = 0;
-  instrument.endPoint = static_cast<int32_t>(frames);
-  instrument.sharedSample = 0;
-  instrument.loopFlg = 0;
-  instrument.bidirLoopFlg = 0;
+  for (size_t k = 0; k < count; ++k) copy[k] = static_cast<int16_t>(uint16_t(data[2 * k] | (data[2 * k + 1] << 8)));
+  frames.swap(copy);
   return kWavOk;
 }
 
-int LoadSampleFile(PlaybackEngine& engine, int instrument, const std::string& path) {
-  EngineLock hold(engine.lock);
-  if (!ValidInstrument(engine.song, instrument)) return kWavCannotLoad;
+int ReadSampleFile(const std::string& path, LoadedSample& out) {
   std::vector<uint8_t> image;
   try {
     switch (ReadWholeFile(path, image, kMaxWaveFileBytes)) {
@@ -148,11 +139,13 @@ int LoadSampleFile(PlaybackEngine& engine, int instrument, const std::string& pa
   } catch (const std::bad_alloc&) {
     return kWavOutOfMemory;
   }
+  std::vector<int16_t> frames;
+  const int code = ReadSampleImage(image.data(), image.size(), frames);
+  if (code != kWavOk && code != kWavNoSampleMemory) return code;
   std::error_code ec;
-  std::filesystem::path full = std::filesystem::absolute(path, ec);
-  const std::string name = ec ? path : full.lexically_normal().string();
-  const int code = LoadSampleImage(engine.song.Instr(instrument), image.data(), image.size(), name);
-  if (code == kWavOk || code == kWavNoSampleMemory) ResetChannels(engine);
+  const std::filesystem::path full = std::filesystem::absolute(path, ec);
+  out.name = ec ? path : full.lexically_normal().string();
+  out.frames = std::move(frames);
   return code;
 }
 
@@ -176,14 +169,13 @@ std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames) {
   return std::move(w.Buffer());
 }
 
-int SaveSampleFile(PlaybackEngine& engine, int instrument, const std::string& path) {
-  EngineLock hold(engine.lock);
-  if (!ValidInstrument(engine.song, instrument)) return kWavCannotSave;
+int SaveSampleFile(const Song& song, int instrument, const std::string& path) {
+  if (!ValidInstrument(song, instrument)) return kWavCannotSave;
   static const std::vector<int16_t> kNoFrames;
-  const std::vector<int16_t>* frames = PlayedSample(engine.song, instrument);
+  const std::vector<int16_t>* frames = PlayedSample(song, instrument);
   try {
     const std::vector<uint8_t> bytes = WaveFileBytes(frames ? *frames : kNoFrames);
-    return WriteFileAtomically(path, bytes) ? kWavOk : kWavCannotSave;
+    return WriteFileAtomically(path, bytes) == FileWriteResult::ok ? kWavOk : kWavCannotSave;
   } catch (const std::bad_alloc&) {
     return kWavCannotSave;
   }

@@ -1,4 +1,5 @@
-// WAV sample files: 16-bit mono PCM loaded into an Instrument's own sample, and saved from it.
+// WAV sample files: 16-bit mono PCM read into frames for an Instrument's own sample, and the
+// frames an Instrument plays saved as one.
 #pragma once
 
 #include <cstddef>
@@ -6,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/engine.h"
 #include "model/song.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -34,13 +35,12 @@ enum WavResult : int {
   kWavNotMono = 4,         // channel count not 1
   kWavNotPcm = 5,          // format tag not 1
   kWavNot16Bit = 6,        // bits per sample not 16
-  kWavNoSampleMemory = 7,  // no room for the copied frames; the Instrument lost its own sample
+  kWavNoSampleMemory = 7,  // no room for the copied frames: the Instrument is left without a sample of its own
   kWavCannotSave = 8,      // the file cannot be written
 };
 
-// The warning text for a code (caption "Bummer"); empty for kWavOk.
-const char* WavResultMessage(int code);
-inline constexpr const char* kWavCaption = "Bummer";
+// The warning for a code ("Bummer"); empty for kWavOk.
+UserMessage WavResultMessage(int code);
 // The open and save dialogs of Load Sample and Save Sample.
 inline constexpr const char* kWavFileFilter = "Sample (*.wav)|*.wav|All Files (*.*)|*.*||";
 inline constexpr const char* kWavDefaultExtension = "wav";
@@ -49,21 +49,25 @@ inline constexpr const char* kWavDefaultExtension = "wav";
 // then one channel, then format tag 1, then 16 bits. On success `chunks` tells where the frames are.
 int CheckWaveImage(const uint8_t* image, size_t length, WaveChunks& chunks);
 
-// Loads the frames of a checked image into the Instrument's own buffer (ending any sharing) and
-// resets its points and loop flags; `sampleName` = name cut to 191 characters. The Instrument is
-// unchanged when the image is refused.
-int LoadSampleImage(Instrument& instrument, const uint8_t* image, size_t length, const std::string& name);
+// Decodes the frames of an image that passes CheckWaveImage (an odd last byte is dropped). On a
+// refusal `frames` is left as it was; on kWavNoSampleMemory it is empty.
+int ReadSampleImage(const uint8_t* image, size_t length, std::vector<int16_t>& frames);
 
-// Load Sample of the sample editor: reads `path` into Instrument `instrument` of the engine's Song
-// under the engine lock, names the sample by the file's full path and resets the channels.
-// The caller silences the output (ClearAudio) and rebuilds its sharing list.
-int LoadSampleFile(PlaybackEngine& engine, int instrument, const std::string& path);
+// What Load Sample puts into the Instrument: the frames, and the file's full path as the sample's
+// name (the Instrument's name field keeps its first 191 characters).
+struct LoadedSample {
+  std::vector<int16_t> frames;
+  std::string name;
+};
+
+// Load Sample's file work: reads and decodes `path`. On a refusal `out` is left as it was.
+int ReadSampleFile(const std::string& path, LoadedSample& out);
 
 // The 44-byte header (44100 Hz, mono, 16 bits) and the frames, little-endian.
 std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames);
 
-// Save Sample: writes the frames the Instrument plays (its shared source's when it shares one)
-// under the engine lock. A failed write leaves any old file as it was.
-int SaveSampleFile(PlaybackEngine& engine, int instrument, const std::string& path);
+// Save Sample: writes the frames Instrument `instrument` plays (its shared source's when it shares
+// one); the caller holds the engine lock. A failed write leaves any old file as it was.
+int SaveSampleFile(const Song& song, int instrument, const std::string& path);
 
 }  // namespace sonimox

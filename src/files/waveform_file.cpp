@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "files/atomic_file.h"
 #include "files/byte_io.h"
 #include "files/records.h"
 
@@ -15,7 +16,7 @@ std::vector<uint8_t> WaveformFileImage(const Wave& wave) {
 }
 
 WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path) {
-  return WriteFileAtomicallyResult(path, WaveformFileImage(wave)) == FileWriteResult::ok ? kWaveformOk
+  return WriteFileAtomically(path, WaveformFileImage(wave)) == FileWriteResult::ok ? kWaveformOk
                                                                                          : kWaveformCannotSave;
 }
 
@@ -25,7 +26,7 @@ int ApplyWaveformImage(const uint8_t* data, size_t size, Wave& wave) {
   return static_cast<int>(points);
 }
 
-WaveformFileCode LoadWaveform(Wave& wave, const std::string& path) {
+WaveformFileCode ReadWaveformFile(const std::string& path, Wave& wave) {
   std::vector<uint8_t> bytes;
   const FileReadResult read = ReadFilePrefix(path, bytes, kWaveformFileBytes);
   // A read that failed part way still leaves the points it did read.
@@ -33,10 +34,10 @@ WaveformFileCode LoadWaveform(Wave& wave, const std::string& path) {
   return read == FileReadResult::ok ? kWaveformOk : kWaveformCannotLoad;
 }
 
-FileMessage WaveformFileMessage(WaveformFileCode code) {
+UserMessage WaveformFileMessage(WaveformFileCode code) {
   switch (code) {
-    case kWaveformCannotSave: return {kFileCaption, "Couldn't save waveform"};
-    case kWaveformCannotLoad: return {kFileCaption, "Couldn't load waveform"};
+    case kWaveformCannotSave: return Bummer("Couldn't save waveform");
+    case kWaveformCannotLoad: return Bummer("Couldn't load waveform");
     default: return {};
   }
 }

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "files/file_message.h"
 #include "model/song.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -21,10 +21,11 @@ WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path);
 // only); the rest keep their values. Returns the number of points replaced.
 int ApplyWaveformImage(const uint8_t* data, size_t size, Wave& wave);
 
-// Reads up to 512 bytes of the file into the wave in place (a short file replaces only the
-// points it holds). Call with the engine lock held when the wave belongs to the live Song.
-WaveformFileCode LoadWaveform(Wave& wave, const std::string& path);
+// Load's file work: reads up to 512 bytes of the file into `wave` in place (pass a copy of the wave
+// loaded into). A short file replaces only the points it holds, and a read that fails part way still
+// leaves the points it did read. Putting the wave into the Song is SetWaveFromFile's.
+WaveformFileCode ReadWaveformFile(const std::string& path, Wave& wave);
 
-FileMessage WaveformFileMessage(WaveformFileCode code);
+UserMessage WaveformFileMessage(WaveformFileCode code);
 
 }  // namespace sonimox

@@ -77,8 +77,6 @@ class SongEditor : public EditorScreen {
   ValueField* AddPositionField(int line, bool isRow);
   void SetPositionPart(SongPosition which, bool isRow, int value);
 
-  // The audio restart after a load or import: channel count 0 becomes 4; returns StartAudio's code.
-  int RestartAfterLoad();
   void SetMuteBoxes();
   void RenamePatternAt(int row);
   void Redraw();

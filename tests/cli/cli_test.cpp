@@ -11,6 +11,7 @@
 #include "cli/command.h"
 #include "cli/info_command.h"
 #include "cli/render_command.h"
+#include "cli/song_source.h"
 #include "engine/render.h"
 #include "engine/test_songs.h"
 #include "files/song_file.h"
@@ -26,11 +27,11 @@ struct Outcome {
 };
 
 Outcome RunCommand(const std::string& command, const std::vector<std::string>& args) {
-  const CliCommand* c = FindCommand(command);
-  if (c == nullptr) return {-1, "", "no such command"};
+  std::vector<std::string> line = {command};
+  line.insert(line.end(), args.begin(), args.end());
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int status = c->run(args);
+  const int status = RunCli(line);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();
   return {status, out, err};
@@ -145,11 +146,8 @@ TEST(Cli, ReadsSongFilesAndZippedSongs) {
   EXPECT_NE(noSong.err.find("The archive does not contain a Sonimox song"), std::string::npos) << noSong.err;
 }
 
-// A fresh engine holding the song, as after loading it.
-struct Loaded {
-  Song song;
-  PlaybackEngine engine{song};
-};
+// A command's song, filled in place (as a test builds it) rather than loaded.
+using Loaded = CliSong;
 
 TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
   TempDir dir;
@@ -160,7 +158,7 @@ TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
     second.bpm = 90;
     second.channelCount = 3;
     l.song.subsongs.push_back(second);
-    EXPECT_EQ(RenderSubsongForCli(l.engine, subsong, 2, dir.File(name)), RenderFileResult::ok);
+    EXPECT_EQ(RenderSubsongForCli(l.door, subsong, 2, dir.File(name)), RenderFileResult::ok);
     EXPECT_EQ(l.engine.channelsInUse, subsong == 1 ? 16 : 3);
     EXPECT_FALSE(l.engine.playing);
     return Read(dir.File(name));
@@ -186,7 +184,7 @@ TEST(CliRender, ToolWritesTheBytesOfTheRenderCoreForASavedSong) {
   l.song.subsongs.push_back(second);
   const std::string song = dir.File("busy.sms");
   ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
-  ASSERT_EQ(RenderSubsongForCli(l.engine, 2, 3, dir.File("core.wav")), RenderFileResult::ok);
+  ASSERT_EQ(RenderSubsongForCli(l.door, 2, 3, dir.File("core.wav")), RenderFileResult::ok);
   const Outcome tool = RunTool("render '" + song + "' --subsong 2 --seconds 3");
   ASSERT_EQ(tool.status, kExitOk);
   EXPECT_EQ(Read(song + ".wav"), Read(dir.File("core.wav")));

@@ -8,7 +8,8 @@
 #include "cli/command.h"
 #include "cli/render_command.h"
 #include "cli/song_source.h"
-#include "files/byte_io.h"
+#include "files/atomic_file.h"
+#include "files/dmu_import.h"
 #include "files/module_builder.h"
 #include "files/song_file.h"
 
@@ -22,12 +23,12 @@ struct Outcome {
   std::string out, err;
 };
 
-Outcome RunCli(const std::string& command, const std::vector<std::string>& args) {
-  const CliCommand* c = FindCommand(command);
-  if (c == nullptr) return {-1, "", "no such command"};
+Outcome RunTool(const std::string& command, const std::vector<std::string>& args) {
+  std::vector<std::string> line = {command};
+  line.insert(line.end(), args.begin(), args.end());
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int status = c->run(args);
+  const int status = RunCli(line);
   std::string out = ::testing::internal::GetCapturedStdout();
   std::string err = ::testing::internal::GetCapturedStderr();
   return {status, out, err};
@@ -47,7 +48,7 @@ class CliImport : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir); }
   std::string File(const std::string& name) const { return (dir / name).string(); }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) const {
-    EXPECT_TRUE(WriteFileAtomically(File(name), bytes));
+    EXPECT_EQ(WriteFileAtomically(File(name), bytes), FileWriteResult::ok);
     return File(name);
   }
   // Two songs over three tracks, one transposed, and an instrument that plays notes.
@@ -70,36 +71,36 @@ class CliImport : public ::testing::Test {
 
 TEST_F(CliImport, WritesTheConvertedSongBesideTheModule) {
   const std::string module = Write("tune.dmu", Module().Bytes());
-  const Outcome o = RunCli("import", {module});
+  const Outcome o = RunTool("import", {module});
   ASSERT_EQ(o.status, kExitOk) << o.err;
   const std::string out = module + ".sms";
   EXPECT_EQ(o.out, out + ": 2 subsongs, 6 patterns, 1 instruments\n");
 
   // The file holds exactly the Song the Import button makes.
+  CliSong imported;
   Song song;
-  PlaybackEngine engine(song);
-  ASSERT_EQ(ImportMugician(engine, module), kMugicianOk);
-  const std::vector<uint8_t> expected = SongFileImage(song);
+  ASSERT_EQ(ReadMugicianFile(module, song), kMugicianOk);
+  ReplaceSong(imported.door, std::move(song));
+  const std::vector<uint8_t> expected = SongFileImage(imported.song);
   EXPECT_EQ(Read(out), std::string(expected.begin(), expected.end()));
 
   Song loaded;
-  PlaybackEngine other(loaded);
-  ASSERT_EQ(LoadSong(other, out).code, kSongLoaded);
-  EXPECT_EQ(loaded.patternNames, song.patternNames);
+  ASSERT_EQ(ReadSongFile(out, loaded).code, kSongLoaded);
+  EXPECT_EQ(loaded.patternNames, imported.song.patternNames);
 }
 
 TEST_F(CliImport, OutputOptionForceAndExistingFiles) {
   const std::string module = Write("tune.dmu", Module().Bytes());
   const std::string out = File("song.sms");
   { std::ofstream(out) << "keep me"; }
-  Outcome o = RunCli("import", {module, "-o", out});
+  Outcome o = RunTool("import", {module, "-o", out});
   EXPECT_EQ(o.status, kExitWrite);
   EXPECT_NE(o.err.find("exists; use --force"), std::string::npos);
   EXPECT_EQ(Read(out), "keep me");
-  o = RunCli("import", {"--force", "--output", out, module});
+  o = RunTool("import", {"--force", "--output", out, module});
   EXPECT_EQ(o.status, kExitOk) << o.err;
   EXPECT_NE(Read(out), "keep me");
-  o = RunCli("import", {module, "-o", File("no/such/dir/song.sms")});
+  o = RunTool("import", {module, "-o", File("no/such/dir/song.sms")});
   EXPECT_EQ(o.status, kExitWrite);
 }
 
@@ -117,7 +118,7 @@ TEST_F(CliImport, ModulesThatDoNotConvertExitWithTwoAndTheirMessage) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.module);
-    const Outcome o = RunCli("import", {c.module});
+    const Outcome o = RunTool("import", {c.module});
     EXPECT_EQ(o.status, kExitLoad);
     EXPECT_NE(o.err.find(c.message), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(c.module + ".sms"));
@@ -125,23 +126,23 @@ TEST_F(CliImport, ModulesThatDoNotConvertExitWithTwoAndTheirMessage) {
 }
 
 TEST_F(CliImport, UsageAndHelp) {
-  const Outcome help = RunCli("import", {"--help"});
+  const Outcome help = RunTool("import", {"--help"});
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_EQ(help.out.rfind("Usage: sonimox-cli import MODULE [-o SONG.sms] [--force]\n", 0), 0u);
   EXPECT_NE(help.out.find("Exit status:"), std::string::npos);
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{}, {"a.dmu", "b.dmu"}, {"--loud", "a.dmu"}, {"a.dmu", "-o"}})
-    EXPECT_EQ(RunCli("import", args).status, kExitUsage);
+    EXPECT_EQ(RunTool("import", args).status, kExitUsage);
 }
 
 TEST_F(CliImport, RenderAndInfoTakeModulesDirectly) {
   const std::string module = Write("tune.dmu", Module().Bytes());
-  ASSERT_EQ(RunCli("import", {module}).status, kExitOk);
+  ASSERT_EQ(RunTool("import", {module}).status, kExitOk);
 
   // Rendering the module and rendering its converted song give the same bytes.
-  Outcome o = RunCli("render", {module, "-o", File("module.wav"), "--seconds", "2"});
+  Outcome o = RunTool("render", {module, "-o", File("module.wav"), "--seconds", "2"});
   ASSERT_EQ(o.status, kExitOk) << o.err;
-  o = RunCli("render", {module + ".sms", "-o", File("song.wav"), "--seconds", "2"});
+  o = RunTool("render", {module + ".sms", "-o", File("song.wav"), "--seconds", "2"});
   ASSERT_EQ(o.status, kExitOk) << o.err;
   const std::string wav = Read(File("module.wav"));
   EXPECT_EQ(wav.size(), 44u + 2 * 44100 * 4);
@@ -151,21 +152,24 @@ TEST_F(CliImport, RenderAndInfoTakeModulesDirectly) {
   // A module is known by its signature under any name.
   fs::copy_file(module, File("tune.bin"));
   for (const std::string& path : {module, File("tune.bin")}) {
-    o = RunCli("info", {path});
+    o = RunTool("info", {path});
     ASSERT_EQ(o.status, kExitOk) << o.err;
     EXPECT_NE(o.out.find("Subsong 2: \"Second\""), std::string::npos) << o.out;
     EXPECT_NE(o.out.find("pat002T253"), std::string::npos) << o.out;
   }
-  o = RunCli("info", {Write("broken.dmu", {'x'})});
+  o = RunTool("info", {Write("broken.dmu", {'x'})});
   EXPECT_EQ(o.status, kExitLoad);
   EXPECT_NE(o.err.find("The file is not a valid Digital Mugician File"), std::string::npos);
 
-  Song song;
-  PlaybackEngine engine(song);
-  std::string error;
-  ASSERT_TRUE(LoadSongForCli(module, engine, error)) << error;
-  EXPECT_EQ(song.currentSubsong, 0);
-  EXPECT_EQ(engine.channelsInUse, 4);
+  CliSong s;
+  ASSERT_TRUE(LoadSongForCommand("test", module, s));
+  EXPECT_EQ(s.song.currentSubsong, 0);
+  EXPECT_EQ(s.engine.channelsInUse, 4);
+  // The import command takes modules only, whatever their name.
+  fs::copy_file(module + ".sms", File("song.sms"));
+  o = RunTool("import", {File("song.sms"), "-o", File("again.sms")});
+  EXPECT_EQ(o.status, kExitLoad);
+  EXPECT_NE(o.err.find("The file is not a valid Digital Mugician File"), std::string::npos) << o.err;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit/arrangement_ops.h"
+#include "edit/file_loads.h"
 #include "edit/instrument_ops.h"
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
@@ -122,9 +123,9 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
   std::vector<std::vector<Recorded>> done, undone;
   for (int n = 0; n < 3000; ++n) {
     SCOPED_TRACE(testing::Message() << "operation " << n);
-    const int which = pick(0, 49);
-    if (which >= 44) {
-      const bool undo = which < 48;
+    const int which = pick(0, 52);
+    if (which >= 47) {
+      const bool undo = which < 51;
       const UndoReport r = undo ? Undo(live.door) : Redo(live.door);
       auto& from = undo ? done : undone;
       auto& to = undo ? undone : done;
@@ -261,6 +262,27 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
             else
               LoadSampleFrames(x.door, x.song.currentInstrument, Frames(b, size_t(b * 13)),
                                std::string("s").append(std::to_string(b)));
+          };
+          break;
+        case 44:  // a pattern file's cells and name
+          op = [a, b](Session& x) {
+            std::vector<PatternCell> cells(kPatternRows);
+            cells[size_t(a % kPatternRows)] = {uint8_t(b % 132), 0, uint8_t(a % 4), 0, 0};
+            AddLoadedPattern(x.door, std::move(cells), std::string("file").append(std::to_string(b)));
+          };
+          break;
+        case 45:  // an instrument file's Instrument
+          op = [a](Session& x) {
+            auto in = std::make_unique<Instrument>(InstrumentTemplate());
+            in->waves[0][size_t(a % kWavePoints)] = int16_t(a * 99);
+            AddLoadedInstrument(x.door, std::move(in));
+          };
+          break;
+        case 46:  // a waveform file's points over the current wave
+          op = [a, b](Session& x) {
+            Wave wave = x.song.Instr(x.song.currentInstrument).waves[size_t(x.editor.currentWave)];
+            for (int k = 0; k < a % 40; ++k) wave[size_t(k)] = int16_t(b * 50 - k);
+            SetWaveFromFile(x.door, wave);
           };
           break;
         default:  // typing a cell

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "edit/arrangement_ops.h"
+#include "edit/file_loads.h"
 #include "edit/instrument_ops.h"
 #include "edit/layout_selection.h"
 #include "edit/pattern_ops.h"
@@ -238,6 +239,26 @@ TEST_F(UndoTest, EachOperationUndoesToTheBytesBeforeAndRedoesToItsResult) {
        [](UndoSong& t) { LoadSampleFrames(t.door, 0, std::vector<int16_t>(700, 3), "/samples/short.wav"); }},
       {"load into a sharer",
        [](UndoSong& t) { LoadSampleFrames(t.door, 2, std::vector<int16_t>(5000, -3), "/samples/long.wav"); }},
+      {"load pattern",
+       [](UndoSong& t) {
+         std::vector<PatternCell> cells(kPatternRows);
+         cells[7] = {60, 0, 2, 0, 0};
+         AddLoadedPattern(t.door, std::move(cells), "From a file");
+       }},
+      {"load instrument",
+       [](UndoSong& t) {
+         auto in = std::make_unique<Instrument>(InstrumentTemplate());
+         SetFixedString(in->name, "Loaded");
+         in->sampleData.assign(300, 7);
+         in->endPoint = 300;
+         AddLoadedInstrument(t.door, std::move(in));
+       }},
+      {"load waveform",
+       [](UndoSong& t) {
+         t.song.currentInstrument = 1;
+         t.state.currentWave = 4;
+         SetWaveFromFile(t.door, PresetWaves()[4].points);
+       }},
   };
   // Every wave transform and the wave clipboard.
   for (int op = 0; op <= int(WaveOperation::mixed); ++op)

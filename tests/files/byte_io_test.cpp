@@ -1,8 +1,11 @@
-// Bounded byte reading and atomic file writing.
+// Bounded byte reading and whole-file reads.
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "files/byte_io.h"
 
@@ -33,19 +36,20 @@ TEST(ByteReader, ReadsBothEndiansAndRefusesPastTheEnd) {
   EXPECT_EQ(u32, 0x78563412u);
 }
 
-TEST(WriteFileAtomically, ReplacesOrLeavesTheOldFile) {
-  const auto dir = std::filesystem::temp_directory_path() / "sonimox-byteio-test";
+TEST(ReadWholeFile, RefusesLargeFilesBeforeReadingAndTellsMissingOnes) {
+  const auto dir = std::filesystem::temp_directory_path() / ("sonimox-byteio-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "a.bin").string();
-  ASSERT_TRUE(WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3}));
+  std::ofstream(path, std::ios::binary) << "\x01\x02\x03";
   std::vector<uint8_t> back;
   ASSERT_EQ(ReadWholeFile(path, back, 100), FileReadResult::ok);
   EXPECT_EQ(back, (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_EQ(ReadWholeFile(path, back, 2), FileReadResult::tooLarge);
-  EXPECT_FALSE(WriteFileAtomically((dir / "missing" / "b.bin").string(), std::vector<uint8_t>{1}));
+  ASSERT_EQ(ReadFilePrefix(path, back, 2), FileReadResult::ok);
+  EXPECT_EQ(back, (std::vector<uint8_t>{1, 2}));
   EXPECT_EQ(ReadWholeFile((dir / "nothing").string(), back, 100), FileReadResult::cannotOpen);
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 1);  // no temp file left
+  EXPECT_EQ(ReadWholeFile(dir.string(), back, 100), FileReadResult::cannotOpen);  // a directory
   std::filesystem::remove_all(dir);
 }
 

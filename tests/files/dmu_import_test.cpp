@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/byte_io.h"
+#include "engine/engine.h"
+#include "files/atomic_file.h"
 #include "files/dmu_import.h"
 #include "files/module_builder.h"
 
@@ -43,18 +44,20 @@ std::string TempFile(const std::string& name, const std::vector<uint8_t>& bytes)
   const fs::path dir = fs::temp_directory_path() / "sonimox-dmu-test";
   fs::create_directories(dir);
   const std::string path = (dir / name).string();
-  EXPECT_TRUE(WriteFileAtomically(path, bytes));
+  EXPECT_EQ(WriteFileAtomically(path, bytes), FileWriteResult::ok);
   return path;
 }
 
 TEST(MugicianMessages, EachCodeHasItsText) {
-  EXPECT_EQ(MugicianResultMessage(kMugicianNotModule), "The file is not a valid Digital Mugician File");
-  EXPECT_EQ(MugicianResultMessage(kMugicianBadHeader), "Header information seems invalid");
-  EXPECT_EQ(MugicianResultMessage(kMugicianReadError), "Load error occured");
-  EXPECT_EQ(MugicianResultMessage(kMugicianNoMemory),
+  EXPECT_EQ(MugicianResultMessage(kMugicianNotModule).text, "The file is not a valid Digital Mugician File");
+  EXPECT_EQ(MugicianResultMessage(kMugicianBadHeader).text, "Header information seems invalid");
+  EXPECT_EQ(MugicianResultMessage(kMugicianReadError).text, "Load error occured");
+  EXPECT_EQ(MugicianResultMessage(kMugicianNoMemory).text,
             "Memory allocation failed. Please free up some resources and try again.");
-  EXPECT_EQ(MugicianResultMessage(kMugicianCannotOpen, "/x/song.dmu"), "Couldn't open the file /x/song.dmu");
-  EXPECT_STREQ(kMugicianCaption, "Bummer");
+  EXPECT_EQ(MugicianResultMessage(kMugicianCannotOpen, "/x/song.dmu").text, "Couldn't open the file /x/song.dmu");
+  for (int code = kMugicianNotModule; code <= kMugicianCannotOpen; ++code)
+    EXPECT_EQ(MugicianResultMessage(code).caption, "Bummer");
+  EXPECT_TRUE(MugicianResultMessage(kMugicianOk).Empty());
 }
 
 TEST(MugicianImport, SignatureIsTwentyFourBytesAndAZero) {
@@ -111,8 +114,6 @@ TEST(MugicianImport, SongsWithSequencesBecomeSubsongs) {
         EXPECT_EQ(e.pattern, ch < 4 && k <= j ? 1 : 0) << ch << "/" << k;
       }
   }
-  EXPECT_EQ(c.song.currentSubsong, 0);
-  EXPECT_EQ(c.song.currentPattern, 1);
 }
 
 TEST(MugicianImport, AnImportedSongPlaysItsWholeSequenceOnce) {
@@ -479,66 +480,34 @@ TEST(MugicianImport, AModuleWithoutInstrumentsGetsTheTemplateInstrument) {
   EXPECT_EQ(CheckSongInvariants(c.song), "");
 }
 
-class ImportCommand : public ::testing::Test {
+// The Import command's file work: a converted module or, on any failure, the target untouched.
+class ReadMugicianFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     NewSong(song);
-    // An old song to be replaced: a second Subsong, a sample, changed arpeggio tables.
-    song.subsongs.push_back(Subsong{});
-    song.Instr(0).sampleData = {1, 2, 3};
-    song.header.reserved[0] = 9;
+    SetFixedString(song.subsongs[0].name, "Before");
     song.arpeggioTables.fill(5);
-    song.currentPattern = 0;
-    engine.channelsInUse = 9;
-    engine.rowTicks = 3;
-    ASSERT_TRUE(StartSongPlay(engine, 1));
-    engine.channels[0].instrument = 0;
   }
-  void ExpectNewEmptySong() {
-    EXPECT_EQ(CheckSongInvariants(song), "");
-    EXPECT_EQ(song.SubsongCount(), 1);
-    EXPECT_EQ(song.PatternCount(), 2);
-    EXPECT_EQ(song.InstrumentCount(), 1);
-    EXPECT_FALSE(song.Instr(0).HasSample());
-    EXPECT_EQ(song.header.reserved[0], 0);
-    EXPECT_EQ(song.arpeggioTables, DefaultArpeggioTables());
-  }
-  void ExpectEngineReset() {
-    EXPECT_FALSE(engine.playing);
-    EXPECT_EQ(engine.channelsInUse, 4);
-    EXPECT_EQ(engine.channels[0].instrument, -1);
-    EXPECT_EQ(song.currentPattern, 1);
-    EXPECT_EQ(song.currentSubsong, 0);
+  bool Untouched() const {
+    return song.SubsongCount() == 1 && FixedString(song.subsongs[0].name) == "Before" && song.arpeggioTables[0] == 5;
   }
   Song song;
-  PlaybackEngine engine{song};
 };
 
-TEST_F(ImportCommand, AModuleReplacesTheSong) {
+TEST_F(ReadMugicianFileTest, AModuleBecomesTheSongWithTheDefaultArpeggioTables) {
   ModuleBuilder m = MinimalModule();
   m.tracks.resize(2);
   const std::string path = TempFile("good.dmu", m.Bytes());
-  ASSERT_EQ(ImportMugician(engine, path), kMugicianOk);
+  ASSERT_EQ(ReadMugicianFile(path, song), kMugicianOk);
   EXPECT_EQ(song.PatternCount(), 3);
   EXPECT_EQ(song.patternNames[2], "pat002");
   EXPECT_EQ(FixedString(song.subsongs[0].name), "Tiny");
   EXPECT_EQ(song.header.reserved[0], 0);
   EXPECT_EQ(song.arpeggioTables, DefaultArpeggioTables());
   EXPECT_EQ(CheckSongInvariants(song), "");
-  ExpectEngineReset();
 }
 
-TEST_F(ImportCommand, AFileThatCannotBeOpenedLeavesANewEmptySong) {
-  const std::string path = "/nonexistent/dir/song.dmu";
-  const int code = ImportMugician(engine, path);
-  EXPECT_EQ(code, kMugicianCannotOpen);
-  EXPECT_NE(MugicianResultMessage(code, path).find(path), std::string::npos);
-  ExpectNewEmptySong();
-  ExpectEngineReset();
-  EXPECT_EQ(engine.rowTicks, 8);
-}
-
-TEST_F(ImportCommand, EveryFailureLeavesANewEmptySong) {
+TEST_F(ReadMugicianFileTest, EveryFailureLeavesTheTargetAlone) {
   ModuleBuilder bad = MinimalModule();
   bad.songs[0] = {};
   std::vector<uint8_t> flagged = MinimalModule().Bytes();
@@ -557,11 +526,14 @@ TEST_F(ImportCommand, EveryFailureLeavesANewEmptySong) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
-    SetUp();
-    EXPECT_EQ(ImportMugician(engine, TempFile(c.file, c.bytes)), c.code);
-    ExpectNewEmptySong();
-    ExpectEngineReset();
+    EXPECT_EQ(ReadMugicianFile(TempFile(c.file, c.bytes), song), c.code);
+    EXPECT_TRUE(Untouched());
   }
+  const std::string missing = "/nonexistent/dir/song.dmu";
+  const int code = ReadMugicianFile(missing, song);
+  EXPECT_EQ(code, kMugicianCannotOpen);
+  EXPECT_NE(MugicianResultMessage(code, missing).text.find(missing), std::string::npos);
+  EXPECT_TRUE(Untouched());
 }
 
 // A module with a bit of everything, for damage runs.

@@ -52,19 +52,16 @@ TEST(InstrumentFile, SizesAndThePresenceMarker) {
   EXPECT_EQ(b[516] | (b[517] << 8), 2000);
 }
 
-TEST(InstrumentFile, LoadAppendsAnIdenticalInstrumentAndSelectsIt) {
+TEST(InstrumentFile, ReadGivesTheSavedInstrumentByteForByte) {
   test::ScratchDir dir;
   Song source = SongWithSample(1000);
   ASSERT_EQ(SaveInstrument(source, 0, dir / "kick.smi"), kInstrumentOk);
-  Song song;
-  NewSong(song);
-  ASSERT_EQ(LoadInstrument(song, dir / "kick.smi"), kInstrumentOk);
-  ASSERT_EQ(song.InstrumentCount(), 2);
-  ASSERT_EQ(song.instruments.size(), 2u);
-  EXPECT_EQ(song.currentInstrument, 1);
-  EXPECT_EQ(InstrumentFileImage(song.Instr(1)), InstrumentFileImage(source.Instr(0)));
-  EXPECT_EQ(FixedString(song.Instr(1).name), "Kick");
-  EXPECT_EQ(song.Instr(1).reserved2[3], 0x5A);
+  Instrument in;
+  ASSERT_EQ(ReadInstrumentFile(dir / "kick.smi", in), kInstrumentOk);
+  EXPECT_EQ(InstrumentFileImage(in), InstrumentFileImage(source.Instr(0)));
+  EXPECT_EQ(FixedString(in.name), "Kick");
+  EXPECT_EQ(in.reserved2[3], 0x5A);
+  EXPECT_EQ(in.SampleFrames(), 1000);
 }
 
 TEST(InstrumentFile, Version1234GetsFreshSamplePoints) {
@@ -96,7 +93,7 @@ TEST(InstrumentFile, Version1234GetsFreshSamplePoints) {
   EXPECT_FALSE(in.HasSample());
 }
 
-TEST(InstrumentFile, OtherFilesAreRefusedAndAddNothing) {
+TEST(InstrumentFile, OtherFilesAreRefusedAndLeaveTheTargetAlone) {
   test::ScratchDir dir;
   Wave saw = PresetWaves()[4].points;
   ASSERT_EQ(SaveWaveform(saw, dir / "saw.smw"), kWaveformOk);
@@ -122,12 +119,11 @@ TEST(InstrumentFile, OtherFilesAreRefusedAndAddNothing) {
       {dir / "missing.smi", kInstrumentCannotLoad},    {dir.Path().string(), kInstrumentCannotLoad},
   };
   for (const Case& c : cases) {
-    Song song;
-    NewSong(song);
-    EXPECT_EQ(LoadInstrument(song, c.path), c.code) << c.path;
-    EXPECT_EQ(song.instruments.size(), 1u);
-    EXPECT_EQ(song.InstrumentCount(), 1);
-    EXPECT_EQ(song.currentInstrument, 0);
+    Instrument in = InstrumentTemplate();
+    SetFixedString(in.name, "Before");
+    EXPECT_EQ(ReadInstrumentFile(c.path, in), c.code) << c.path;
+    EXPECT_EQ(FixedString(in.name), "Before") << c.path;
+    EXPECT_FALSE(in.HasSample()) << c.path;
   }
 }
 

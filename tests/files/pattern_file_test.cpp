@@ -1,4 +1,4 @@
-// The pattern file: sizes, the name rules, "Pattern isn't valid...", appending.
+// The pattern file: sizes, the name rules, "Pattern isn't valid...", reading back.
 #include "files/pattern_file.h"
 
 #include <gtest/gtest.h>
@@ -33,18 +33,17 @@ TEST(PatternFile, SizeIsCellsPlusNamePlusItsZero) {
   EXPECT_EQ(ReadBytes(dir / "empty.smp").size(), 321u);
 }
 
-TEST(PatternFile, SaveThenLoadAppendsAnIdenticalPatternAndSelectsIt) {
+TEST(PatternFile, SaveThenReadGivesTheSameCellsAndName) {
   test::ScratchDir dir;
-  Song song = SongWithPattern("Lead line");
+  const Song song = SongWithPattern("Lead line");
   ASSERT_EQ(SavePattern(song, 1, dir / "lead.smp"), kPatternOk);
-  song.currentPattern = 0;
-  ASSERT_EQ(LoadPattern(song, dir / "lead.smp"), kPatternOk);
-  ASSERT_EQ(song.PatternCount(), 3);
-  ASSERT_EQ(song.patterns.size(), 3u * 64);
-  EXPECT_EQ(song.currentPattern, 2);
-  EXPECT_EQ(song.patternNames[2], "Lead line");
-  EXPECT_EQ(PatternFileImage(song, 2), PatternFileImage(song, 1));
-  EXPECT_EQ(song.Cell(2, 63).instrument, 255);  // kept as stored, whatever it names now
+  std::vector<PatternCell> cells;
+  std::string name;
+  ASSERT_EQ(ReadPatternFile(dir / "lead.smp", cells, name), kPatternOk);
+  ASSERT_EQ(cells.size(), 64u);
+  EXPECT_EQ(name, "Lead line");
+  for (int row = 0; row < kPatternRows; ++row) EXPECT_EQ(cells[size_t(row)], song.Cell(1, row)) << row;
+  EXPECT_EQ(cells[63].instrument, 255);  // kept as stored, whatever it names
 }
 
 TEST(PatternFile, TheNameIsTheBytesAfterTheCellsButTheLast) {
@@ -63,15 +62,15 @@ TEST(PatternFile, TheNameIsTheBytesAfterTheCellsButTheLast) {
     std::vector<uint8_t> bytes(320, 1);
     bytes.insert(bytes.end(), c.tail.begin(), c.tail.end());
     WriteBytes(dir / "p.smp", bytes);
-    Song song;
-    NewSong(song);
-    ASSERT_EQ(LoadPattern(song, dir / "p.smp"), kPatternOk);
-    EXPECT_EQ(song.patternNames.back(), c.name);
-    EXPECT_EQ(song.Cell(2, 10).note, 1);
+    std::vector<PatternCell> cells;
+    std::string name = "before";
+    ASSERT_EQ(ReadPatternFile(dir / "p.smp", cells, name), kPatternOk);
+    EXPECT_EQ(name, c.name);
+    EXPECT_EQ(cells[10].note, 1);
   }
 }
 
-TEST(PatternFile, FilesWithoutANameAddNothing) {
+TEST(PatternFile, FilesWithoutANameAreRefusedAndGiveNothing) {
   test::ScratchDir dir;
   WriteBytes(dir / "320.smp", std::vector<uint8_t>(320, 0));
   WriteBytes(dir / "10.smp", std::vector<uint8_t>(10, 0));
@@ -85,12 +84,11 @@ TEST(PatternFile, FilesWithoutANameAddNothing) {
                                          {dir / "0.smp", kPatternNotValid},
                                          {dir / "missing.smp", kPatternCannotLoad},
                                          {dir.Path().string(), kPatternCannotLoad}}) {
-    Song song;
-    NewSong(song);
-    EXPECT_EQ(LoadPattern(song, c.path), c.code) << c.path;
-    EXPECT_EQ(song.PatternCount(), 2);
-    EXPECT_EQ(song.patternNames.size(), 2u);
-    EXPECT_EQ(song.currentPattern, 1);
+    std::vector<PatternCell> cells(3);
+    std::string name = "before";
+    EXPECT_EQ(ReadPatternFile(c.path, cells, name), c.code) << c.path;
+    EXPECT_EQ(cells.size(), 3u);
+    EXPECT_EQ(name, "before");
   }
   EXPECT_EQ(PatternFileMessage(kPatternNotValid).text, "Pattern isn't valid...");
   EXPECT_EQ(PatternFileMessage(kPatternCannotLoad).text, "Couldn't load pattern");

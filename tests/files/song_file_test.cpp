@@ -5,7 +5,6 @@
 
 #include <random>
 
-#include "engine/engine.h"
 #include "files/file_test_support.h"
 #include "model/record_layout.h"
 
@@ -13,7 +12,6 @@ namespace sonimox {
 namespace {
 
 using test::ExpectConsistent;
-using test::ExpectNewSong;
 using test::PutLE16;
 using test::PutLE32;
 using test::ReadBytes;
@@ -66,8 +64,7 @@ TEST(SongFile, SaveLoadSaveIsByteIdenticalForAFeatureRichSong) {
   ASSERT_EQ(SaveSong(original, dir / "rich.sms"), kSongSaved);
 
   Song song;
-  PlaybackEngine engine(song);
-  const SongLoadResult result = LoadSong(engine, dir / "rich.sms");
+  const SongLoadResult result = ReadSongFile(dir / "rich.sms", song);
   ASSERT_EQ(result.code, kSongLoaded);
   EXPECT_FALSE(result.HasWarnings());
   EXPECT_EQ(CheckSongInvariants(song), "");
@@ -83,8 +80,6 @@ TEST(SongFile, SaveLoadSaveIsByteIdenticalForAFeatureRichSong) {
   EXPECT_EQ(song.Instr(1).effects[1].padding, (std::array<uint8_t, 2>{0xEE, 0xDD}));
   EXPECT_EQ(song.Instr(2).sharedSample, 2);
   EXPECT_FALSE(song.Instr(2).HasSample());
-  EXPECT_EQ(song.currentPattern, 1);
-  EXPECT_EQ(song.currentSubsong, 0);
 }
 
 TEST(SongFile, Version3456SampledInstrumentGetsFreshPointsAndSavesAs3457) {
@@ -129,18 +124,17 @@ TEST(SongFile, VersionIsJudgedAsSoonAsItsTwoBytesAreRead) {
       {{0x81, 0x0D, 1, 2, 3}, kSongCorrupt},             // 3457, then too short
       {std::vector<uint8_t>(512, 0x40), kSongNotValid},  // a waveform file
   };
+  const std::vector<uint8_t> untouched = SongFileImage(test::FeatureRichSong());
   for (const Case& c : cases) {
     WriteBytes(dir / "x.sms", c.bytes);
-    Song song;
-    PlaybackEngine engine(song);
-    EXPECT_EQ(LoadSong(engine, dir / "x.sms").code, c.code) << c.bytes.size() << " bytes";
-    ExpectNewSong(song);
+    Song song = test::FeatureRichSong();
+    EXPECT_EQ(ReadSongFile(dir / "x.sms", song).code, c.code) << c.bytes.size() << " bytes";
+    EXPECT_EQ(SongFileImage(song), untouched) << "a failed read changed its target";
   }
-  Song song;
-  PlaybackEngine engine(song);
-  EXPECT_EQ(LoadSong(engine, dir / "missing.sms").code, kSongCannotOpen);
-  EXPECT_EQ(LoadSong(engine, dir.Path().string()).code, kSongCannotOpen);  // a directory
-  ExpectNewSong(song);
+  Song song = test::FeatureRichSong();
+  EXPECT_EQ(ReadSongFile(dir / "missing.sms", song).code, kSongCannotOpen);
+  EXPECT_EQ(ReadSongFile(dir.Path().string(), song).code, kSongCannotOpen);  // a directory
+  EXPECT_EQ(SongFileImage(song), untouched);
 }
 
 // Each edit of a good image that breaks a count, length or size, and the code it must give.
@@ -198,8 +192,7 @@ TEST(SongFile, ReferencesToNothingAreKeptAndCounted) {
   test::ScratchDir dir;
   WriteBytes(dir / "dangling.sms", image);
   Song song;
-  PlaybackEngine engine(song);
-  const SongLoadResult r = LoadSong(engine, dir / "dangling.sms");
+  const SongLoadResult r = ReadSongFile(dir / "dangling.sms", song);
   ASSERT_EQ(r.code, kSongLoaded);
   EXPECT_EQ(r.danglingLayoutEntries, 2);
   EXPECT_EQ(r.danglingCellInstruments, 2);
@@ -211,30 +204,15 @@ TEST(SongFile, ReferencesToNothingAreKeptAndCounted) {
   EXPECT_EQ(SongFileImage(song), image);
 }
 
-TEST(SongFile, ChannelCountZeroInTheFirstSubsongBecomesFour) {
+TEST(SongFile, TheSongIsReadAsStoredWithoutTheTrackersDefaults) {
+  // A first Subsong of 0 channels and the current selections are the take-over's business.
   Song s = NewDefaultSong();
   s.subsongs[0].channelCount = 0;
   const std::vector<uint8_t> image = SongFileImage(s);
   Song song;
   ASSERT_EQ(ReadSongImage(image.data(), image.size(), song).code, kSongLoaded);
-  EXPECT_EQ(song.subsongs[0].channelCount, 4);
-}
-
-TEST(SongFile, LoadResetsTheChannelsWhateverTheOutcome) {
-  test::ScratchDir dir;
-  ASSERT_EQ(SaveSong(test::FeatureRichSong(), dir / "rich.sms"), kSongSaved);
-  WriteBytes(dir / "bad.sms", {0x81, 0x0D, 0});
-  for (const char* name : {"rich.sms", "bad.sms"}) {
-    Song song;
-    PlaybackEngine engine(song);
-    engine.channels[3].instrument = 0;
-    engine.channels[3].layoutIndex = 40;
-    engine.rowTicks = 3;
-    LoadSong(engine, dir / name);
-    EXPECT_EQ(engine.channels[3].instrument, -1) << name;
-    EXPECT_EQ(engine.channels[3].layoutIndex, 0) << name;
-    ExpectConsistent(song);
-  }
+  EXPECT_EQ(song.subsongs[0].channelCount, 0);
+  EXPECT_EQ(SongFileImage(song), image);
 }
 
 // Truncated, bit-flipped and lengthened images never read out of bounds and give a Part code.

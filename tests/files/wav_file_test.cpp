@@ -1,4 +1,5 @@
-// WAV sample load and save: the chunk walk, the load rules in order, sharing, the written header.
+// WAV sample read and save: the chunk walk, the load rules in order, the frames and name read, the
+// written header.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -88,53 +89,33 @@ std::vector<uint8_t> Frames(std::initializer_list<int16_t> frames) {
   return w.Buffer();
 }
 
-int Load(Instrument& in, const std::vector<uint8_t>& image) {
-  return LoadSampleImage(in, image.data(), image.size(), "test.wav");
+int Read(std::vector<int16_t>& frames, const std::vector<uint8_t>& image) {
+  return ReadSampleImage(image.data(), image.size(), frames);
 }
 
-Instrument SampledInstrument() {
-  Instrument in = InstrumentTemplate();
-  in.sampleData = {1, 2, 3, 4, 5};
-  in.startPoint = 1;
-  in.loopPoint = 2;
-  in.endPoint = 4;
-  in.loopFlg = 1;
-  in.bidirLoopFlg = 1;
-  SetFixedString(in.sampleName, "old");
-  return in;
-}
-
-void ExpectSameSample(const Instrument& a, const Instrument& b) {
-  EXPECT_EQ(a.sampleData, b.sampleData);
-  EXPECT_EQ(a.startPoint, b.startPoint);
-  EXPECT_EQ(a.loopPoint, b.loopPoint);
-  EXPECT_EQ(a.endPoint, b.endPoint);
-  EXPECT_EQ(a.loopFlg, b.loopFlg);
-  EXPECT_EQ(a.bidirLoopFlg, b.bidirLoopFlg);
-  EXPECT_EQ(a.sharedSample, b.sharedSample);
-  EXPECT_EQ(FixedString(a.sampleName), FixedString(b.sampleName));
-}
+// What a refused image must leave as it was.
+const std::vector<int16_t> kBefore = {1, 2, 3, 4, 5};
 
 TEST(WavMessages, EachCodeHasItsText) {
-  EXPECT_STREQ(WavResultMessage(kWavCannotLoad), "Couldn't load sample");
-  EXPECT_STREQ(WavResultMessage(kWavOutOfMemory), "Out of memory error");
-  EXPECT_STREQ(WavResultMessage(kWavNotValid), "Not a valid Wave format sample");
-  EXPECT_STREQ(WavResultMessage(kWavNotMono),
-               "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
-               "using them");
-  EXPECT_STREQ(
-      WavResultMessage(kWavNotPcm),
-      "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
-      "before using them");
-  EXPECT_STREQ(WavResultMessage(kWavNot16Bit),
-               "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
-               "using them");
-  EXPECT_STREQ(WavResultMessage(kWavNoSampleMemory), "Not enough memory error");
-  EXPECT_STREQ(WavResultMessage(kWavCannotSave), "Couldn't save sample");
-  EXPECT_STREQ(kWavCaption, "Bummer");
+  EXPECT_EQ(WavResultMessage(kWavCannotLoad).text, "Couldn't load sample");
+  EXPECT_EQ(WavResultMessage(kWavOutOfMemory).text, "Out of memory error");
+  EXPECT_EQ(WavResultMessage(kWavNotValid).text, "Not a valid Wave format sample");
+  EXPECT_EQ(WavResultMessage(kWavNotMono).text,
+            "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
+            "using them");
+  EXPECT_EQ(WavResultMessage(kWavNotPcm).text,
+            "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+            "before using them");
+  EXPECT_EQ(WavResultMessage(kWavNot16Bit).text,
+            "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
+            "using them");
+  EXPECT_EQ(WavResultMessage(kWavNoSampleMemory).text, "Not enough memory error");
+  EXPECT_EQ(WavResultMessage(kWavCannotSave).text, "Couldn't save sample");
+  for (int code = kWavCannotLoad; code <= kWavCannotSave; ++code) EXPECT_EQ(WavResultMessage(code).caption, "Bummer");
+  EXPECT_TRUE(WavResultMessage(kWavOk).Empty());
 }
 
-// Files made by sox and espeak-ng; the refused ones leave the Instrument as it was.
+// Files made by sox and espeak-ng; the refused ones leave the frames as they were.
 TEST(WavLoad, RealFilesAreAcceptedOrRefusedByTheFirstFailingRule) {
   struct Case {
     const char* file;
@@ -150,10 +131,11 @@ TEST(WavLoad, RealFilesAreAcceptedOrRefusedByTheFirstFailingRule) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     const std::vector<uint8_t> image = ReadFixture(c.file);
-    Instrument in = SampledInstrument();
-    const Instrument before = in;
-    EXPECT_EQ(Load(in, image), c.code);
-    if (c.code != kWavOk) ExpectSameSample(in, before);
+    std::vector<int16_t> frames = kBefore;
+    EXPECT_EQ(Read(frames, image), c.code);
+    if (c.code != kWavOk) {
+      EXPECT_EQ(frames, kBefore);
+    }
   }
 }
 
@@ -164,72 +146,38 @@ TEST(WavLoad, SpeechAt22050HzIsCopiedFrameForFrame) {
   WaveChunks chunks;
   ASSERT_TRUE(FindWaveChunks(image.data(), image.size(), chunks));
   ASSERT_EQ(chunks.dataSize, 7628u);
-  Song song;
-  NewSong(song);
-  PlaybackEngine engine(song);
-  ASSERT_EQ(LoadSampleFile(engine, 0, Fixture("speech_mono16.wav")), kWavOk);
-  const Instrument& in = song.Instr(0);
-  ASSERT_EQ(in.SampleFrames(), 3814);
-  EXPECT_EQ(in.sampleSize(), 7628);
+  LoadedSample sample;
+  ASSERT_EQ(ReadSampleFile(Fixture("speech_mono16.wav"), sample), kWavOk);
+  ASSERT_EQ(sample.frames.size(), 3814u);
   for (size_t k = 0; k < 3814; ++k) {
     const int16_t expected =
         int16_t(image[chunks.dataOffset + 2 * k] | (image[chunks.dataOffset + 2 * k + 1] << 8));
-    ASSERT_EQ(in.sampleData[k], expected) << k;
+    ASSERT_EQ(sample.frames[k], expected) << k;
   }
-  EXPECT_EQ(in.startPoint, 0);
-  EXPECT_EQ(in.loopPoint, 0);
-  EXPECT_EQ(in.endPoint, 3814);
-  EXPECT_EQ(FixedString(in.sampleName),
-            fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
-  EXPECT_TRUE(CheckSongInvariants(song).empty());
+  EXPECT_EQ(sample.name, fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
 }
 
-TEST(WavLoad, LoadingIntoASharingInstrumentEndsTheSharing) {
-  Song song;
-  NewSong(song);
-  song.Instr(0) = SampledInstrument();
-  song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-  Instrument& sharer = song.Instr(1);
-  sharer.sharedSample = 1;
-  sharer.startPoint = 1;
-  sharer.loopPoint = 3;
-  sharer.endPoint = 5;
-  sharer.loopFlg = 1;
-  sharer.bidirLoopFlg = 1;
-  const Instrument source = song.Instr(0);
+TEST(WavLoad, FileErrorsLeaveWhatWasReadBeforeAndNamesAreFullPaths) {
+  LoadedSample sample{kBefore, "before"};
+  EXPECT_EQ(ReadSampleFile("/nonexistent/sample.wav", sample), kWavCannotLoad);
+  EXPECT_EQ(ReadSampleFile(std::string(SONIMOX_FIXTURES), sample), kWavCannotLoad);  // a directory
+  EXPECT_EQ(ReadSampleFile(Fixture("stereo16.wav"), sample), kWavNotMono);
+  EXPECT_EQ(sample.frames, kBefore);
+  EXPECT_EQ(sample.name, "before");
 
-  PlaybackEngine engine(song);
-  engine.channels[0].instrument = 1;
-  engine.channels[0].sampleData = &song.Instr(0).sampleData;
-  ASSERT_EQ(LoadSampleFile(engine, 1, Fixture("tone_mono16.wav")), kWavOk);
-  EXPECT_EQ(sharer.sharedSample, 0);
-  EXPECT_EQ(sharer.SampleFrames(), 441);
-  EXPECT_EQ(sharer.startPoint, 0);
-  EXPECT_EQ(sharer.loopPoint, 0);
-  EXPECT_EQ(sharer.endPoint, 441);
-  EXPECT_EQ(sharer.loopFlg, 0);
-  EXPECT_EQ(sharer.bidirLoopFlg, 0);
-  ExpectSameSample(song.Instr(0), source);
-  // The channels were reset, so none keeps a buffer or an instrument from before.
-  EXPECT_EQ(engine.channels[0].instrument, -1);
-  EXPECT_EQ(engine.channels[0].sampleData, nullptr);
-}
-
-TEST(WavLoad, FileErrorsAndLongPaths) {
-  Song song;
-  NewSong(song);
-  PlaybackEngine engine(song);
-  EXPECT_EQ(LoadSampleFile(engine, 0, "/nonexistent/sample.wav"), kWavCannotLoad);
-  EXPECT_EQ(LoadSampleFile(engine, 0, std::string(SONIMOX_FIXTURES)), kWavCannotLoad);  // a directory
-  EXPECT_FALSE(song.Instr(0).HasSample());
-
-  // The sample is named by the full path, cut to 191 characters.
+  // The whole path, however long (the Instrument's field keeps what fits), relative ones made absolute.
   const fs::path dir = TempDir("long") / std::string(150, 'd');
   fs::create_directories(dir);
   const fs::path file = dir / (std::string(100, 'f') + ".wav");
   fs::copy_file(Fixture("tone_mono16.wav"), file);
-  ASSERT_EQ(LoadSampleFile(engine, 0, file.string()), kWavOk);
-  EXPECT_EQ(FixedString(song.Instr(0).sampleName), file.string().substr(0, 191));
+  ASSERT_EQ(ReadSampleFile(file.string(), sample), kWavOk);
+  EXPECT_EQ(sample.name, file.string());
+  EXPECT_EQ(sample.frames.size(), 441u);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  ASSERT_EQ(ReadSampleFile("./" + file.filename().string(), sample), kWavOk);
+  fs::current_path(cwd);
+  EXPECT_EQ(sample.name, file.string());
 }
 
 TEST(FindWaveChunks, WalksChunksAsTheFileSays) {
@@ -306,10 +254,9 @@ TEST(FindWaveChunks, WalksChunksAsTheFileSays) {
     WaveChunks chunks;
     EXPECT_EQ(CheckWaveImage(c.image.data(), c.image.size(), chunks), c.code);
     if (c.code != kWavOk) continue;
-    Instrument in = InstrumentTemplate();
-    ASSERT_EQ(Load(in, c.image), kWavOk);
-    EXPECT_EQ(in.SampleFrames(), int(c.frames));
-    EXPECT_EQ(in.endPoint, int(c.frames));
+    std::vector<int16_t> frames;
+    ASSERT_EQ(Read(frames, c.image), kWavOk);
+    EXPECT_EQ(frames.size(), size_t(c.frames));
   }
 }
 
@@ -324,28 +271,31 @@ TEST(FindWaveChunks, FourteenByteFmtAtTheVeryEndReadsZeroBits) {
   EXPECT_EQ(CheckWaveImage(exact.get(), full.size(), chunks), kWavNot16Bit);
 }
 
-TEST(WavLoad, DamagedFilesNeverCrashAndLeaveTheInstrumentAlone) {
+TEST(WavLoad, DamagedFilesNeverCrashAndLeaveTheFramesAlone) {
   for (const char* name : {"tone_mono16.wav", "list_before_fmt.wav", "stereo_msadpcm.wav"}) {
     const std::vector<uint8_t> image = ReadFixture(name);
-    const Instrument before = SampledInstrument();
     for (size_t length = 0; length < image.size(); ++length) {
       auto cut = std::make_unique<uint8_t[]>(length + 1);
       std::memcpy(cut.get(), image.data(), length);
-      Instrument in = before;
-      const int code = LoadSampleImage(in, cut.get(), length, "cut");
+      std::vector<int16_t> frames = kBefore;
+      const int code = ReadSampleImage(cut.get(), length, frames);
       EXPECT_GE(code, kWavOk);
       EXPECT_LE(code, kWavNot16Bit);
-      if (code != kWavOk) ExpectSameSample(in, before);
+      if (code != kWavOk) {
+        EXPECT_EQ(frames, kBefore);
+      }
     }
     for (size_t i = 0; i < std::min<size_t>(image.size(), 64); ++i)
       for (uint8_t flip : {0x01, 0x80, 0xFF}) {
         std::vector<uint8_t> damaged = image;
         damaged[i] ^= flip;
-        Instrument in = before;
-        const int code = Load(in, damaged);
+        std::vector<int16_t> frames = kBefore;
+        const int code = Read(frames, damaged);
         EXPECT_GE(code, kWavOk);
         EXPECT_LE(code, kWavNot16Bit);
-        if (code != kWavOk) ExpectSameSample(in, before);
+        if (code != kWavOk) {
+          EXPECT_EQ(frames, kBefore);
+        }
       }
   }
 }
@@ -356,10 +306,9 @@ TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
   song.Instr(0).sampleData = {0, 1, -1, 32767, -32768};
   song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   song.Instr(1).sharedSample = 1;
-  PlaybackEngine engine(song);
   const fs::path dir = TempDir("save");
   const std::string path = (dir / "out.wav").string();
-  ASSERT_EQ(SaveSampleFile(engine, 1, path), kWavOk);  // the sharer writes its source's frames
+  ASSERT_EQ(SaveSampleFile(song, 1, path), kWavOk);  // the sharer writes its source's frames
 
   std::vector<uint8_t> bytes;
   ASSERT_EQ(ReadWholeFile(path, bytes, 1 << 20), FileReadResult::ok);
@@ -372,14 +321,16 @@ TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 44, bytes.end()),
             (std::vector<uint8_t>{0, 0, 1, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0x00, 0x80}));
 
-  // What was saved loads back frame for frame.
-  Instrument back = InstrumentTemplate();
-  ASSERT_EQ(Load(back, bytes), kWavOk);
-  EXPECT_EQ(back.sampleData, song.Instr(0).sampleData);
+  // What was saved reads back frame for frame.
+  std::vector<int16_t> back;
+  ASSERT_EQ(Read(back, bytes), kWavOk);
+  EXPECT_EQ(back, song.Instr(0).sampleData);
 
   // A real file of F frames saves as 44 + 2F bytes.
-  ASSERT_EQ(LoadSampleFile(engine, 0, Fixture("speech_mono16.wav")), kWavOk);
-  ASSERT_EQ(SaveSampleFile(engine, 0, path), kWavOk);
+  LoadedSample speech;
+  ASSERT_EQ(ReadSampleFile(Fixture("speech_mono16.wav"), speech), kWavOk);
+  song.Instr(0).sampleData = speech.frames;
+  ASSERT_EQ(SaveSampleFile(song, 0, path), kWavOk);
   EXPECT_EQ(fs::file_size(path), 44u + 2 * 3814);
 }
 
@@ -387,13 +338,13 @@ TEST(WavSave, AFailedSaveIsReported) {
   Song song;
   NewSong(song);
   song.Instr(0).sampleData = {1, 2, 3};
-  PlaybackEngine engine(song);
   const fs::path dir = TempDir("fail");
-  EXPECT_EQ(SaveSampleFile(engine, 0, (dir / "missing" / "out.wav").string()), kWavCannotSave);
+  EXPECT_EQ(SaveSampleFile(song, 0, (dir / "missing" / "out.wav").string()), kWavCannotSave);
   // A directory in the way is left as it was, with nothing written beside it.
   const fs::path target = dir / "taken";
   fs::create_directories(target / "inside");
-  EXPECT_EQ(SaveSampleFile(engine, 0, target.string()), kWavCannotSave);
+  EXPECT_EQ(SaveSampleFile(song, 0, target.string()), kWavCannotSave);
+  EXPECT_EQ(SaveSampleFile(song, 5, (dir / "x.wav").string()), kWavCannotSave);  // no such Instrument
   EXPECT_TRUE(fs::is_directory(target / "inside"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 }

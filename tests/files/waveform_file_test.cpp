@@ -11,7 +11,7 @@ namespace {
 using test::ReadBytes;
 using test::WriteBytes;
 
-TEST(WaveformFile, SavesAndLoadsTheWholeWave) {
+TEST(WaveformFile, SavesAndReadsTheWholeWave) {
   test::ScratchDir dir;
   const Wave sine = PresetWaves()[6].points;
   ASSERT_EQ(SaveWaveform(sine, dir / "sine.smw"), kWaveformOk);
@@ -19,7 +19,7 @@ TEST(WaveformFile, SavesAndLoadsTheWholeWave) {
   ASSERT_EQ(bytes.size(), 512u);
   EXPECT_EQ(int16_t(bytes[2 * 64] | (bytes[2 * 64 + 1] << 8)), sine[64]);
   Wave wave{};
-  ASSERT_EQ(LoadWaveform(wave, dir / "sine.smw"), kWaveformOk);
+  ASSERT_EQ(ReadWaveformFile(dir / "sine.smw", wave), kWaveformOk);
   EXPECT_EQ(wave, sine);
 }
 
@@ -33,7 +33,7 @@ TEST(WaveformFile, AShortFileReplacesOnlyThePointsItHolds) {
   for (const char* name : {"short.smw", "odd.smw"}) {
     Wave wave;
     wave.fill(777);
-    ASSERT_EQ(LoadWaveform(wave, dir / name), kWaveformOk);
+    ASSERT_EQ(ReadWaveformFile(dir / name, wave), kWaveformOk);
     EXPECT_EQ(wave[0], 0);
     EXPECT_EQ(wave[49], -98);
     EXPECT_EQ(wave[50], 777) << name;
@@ -46,7 +46,7 @@ TEST(WaveformFile, ALongerFileGivesItsFirst512Bytes) {
   std::vector<uint8_t> bytes(8712, 0x01);
   WriteBytes(dir / "instrument.smi", bytes);
   Wave wave{};
-  ASSERT_EQ(LoadWaveform(wave, dir / "instrument.smi"), kWaveformOk);
+  ASSERT_EQ(ReadWaveformFile(dir / "instrument.smi", wave), kWaveformOk);
   EXPECT_EQ(wave[255], 0x0101);
 }
 
@@ -54,7 +54,7 @@ TEST(WaveformFile, FailuresAreReportedAndLeaveTheWave) {
   test::ScratchDir dir;
   Wave wave;
   wave.fill(5);
-  EXPECT_EQ(LoadWaveform(wave, dir / "missing.smw"), kWaveformCannotLoad);
+  EXPECT_EQ(ReadWaveformFile(dir / "missing.smw", wave), kWaveformCannotLoad);
   EXPECT_EQ(wave[0], 5);
   EXPECT_EQ(SaveWaveform(wave, dir / "no/dir/x.smw"), kWaveformCannotSave);
   EXPECT_EQ(WaveformFileMessage(kWaveformCannotLoad).text, "Couldn't load waveform");

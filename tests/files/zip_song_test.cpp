@@ -1,4 +1,4 @@
-// Zipped songs: archives from the zip tool and Python load, names stay inside the temporary
+// Zipped songs: archives from the zip tool and Python read, names stay inside the temporary
 // directory, the codes of the archive branch, and nothing is left behind.
 #include "files/zip_song.h"
 
@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <random>
 
-#include "engine/engine.h"
 #include "files/file_test_support.h"
 
 namespace sonimox {
@@ -21,21 +20,30 @@ namespace fs = std::filesystem;
 
 std::string ZipFixture(const std::string& name) { return Fixture("zip/" + name); }
 
-// Loads with the temporary directories made inside `parent`, then checks that none is left
+// Reads with the temporary directories made inside `parent`, then checks that none is left
 // and the working directory is the one from before.
-SongLoadResult LoadZipped(PlaybackEngine& engine, const std::string& path, const test::ScratchDir& parent,
+SongLoadResult ReadZipped(Song& song, const std::string& path, const test::ScratchDir& parent,
                           uint64_t bound = uint64_t(1) << 30) {
   const fs::path cwd = fs::current_path();
   SongLoadOptions options;
   options.tempParent = parent.Path().string();
   options.maxUnpackedBytes = bound;
-  const SongLoadResult result = LoadSong(engine, path, options);
+  const SongLoadResult result = ReadSongFile(path, song, options);
   EXPECT_EQ(parent.EntryCount(), 0u) << "temporary directory left behind for " << path;
   EXPECT_EQ(fs::current_path(), cwd);
   return result;
 }
 
 bool IsTheZippedSong(const Song& s) { return FixedString(s.subsongs[0].name) == "Zipped" && s.subsongs[0].bpm == 133; }
+
+// What a failed read leaves: the target as it was.
+Song Untouched() {
+  Song s;
+  NewSong(s);
+  SetFixedString(s.subsongs[0].name, "Before");
+  return s;
+}
+bool IsUntouched(const Song& s) { return s.SubsongCount() == 1 && FixedString(s.subsongs[0].name) == "Before"; }
 
 TEST(ZipSong, ArchiveNamesAreRecognisedByTheirEnding) {
   EXPECT_TRUE(IsZipPath("song.zip"));
@@ -53,8 +61,7 @@ TEST(ZipSong, ArchivesFromTheZipToolAndPythonLoad) {
                            "python_deflated.zip", "same_name.zip", "two_songs.zip"}) {
     test::ScratchDir temp;
     Song song;
-    PlaybackEngine engine(song);
-    const SongLoadResult r = LoadZipped(engine, ZipFixture(name), temp);
+    const SongLoadResult r = ReadZipped(song, ZipFixture(name), temp);
     EXPECT_EQ(r.code, kSongLoaded) << name;
     EXPECT_TRUE(IsTheZippedSong(song)) << name;
   }
@@ -67,16 +74,14 @@ TEST(ZipSong, AnyCaseOfTheEndingIsAnArchiveAndSongZipSmsIsASong) {
   fs::copy_file(Fixture("songs/zipped.sms"), dir / "song.zi");
   for (const char* name : {"SONG.ZIP", "song.zip.sms", "song.zi"}) {
     Song song;
-    PlaybackEngine engine(song);
-    EXPECT_EQ(LoadZipped(engine, dir / name, temp).code, kSongLoaded) << name;
+    EXPECT_EQ(ReadZipped(song, dir / name, temp).code, kSongLoaded) << name;
     EXPECT_TRUE(IsTheZippedSong(song)) << name;
   }
   // A song file given an archive's name goes the archive way and is refused there.
   fs::copy_file(Fixture("songs/zipped.sms"), dir / "song.Zip");
-  Song song;
-  PlaybackEngine engine(song);
-  EXPECT_EQ(LoadZipped(engine, dir / "song.Zip", temp).code, kZipCannotUnzip);
-  test::ExpectNewSong(song);
+  Song song = Untouched();
+  EXPECT_EQ(ReadZipped(song, dir / "song.Zip", temp).code, kZipCannotUnzip);
+  EXPECT_TRUE(IsUntouched(song));
 }
 
 TEST(ZipSong, MemberNamesCannotLeaveTheTemporaryDirectory) {
@@ -84,11 +89,10 @@ TEST(ZipSong, MemberNamesCannotLeaveTheTemporaryDirectory) {
   const fs::path nested = parent.Path() / "a" / "b";
   fs::create_directories(nested);
   Song song;
-  PlaybackEngine engine(song);
   SongLoadOptions options;
   options.tempParent = nested.string();
   // "..\\..\\escape.sms" is the only song: it loads, under its last name element.
-  ASSERT_EQ(LoadSong(engine, ZipFixture("escaping_names.zip"), options).code, kSongLoaded);
+  ASSERT_EQ(ReadSongFile(ZipFixture("escaping_names.zip"), song, options).code, kSongLoaded);
   EXPECT_TRUE(IsTheZippedSong(song));
   EXPECT_TRUE(fs::is_empty(nested));
   EXPECT_FALSE(fs::exists(parent.Path() / "sonimox-zip-escape.txt"));
@@ -96,7 +100,7 @@ TEST(ZipSong, MemberNamesCannotLeaveTheTemporaryDirectory) {
   EXPECT_FALSE(fs::exists("/sonimox-zip-escape-abs.txt"));
 }
 
-TEST(ZipSong, FailuresGiveTheArchiveCodesAndANewSong) {
+TEST(ZipSong, FailuresGiveTheArchiveCodesAndLeaveTheTargetAlone) {
   test::ScratchDir dir, temp;
   WriteBytes(dir / "empty.zip", {});
   WriteBytes(dir / "text.zip", {'h', 'e', 'l', 'l', 'o'});
@@ -112,33 +116,28 @@ TEST(ZipSong, FailuresGiveTheArchiveCodesAndANewSong) {
       {dir / "text.zip", kZipCannotUnzip},
   };
   for (const Case& c : cases) {
-    Song song;
-    PlaybackEngine engine(song);
-    engine.channels[0].instrument = 0;
-    EXPECT_EQ(LoadZipped(engine, c.path, temp).code, c.code) << c.path;
-    test::ExpectNewSong(song);
-    EXPECT_EQ(engine.channels[0].instrument, -1);
+    Song song = Untouched();
+    EXPECT_EQ(ReadZipped(song, c.path, temp).code, c.code) << c.path;
+    EXPECT_TRUE(IsUntouched(song)) << c.path;
   }
 }
 
 TEST(ZipSong, NoTemporaryDirectoryGivesCode5) {
   test::ScratchDir dir;
-  Song song;
-  PlaybackEngine engine(song);
+  Song song = Untouched();
   SongLoadOptions options;
   options.tempParent = dir / "not/there";
   const fs::path cwd = fs::current_path();
-  EXPECT_EQ(LoadSong(engine, ZipFixture("python_deflated.zip"), options).code, kZipNoTempDir);
+  EXPECT_EQ(ReadSongFile(ZipFixture("python_deflated.zip"), song, options).code, kZipNoTempDir);
   EXPECT_EQ(fs::current_path(), cwd);
-  test::ExpectNewSong(song);
+  EXPECT_TRUE(IsUntouched(song));
 }
 
 TEST(ZipSong, ArchivesThatUnpackBeyondTheBoundAreRefused) {
   test::ScratchDir dir, temp;
-  Song song;
-  PlaybackEngine engine(song);
+  Song song = Untouched();
   // Declared sizes beyond the bound are refused before anything is unpacked.
-  EXPECT_EQ(LoadZipped(engine, ZipFixture("python_deflated.zip"), temp, 20000).code, kZipCannotUnzip);
+  EXPECT_EQ(ReadZipped(song, ZipFixture("python_deflated.zip"), temp, 20000).code, kZipCannotUnzip);
   // A member that declares a small size but gives more is stopped at the bound: patch the
   // declared sizes of a stored member down (local header at 22, central directory entry at 24).
   std::vector<uint8_t> zip = ReadBytes(ZipFixture("python_stored.zip"));
@@ -148,13 +147,13 @@ TEST(ZipSong, ArchivesThatUnpackBeyondTheBoundAreRefused) {
   test::PutLE32(zip, 22, 100);
   test::PutLE32(zip, central + 24, 100);
   WriteBytes(dir / "liar.zip", zip);
-  EXPECT_NE(LoadZipped(engine, dir / "liar.zip", temp, 20000).code, kSongLoaded);
+  EXPECT_NE(ReadZipped(song, dir / "liar.zip", temp, 20000).code, kSongLoaded);
   // A declared size of 4 GiB is refused with the default bound of 1 GiB.
   zip = ReadBytes(ZipFixture("python_stored.zip"));
   test::PutLE32(zip, central + 24, 0xFFFFFFF0);
   WriteBytes(dir / "huge.zip", zip);
-  EXPECT_EQ(LoadZipped(engine, dir / "huge.zip", temp).code, kZipCannotUnzip);
-  test::ExpectNewSong(song);
+  EXPECT_EQ(ReadZipped(song, dir / "huge.zip", temp).code, kZipCannotUnzip);
+  EXPECT_TRUE(IsUntouched(song));
 }
 
 TEST(ZipSong, TruncatedAndFlippedArchivesNeverLeaveAnythingBehind) {
@@ -169,13 +168,15 @@ TEST(ZipSong, TruncatedAndFlippedArchivesNeverLeaveAnythingBehind) {
       for (int flips = 1 + round % 4; flips > 0; --flips) bad[rng() % bad.size()] ^= uint8_t(1u << (rng() % 8));
     }
     WriteBytes(dir / "bad.zip", bad);
-    Song song;
-    PlaybackEngine engine(song);
-    const int code = LoadZipped(engine, dir / "bad.zip", temp).code;
+    Song song = Untouched();
+    const int code = ReadZipped(song, dir / "bad.zip", temp).code;
     EXPECT_TRUE(code == kSongLoaded || code == kSongCorrupt || code == kSongNotValid || code == kZipCannotUnzip ||
                 code == kZipNoSong)
         << code;
-    test::ExpectConsistent(song);
+    if (code == kSongLoaded)
+      test::ExpectConsistent(song);
+    else
+      EXPECT_TRUE(IsUntouched(song));
   }
 }
 
