@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // What was read must save and read back to the same frames.
     const std::vector<uint8_t> saved = WaveFileBytes(frames);
     std::vector<int16_t> back;
-    if (ReadSampleImage(saved.data(), saved.size(), back) != kWavOk || back != frames || frames.empty()) std::abort();
+    if (ReadSampleImage(saved.data(), saved.size(), back) != kWavOk || back != frames || frames.empty())
+      std::abort();
   } else if (frames != std::vector<int16_t>{1, 2, 3}) {
     std::abort();  // a refused file leaves the frames as they were
   }

@@ -32,7 +32,8 @@ constexpr const char* kNotes =
 
 // The command being parsed when parsing stopped, or "" for the tool itself.
 std::string ParsedCommand(const CLI::App& app) {
-  const std::vector<const CLI::App*> chosen = app.get_subcommands([](const CLI::App* c) { return c->parsed(); });
+  const std::vector<const CLI::App*> chosen =
+      app.get_subcommands([](const CLI::App* c) { return c->parsed(); });
   return chosen.empty() ? std::string() : chosen.front()->get_name();
 }
 
@@ -44,7 +45,8 @@ int RunCli(const std::vector<std::string>& args) {
   app.formatter(formatter);
   app.footer(kNotes);
   app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("-V,--version", std::string("sonimox-cli ") + SONIMOX_VERSION, "show the version and exit");
+  app.set_version_flag("-V,--version", std::string("sonimox-cli ") + SONIMOX_VERSION,
+                       "show the version and exit");
   app.option_defaults()->disable_flag_override();  // "--force=yes" is a mistake, not a switch
   app.require_subcommand(1);
 

@@ -5,7 +5,9 @@ namespace sonimox::cli {
 
 namespace {
 
-bool TakesValue(const CLI::Option* option) { return option->get_expected_max() > 0; }
+bool TakesValue(const CLI::Option* option) {
+  return option->get_expected_max() > 0;
+}
 
 // How an option shows in the usage line.
 std::string UsageForm(const CLI::Option* option) {
@@ -22,7 +24,8 @@ std::string UsageForm(const CLI::Option* option) {
 
 std::string HelpFormatter::make_usage(const CLI::App* app, std::string name) const {
   std::string out = "Usage: " + name;
-  if (!app->get_subcommands([](const CLI::App*) { return true; }).empty()) return out + " COMMAND [OPTIONS]\n";
+  if (!app->get_subcommands([](const CLI::App*) { return true; }).empty())
+    return out + " COMMAND [OPTIONS]\n";
   for (const CLI::Option* p : app->get_options([](const CLI::Option* o) { return o->get_positional(); }))
     out += " " + p->get_name();
   for (const CLI::Option* o : app->get_options([app](const CLI::Option* o) {
@@ -39,8 +42,8 @@ std::string HelpFormatter::make_option_opts(const CLI::Option* option) const {
 std::string HelpFormatter::make_subcommand(const CLI::App* command) const {
   const auto found = summaries_.find(command->get_name());
   std::stringstream out;
-  CLI::detail::format_help(out, command->get_name(), found != summaries_.end() ? found->second : std::string(),
-                           column_width_);
+  CLI::detail::format_help(out, command->get_name(),
+                           found != summaries_.end() ? found->second : std::string(), column_width_);
   return out.str();
 }
 

@@ -13,10 +13,13 @@ void AddSongArgument(CLI::App& command, std::string& path, const std::string& na
 }
 
 void AddSubsongOption(CLI::App& command, int& subsong, const std::string& what) {
-  command.add_option("--subsong", subsong, what)->type_name("K")->check(CLI::Range(1, 1 << 30).description(""));
+  command.add_option("--subsong", subsong, what)
+      ->type_name("K")
+      ->check(CLI::Range(1, 1 << 30).description(""));
 }
 
-void AddOutputOption(CLI::App& command, std::string& out, const std::string& typeName, const std::string& what) {
+void AddOutputOption(CLI::App& command, std::string& out, const std::string& typeName,
+                     const std::string& what) {
   command.add_option("-o,--output", out, what)->type_name(typeName);
 }
 
@@ -34,7 +37,8 @@ bool RefuseExistingOutput(const std::string& command, const std::string& out, bo
   std::error_code ec;
   if (force || std::filesystem::symlink_status(out, ec).type() == std::filesystem::file_type::not_found || ec)
     return false;
-  std::fprintf(stderr, "sonimox-cli %s: '%s' exists; use --force to overwrite it\n", command.c_str(), out.c_str());
+  std::fprintf(stderr, "sonimox-cli %s: '%s' exists; use --force to overwrite it\n", command.c_str(),
+               out.c_str());
   return true;
 }
 

@@ -11,7 +11,8 @@ void AddSongArgument(CLI::App& command, std::string& path, const std::string& na
 // --subsong K, numbered from 1.
 void AddSubsongOption(CLI::App& command, int& subsong, const std::string& what);
 // -o, --output FILE.
-void AddOutputOption(CLI::App& command, std::string& out, const std::string& typeName, const std::string& what);
+void AddOutputOption(CLI::App& command, std::string& out, const std::string& typeName,
+                     const std::string& what);
 // -f, --force: overwrite the output file.
 void AddForceFlag(CLI::App& command, bool& force, const std::string& what);
 

@@ -36,7 +36,9 @@ struct PlayOptions {
 };
 
 volatile std::sig_atomic_t interrupted = 0;
-void OnInterrupt(int) { interrupted = 1; }
+void OnInterrupt(int) {
+  interrupted = 1;
+}
 
 int Play(const PlayOptions& o) {
   AudioSystem* audio = nullptr;
@@ -63,7 +65,9 @@ int Play(const PlayOptions& o) {
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const std::string name = FixedString(s.song.CurrentSubsong().name);
   const auto start = std::chrono::steady_clock::now();
-  auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+  auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
   auto status = [&](const char* end) {
     int bar, row;
     {
@@ -72,8 +76,8 @@ int Play(const PlayOptions& o) {
       row = s.engine.songRow;
     }
     const double t = elapsed();
-    std::fprintf(stderr, "\rSubsong %d \"%s\"  %03d:%02d  %02d:%04.1f  CPU %3d%%%s", o.subsong, name.c_str(), bar,
-                 row, int(t) / 60, t - 60 * (int(t) / 60), audio->Output().CpuMean(), end);
+    std::fprintf(stderr, "\rSubsong %d \"%s\"  %03d:%02d  %02d:%04.1f  CPU %3d%%%s", o.subsong, name.c_str(),
+                 bar, row, int(t) / 60, t - 60 * (int(t) / 60), audio->Output().CpuMean(), end);
     std::fflush(stderr);
   };
   bool ended = false;

@@ -76,8 +76,8 @@ int Render(RenderOptions o) {
   if (!LoadSongForCommand("render", o.song, s)) return kExitLoad;
   const int count = s.song.SubsongCount();
   if (o.subsong > count)
-    return UsageError("render", "Subsong " + std::to_string(o.subsong) + " does not exist: '" + o.song + "' has " +
-                                    std::to_string(count));
+    return UsageError("render", "Subsong " + std::to_string(o.subsong) + " does not exist: '" + o.song +
+                                    "' has " + std::to_string(count));
   RenderProgress progress;
   if (::isatty(STDERR_FILENO)) progress = ProgressBar();
   const RenderFileResult result = RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress);

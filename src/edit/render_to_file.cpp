@@ -9,17 +9,20 @@ namespace {
 
 RenderFileResult FromWrite(FileWriteResult result) {
   switch (result) {
-    case FileWriteResult::ok: return RenderFileResult::ok;
-    case FileWriteResult::cannotCreate: return RenderFileResult::cannotCreate;
-    case FileWriteResult::writeError: break;
+    case FileWriteResult::ok:
+      return RenderFileResult::ok;
+    case FileWriteResult::cannotCreate:
+      return RenderFileResult::cannotCreate;
+    case FileWriteResult::writeError:
+      break;
   }
   return RenderFileResult::writeFailed;
 }
 
 }  // namespace
 
-RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path, int seconds,
-                                 const RenderProgress& progress) {
+RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
+                                 int seconds, const RenderProgress& progress) {
   if (seconds < kMinRenderSeconds || seconds > kMaxRenderSeconds) return RenderFileResult::badLength;
   AtomicFileWriter file(path);
   if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok) return FromWrite(opened);
@@ -27,10 +30,14 @@ RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, cons
   if (progress && !progress(0, chunks)) return RenderFileResult::cancelled;
   const WavSink sink = [&file](const uint8_t* data, size_t size) { return file.Write(data, size); };
   switch (RenderCommand(engine, mixer, seconds, sink, progress)) {
-    case RenderStatus::ok: return FromWrite(file.Commit());
-    case RenderStatus::badLength: return RenderFileResult::badLength;
-    case RenderStatus::cancelled: return RenderFileResult::cancelled;
-    case RenderStatus::writeFailed: break;
+    case RenderStatus::ok:
+      return FromWrite(file.Commit());
+    case RenderStatus::badLength:
+      return RenderFileResult::badLength;
+    case RenderStatus::cancelled:
+      return RenderFileResult::cancelled;
+    case RenderStatus::writeFailed:
+      break;
   }
   return RenderFileResult::writeFailed;
 }
@@ -41,9 +48,11 @@ UserMessage RenderFileMessage(RenderFileResult result) {
       return Bummer("Couldn't save sample.\nCheck if the filename or filelocation is valid");
     case RenderFileResult::writeFailed:
       return Bummer("Couldn't save sample.\nCheck if there's still enough diskspace left and try again");
-    case RenderFileResult::badLength: return Bummer("The render length must be 1 to 3600 seconds");
+    case RenderFileResult::badLength:
+      return Bummer("The render length must be 1 to 3600 seconds");
     case RenderFileResult::ok:
-    case RenderFileResult::cancelled: break;
+    case RenderFileResult::cancelled:
+      break;
   }
   return {};
 }

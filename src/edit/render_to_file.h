@@ -17,8 +17,8 @@ enum class RenderFileResult { ok, badLength, cannotCreate, writeFailed, cancelle
 // RenderCommand on the current Subsong (progress after each chunk; false cancels) and renames the
 // file over `path` when every byte was written. Otherwise an existing file at `path` is left as
 // it was and nothing else appears.
-RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path, int seconds,
-                                 const RenderProgress& progress = {});
+RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
+                                 int seconds, const RenderProgress& progress = {});
 
 // The tracker's message for a failed render ("Bummer"); empty for ok and cancelled.
 UserMessage RenderFileMessage(RenderFileResult result);

@@ -16,7 +16,8 @@ FileWriteResult AtomicFileWriter::Open() {
   failed_ = true;
   // A directory (or no name at all) at the target cannot be replaced by a document.
   struct stat st {};
-  if (path_.empty() || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) return FileWriteResult::cannotCreate;
+  if (path_.empty() || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    return FileWriteResult::cannotCreate;
   // A fresh name beside the target, created with the usual document permissions (the process's
   // umask applies), never replacing anything that exists.
   static std::atomic<unsigned> counter{0};

@@ -355,10 +355,14 @@ int ReadMugicianFile(const std::string& path, Song& out) {
   try {
     std::vector<uint8_t> image;
     switch (ReadWholeFile(path, image, kMaxModuleBytes)) {
-      case FileReadResult::ok: break;
-      case FileReadResult::cannotOpen: return kMugicianCannotOpen;
-      case FileReadResult::tooLarge: return kMugicianNoMemory;
-      case FileReadResult::readError: return kMugicianReadError;
+      case FileReadResult::ok:
+        break;
+      case FileReadResult::cannotOpen:
+        return kMugicianCannotOpen;
+      case FileReadResult::tooLarge:
+        return kMugicianNoMemory;
+      case FileReadResult::readError:
+        return kMugicianReadError;
     }
     Song song;
     InstallDefaultArpeggioTables(song);

@@ -76,14 +76,16 @@ UserMessage WavResultMessage(int code) {
       return Bummer("Not a valid Wave format sample");
     case kWavNotMono:
       return Bummer(
-          "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using them");
+          "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before using "
+          "them");
     case kWavNotPcm:
       return Bummer(
           "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
           "before using them");
     case kWavNot16Bit:
       return Bummer(
-          "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using them");
+          "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before using "
+          "them");
     case kWavNoSampleMemory:
       return Bummer("Not enough memory error");
     case kWavCannotSave:
@@ -119,7 +121,8 @@ int ReadSampleImage(const uint8_t* image, size_t length, std::vector<int16_t>& f
     std::vector<int16_t>().swap(frames);
     return kWavNoSampleMemory;
   }
-  for (size_t k = 0; k < count; ++k) copy[k] = static_cast<int16_t>(uint16_t(data[2 * k] | (data[2 * k + 1] << 8)));
+  for (size_t k = 0; k < count; ++k)
+    copy[k] = static_cast<int16_t>(uint16_t(data[2 * k] | (data[2 * k + 1] << 8)));
   frames.swap(copy);
   return kWavOk;
 }

@@ -29,14 +29,15 @@ bool FindWaveChunks(const uint8_t* image, size_t length, WaveChunks& out);
 // Result codes of loading and saving a sample; 0 is success.
 enum WavResult : int {
   kWavOk = 0,
-  kWavCannotLoad = 1,      // the file cannot be opened or read
-  kWavOutOfMemory = 2,     // no room to read the file
-  kWavNotValid = 3,        // no valid chunks, or no frames in the data chunk
-  kWavNotMono = 4,         // channel count not 1
-  kWavNotPcm = 5,          // format tag not 1
-  kWavNot16Bit = 6,        // bits per sample not 16
-  kWavNoSampleMemory = 7,  // no room for the copied frames: the Instrument is left without a sample of its own
-  kWavCannotSave = 8,      // the file cannot be written
+  kWavCannotLoad = 1,   // the file cannot be opened or read
+  kWavOutOfMemory = 2,  // no room to read the file
+  kWavNotValid = 3,     // no valid chunks, or no frames in the data chunk
+  kWavNotMono = 4,      // channel count not 1
+  kWavNotPcm = 5,       // format tag not 1
+  kWavNot16Bit = 6,     // bits per sample not 16
+  kWavNoSampleMemory =
+      7,               // no room for the copied frames: the Instrument is left without a sample of its own
+  kWavCannotSave = 8,  // the file cannot be written
 };
 
 // The warning for a code ("Bummer"); empty for kWavOk.

@@ -146,6 +146,36 @@ TEST(Cli, ReadsSongFilesAndZippedSongs) {
   EXPECT_NE(noSong.err.find("The archive does not contain a Sonimox song"), std::string::npos) << noSong.err;
 }
 
+// The play command through SDL's dummy driver (or one that does not exist), standard error read too.
+Outcome Play(const std::string& driver, const std::string& args) {
+  const std::string line = "SDL_AUDIODRIVER=" + driver + " " + SONIMOX_CLI + " play " + args + " 2>&1";
+  std::FILE* p = ::popen(line.c_str(), "r");
+  std::string out;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) out += buf;
+  const int status = ::pclose(p);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, ""};
+}
+
+TEST(CliPlay, PlaysTheChosenSubsongOrSaysWhyNot) {
+  TempDir dir;
+  const std::string song = "'" + std::string(SONIMOX_FIXTURES) + "/songs/zipped.sms'";
+  const Outcome played = Play("dummy", song + " --seconds 1");
+  EXPECT_EQ(played.status, kExitOk) << played.out;
+  EXPECT_NE(played.out.find("Subsong 1 \"Zipped\""), std::string::npos) << played.out;
+  const Outcome noSubsong = Play("dummy", song + " --subsong 2");
+  EXPECT_EQ(noSubsong.status, kExitUsage);
+  EXPECT_NE(noSubsong.out.find("the song has 1 Subsong(s)"), std::string::npos) << noSubsong.out;
+  EXPECT_EQ(Play("dummy", song + " --latency 4097").status, kExitUsage);
+  const Outcome missing = Play("dummy", "'" + dir.File("missing.sms") + "'");
+  EXPECT_EQ(missing.status, kExitLoad);
+  EXPECT_NE(missing.out.find("cannot load '" + dir.File("missing.sms") + "'"), std::string::npos)
+      << missing.out;
+  const Outcome noDevice = Play("nosuchdriver", song + " --seconds 1");
+  EXPECT_EQ(noDevice.status, kExitWrite);
+  EXPECT_NE(noDevice.out.find("sonimox-cli play: "), std::string::npos) << noDevice.out;
+}
+
 // A command's song, filled in place (as a test builds it) rather than loaded.
 using Loaded = CliSong;
 

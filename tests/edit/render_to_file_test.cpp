@@ -68,10 +68,12 @@ TEST_F(RenderFileTest, UncreatableFileIsReportedBeforeRendering) {
   fs::create_directories(dir / "taken" / "inside");
   for (const fs::path& out : {dir / "missing" / "song.wav", dir / "taken"}) {
     int calls = 0;
-    const auto result = RenderToWavFile(engine, *mixer, out.string(), 1, [&](int, int) { return ++calls > 0; });
+    const auto result =
+        RenderToWavFile(engine, *mixer, out.string(), 1, [&](int, int) { return ++calls > 0; });
     EXPECT_EQ(result, RenderFileResult::cannotCreate) << out;
     EXPECT_EQ(calls, 0) << "nothing rendered for " << out;
-    EXPECT_EQ(RenderFileMessage(result).text, "Couldn't save sample.\nCheck if the filename or filelocation is valid");
+    EXPECT_EQ(RenderFileMessage(result).text,
+              "Couldn't save sample.\nCheck if the filename or filelocation is valid");
     EXPECT_EQ(RenderFileMessage(result).caption, "Bummer");
   }
   EXPECT_FALSE(fs::exists(dir / "missing"));

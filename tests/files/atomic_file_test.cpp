@@ -18,7 +18,8 @@ TEST(WriteFileAtomically, ReplacesTheOldFileOrLeavesItAndTellsWhy) {
   test::WriteBytes(path, {9, 9});
   ASSERT_EQ(WriteFileAtomically(path, std::vector<uint8_t>{1, 2, 3}), FileWriteResult::ok);
   EXPECT_EQ(test::ReadBytes(path), (std::vector<uint8_t>{1, 2, 3}));
-  EXPECT_EQ(WriteFileAtomically(dir / "missing/b.bin", std::vector<uint8_t>{1}), FileWriteResult::cannotCreate);
+  EXPECT_EQ(WriteFileAtomically(dir / "missing/b.bin", std::vector<uint8_t>{1}),
+            FileWriteResult::cannotCreate);
   EXPECT_EQ(WriteFileAtomically("", std::vector<uint8_t>{1}), FileWriteResult::cannotCreate);
   // A directory at the target is refused before anything is written.
   fs::create_directories(dir.Path() / "taken" / "inside");

@@ -37,7 +37,8 @@ TEST(ByteReader, ReadsBothEndiansAndRefusesPastTheEnd) {
 }
 
 TEST(ReadWholeFile, RefusesLargeFilesBeforeReadingAndTellsMissingOnes) {
-  const auto dir = std::filesystem::temp_directory_path() / ("sonimox-byteio-test-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("sonimox-byteio-test-" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   const std::string path = (dir / "a.bin").string();

@@ -54,7 +54,8 @@ TEST(MugicianMessages, EachCodeHasItsText) {
   EXPECT_EQ(MugicianResultMessage(kMugicianReadError).text, "Load error occured");
   EXPECT_EQ(MugicianResultMessage(kMugicianNoMemory).text,
             "Memory allocation failed. Please free up some resources and try again.");
-  EXPECT_EQ(MugicianResultMessage(kMugicianCannotOpen, "/x/song.dmu").text, "Couldn't open the file /x/song.dmu");
+  EXPECT_EQ(MugicianResultMessage(kMugicianCannotOpen, "/x/song.dmu").text,
+            "Couldn't open the file /x/song.dmu");
   for (int code = kMugicianNotModule; code <= kMugicianCannotOpen; ++code)
     EXPECT_EQ(MugicianResultMessage(code).caption, "Bummer");
   EXPECT_TRUE(MugicianResultMessage(kMugicianOk).Empty());
@@ -489,7 +490,8 @@ class ReadMugicianFileTest : public ::testing::Test {
     song.arpeggioTables.fill(5);
   }
   bool Untouched() const {
-    return song.SubsongCount() == 1 && FixedString(song.subsongs[0].name) == "Before" && song.arpeggioTables[0] == 5;
+    return song.SubsongCount() == 1 && FixedString(song.subsongs[0].name) == "Before" &&
+           song.arpeggioTables[0] == 5;
   }
   Song song;
 };

@@ -103,15 +103,17 @@ TEST(WavMessages, EachCodeHasItsText) {
   EXPECT_EQ(WavResultMessage(kWavNotMono).text,
             "At this time, Sonimox only supports 1 channel samples.\nPlease convert them to mono before "
             "using them");
-  EXPECT_EQ(WavResultMessage(kWavNotPcm).text,
-            "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
-            "before using them");
+  EXPECT_EQ(
+      WavResultMessage(kWavNotPcm).text,
+      "At this time, Sonimox only supports the 'Windows PCM' subtype of WAV.\nPlease convert them to PCM "
+      "before using them");
   EXPECT_EQ(WavResultMessage(kWavNot16Bit).text,
             "At this time, Sonimox only supports 16 bits samples.\nPlease convert them to 16 bit before "
             "using them");
   EXPECT_EQ(WavResultMessage(kWavNoSampleMemory).text, "Not enough memory error");
   EXPECT_EQ(WavResultMessage(kWavCannotSave).text, "Couldn't save sample");
-  for (int code = kWavCannotLoad; code <= kWavCannotSave; ++code) EXPECT_EQ(WavResultMessage(code).caption, "Bummer");
+  for (int code = kWavCannotLoad; code <= kWavCannotSave; ++code)
+    EXPECT_EQ(WavResultMessage(code).caption, "Bummer");
   EXPECT_TRUE(WavResultMessage(kWavOk).Empty());
 }
 

@@ -43,7 +43,9 @@ Song Untouched() {
   SetFixedString(s.subsongs[0].name, "Before");
   return s;
 }
-bool IsUntouched(const Song& s) { return s.SubsongCount() == 1 && FixedString(s.subsongs[0].name) == "Before"; }
+bool IsUntouched(const Song& s) {
+  return s.SubsongCount() == 1 && FixedString(s.subsongs[0].name) == "Before";
+}
 
 TEST(ZipSong, ArchiveNamesAreRecognisedByTheirEnding) {
   EXPECT_TRUE(IsZipPath("song.zip"));
