@@ -17,21 +17,6 @@ namespace {
 // The longest play measured: every row of 256 bars at the longest groove row, with room to spare.
 constexpr int64_t kMaxMeasuredTicks = int64_t{kLayoutEntries} * kPatternRows * 12;
 
-Song CopySong(const Song& from) {
-  Song to;
-  to.header = from.header;
-  to.subsongs = from.subsongs;
-  to.patterns = from.patterns;
-  to.patternNames = from.patternNames;
-  for (const auto& instr : from.instruments)
-    to.instruments.push_back(instr ? std::make_unique<Instrument>(*instr) : nullptr);
-  to.arpeggioTables = from.arpeggioTables;
-  to.currentSubsong = from.currentSubsong;
-  to.currentPattern = from.currentPattern;
-  to.currentInstrument = from.currentInstrument;
-  return to;
-}
-
 const char* GrooveName(int g) {
   static const char* const names[] = {"None", "Swing", "Shuffle", "Jerky"};
   return g >= 0 && g < 4 ? names[g] : "?";

@@ -139,6 +139,21 @@ void FreeSong(Song& song) {
   std::vector<Subsong>().swap(song.subsongs);
 }
 
+Song CopySong(const Song& from) {
+  Song to;
+  to.header = from.header;
+  to.subsongs = from.subsongs;
+  to.patterns = from.patterns;
+  to.patternNames = from.patternNames;
+  to.instruments.reserve(from.instruments.size());
+  for (const auto& in : from.instruments) to.instruments.push_back(in ? std::make_unique<Instrument>(*in) : nullptr);
+  to.arpeggioTables = from.arpeggioTables;
+  to.currentSubsong = from.currentSubsong;
+  to.currentPattern = from.currentPattern;
+  to.currentInstrument = from.currentInstrument;
+  return to;
+}
+
 std::string NoteName(int note) {
   static constexpr const char* kPitch[12] = {"C-", "C#", "D-", "D#", "E-", "F-",
                                              "F#", "G-", "G#", "A-", "A#", "B-"};

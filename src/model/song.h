@@ -184,6 +184,8 @@ const std::array<int8_t, kArpeggioTables * kArpeggioSteps>& DefaultArpeggioTable
 void NewSong(Song& song);
 // Releases every allocation; counts are left as they were. A second call does nothing.
 void FreeSong(Song& song);
+// A deep copy, every Instrument and sample included (work on a copy, such as measuring a play).
+Song CopySong(const Song& song);
 
 // "---" for 0, "C-0" .. "B-A" for 1..131, "???" above.
 std::string NoteName(int note);

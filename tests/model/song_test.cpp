@@ -145,6 +145,25 @@ TEST(Song, TwoSongsAreIndependent) {
   EXPECT_EQ(FixedString(b.subsongs[0].name), "Empty");
 }
 
+TEST(CopySong, CopiesEveryInstrumentAndSampleSoTheCopyChangesAlone) {
+  Song a;
+  NewSong(a);
+  a.Instr(0).sampleData.assign(10, 7);
+  a.Cell(1, 2).note = 50;
+  a.currentPattern = 1;
+  a.header.reserved[3] = 9;
+  Song b = CopySong(a);
+  EXPECT_NE(&b.Instr(0), &a.Instr(0));
+  EXPECT_EQ(b.Instr(0).sampleData, a.Instr(0).sampleData);
+  EXPECT_EQ(b.Cell(1, 2).note, 50);
+  EXPECT_EQ(b.currentPattern, 1);
+  EXPECT_EQ(b.header.reserved[3], 9);
+  b.Instr(0).sampleData[0] = 1;
+  b.Instr(0).waves[0][0] = 5;
+  EXPECT_EQ(a.Instr(0).sampleData[0], 7);
+  EXPECT_EQ(a.Instr(0).waves[0][0], InstrumentTemplate().waves[0][0]);
+}
+
 TEST(SetFixedString, CutsToTheFieldLessOne) {
   std::array<char, 32> field;
   SetFixedString(field, std::string(40, 'x'));
