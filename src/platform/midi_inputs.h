@@ -10,7 +10,6 @@
 
 namespace sonimox {
 
-inline constexpr const char* kMidiErrorCaption = "Midi error";
 inline constexpr const char* kOutOfMemoryMidiMessage = "out of memory error!";
 inline constexpr const char* kVirtualMidiPortName = "Sonimox MIDI In";
 inline constexpr size_t kMaxMidiErrorText = 500;
@@ -31,7 +30,7 @@ struct MidiInputOptions {
 
 struct MidiOpenResult {
   bool ok = false;
-  // The system's text for a failure, for a warning box captioned kMidiErrorCaption; empty when
+  // The system's text for a failure, for a warning box captioned kMidiCaption; empty when
   // there is nothing to show (success, or no MIDI input at all).
   std::string message;
 };
