@@ -154,8 +154,7 @@ void EditorScreen::HandOver(ScreenId target) {
 
 void EditorScreen::AskExit() {
   ShowHelp(kHelpExit);
-  if (ctx_.prompts->AskYesNo(this, QStringLiteral("Are you sure you want to exit?"), QStringLiteral("Oh oh..."),
-                             PromptIcon::Warning)) {
+  if (AskYesNo({kConfirmCaption, "Are you sure you want to exit?", MessageIcon::warning})) {
     ctx_.shell.nextScreen = kEndProgram;
     done(0);
   } else {

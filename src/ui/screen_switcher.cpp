@@ -74,7 +74,7 @@ void ScreenSwitcher::Startup() {
         this, [this] { if (ctx_.midiWindow) ctx_.midiWindow->MidiEventsQueued(); }, Qt::QueuedConnection);
   });
   if (!midiError.empty())
-    ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QStringLiteral("Midi error"),
+    ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QString::fromLatin1(kMidiCaption),
                           PromptIcon::Warning);
 
   // A new Song with the default arpeggio tables; the shared selections and the live-note counter

@@ -1,6 +1,6 @@
-// Files into the Song: what a reader gives becomes a new last pattern, a new last Instrument or the
-// current wave as one undo step, and a whole read song (or, after a failed read, a new one) takes
-// over with the tracker's defaults.
+// Files into the Song: what a reader gives becomes a new last pattern, a new last Instrument, the
+// current wave or an Instrument's sample as one undo step, and a whole read song (or, after a
+// failed read, a new one) takes over with the tracker's defaults.
 #include "edit/file_loads.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include "edit/help_ids.h"
 #include "edit/pattern_ops.h"
 #include "edit/replace_song.h"
+#include "edit/sample_load.h"
 #include "edit_fixture.h"
 #include "files/dmu_import.h"
 #include "files/file_test_support.h"
@@ -15,6 +16,7 @@
 #include "files/module_builder.h"
 #include "files/pattern_file.h"
 #include "files/song_file.h"
+#include "files/wav_file.h"
 #include "files/waveform_file.h"
 
 namespace sonimox {
@@ -114,6 +116,22 @@ TEST_F(FileLoadsTest, AShortWaveformFileReplacesItsPointsOfTheCurrentWaveAndPubl
   EXPECT_FALSE(SetWaveFromFile(door, target).changed);
   EXPECT_FALSE(door.history.CanUndo());
   EXPECT_EQ(engine.channels[5].workWaves[3], target);
+}
+
+TEST_F(FileLoadsTest, AWavFileGoesIntoTheInstrumentNamedByAsMuchOfItsPathAsFits) {
+  const std::filesystem::path deep = dir.Path() / std::string(150, 'd');
+  std::filesystem::create_directories(deep);
+  const std::string path = (deep / (std::string(100, 'f') + ".wav")).string();
+  std::filesystem::copy_file(test::Fixture("wav/tone_mono16.wav"), path);
+  LoadedSample sample;
+  ASSERT_EQ(ReadSampleFile(path, sample), kWavOk);
+  const EditReport report = LoadSampleFrames(door, 0, std::move(sample.frames), std::move(sample.name));
+  EXPECT_EQ(report.help, kHelpSampleLoaded);
+  EXPECT_EQ(song.Instr(0).SampleFrames(), 441);
+  EXPECT_EQ(song.Instr(0).endPoint, 441);
+  EXPECT_EQ(FixedString(song.Instr(0).sampleName), path.substr(0, 191));
+  EXPECT_EQ(Undo(door).label, "Load sample");
+  EXPECT_FALSE(song.Instr(0).HasSample());
 }
 
 TEST_F(FileLoadsTest, AReadSongTakesOverWithTheTrackersDefaults) {
