@@ -238,7 +238,8 @@ ArrangementReport SetSongLoop(SongDoor& door, bool on) {
   return report;
 }
 
-ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int row, PositionSource source) {
+ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int row, PositionSource source,
+                              std::string mergeKey) {
   Song& song = door.song;
   ArrangementReport report;
   if (!CurrentSubsongExists(song)) return report;
@@ -248,7 +249,7 @@ ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int r
   {
     // Bar and row are read together by the sequencer; change them as one.
     static constexpr const char* kLabel[] = {"Start position", "Loop position", "End position"};
-    EditStep step(door, kLabel[int(which)]);
+    EditStep step(door, kLabel[int(which)], std::move(mergeKey));
     const int s = song.currentSubsong;
     step.SubsongMember<&Subsong::startBar>(s);
     step.SubsongMember<&Subsong::startRow>(s);

@@ -3,6 +3,7 @@
 // of the Song is one undo step.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "edit/edit_report.h"
@@ -47,7 +48,9 @@ ArrangementReport SetChannelCount(SongDoor& door, int n);
 ArrangementReport SetSongLoop(SongDoor& door, bool on);
 // Clears songLoop when the loop position equals the end position. Returns whether it did.
 bool ApplyLoopRule(Subsong& subsong);
-ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int row, PositionSource source);
+// `mergeKey`: the "-"/"+" buttons pass one per field, so that a run of clicks is one undo step.
+ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int row, PositionSource source,
+                              std::string mergeKey = {});
 
 ArrangementReport SoloChannel(SongDoor& door, int channel);
 ArrangementReport UnmuteAllChannels(SongDoor& door);

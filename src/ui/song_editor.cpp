@@ -169,23 +169,26 @@ ValueField* SongEditor::AddPositionField(int line, bool isRow) {
         const Song& song = context().song;
         return HasSubsong(song) ? PositionPart(song.CurrentSubsong(), which, isRow) : 0;
       },
-      [this, which, isRow](int value) { SetPositionPart(which, isRow, value); },
+      [this, which, isRow](int value) { SetPositionPart(which, isRow, value, false); },
       [this, which, isRow](int direction) {
         const Song& song = context().song;
         if (!HasSubsong(song)) return;
         const int now = PositionPart(song.CurrentSubsong(), which, isRow);
-        SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1));
+        SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1), true);
       }};
   return AddField(std::move(spec));
 }
 
-void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value) {
+void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value, bool stepped) {
   AppContext& ctx = context();
   if (!HasSubsong(ctx.song)) return;
   const Subsong& sub = ctx.song.CurrentSubsong();
   const int bar = isRow ? PositionPart(sub, which, false) : value;
   const int row = isRow ? value : PositionPart(sub, which, true);
-  const ArrangementReport report = SetPosition(ctx.door, which, bar, row, PositionSource::valueButton);
+  // Clicks of one field's "-"/"+" make one undo step.
+  std::string run;
+  if (stepped) run = "position " + std::to_string(int(which)) + (isRow ? " row" : " bar");
+  const ArrangementReport report = SetPosition(ctx.door, which, bar, row, PositionSource::valueButton, std::move(run));
   if (which == SongPosition::start && !isRow) {
     // A start bar outside the six bars shown brings the view there.
     const int start = ctx.song.CurrentSubsong().startBar;

@@ -75,7 +75,7 @@ class SongEditor : public EditorScreen {
   ValueField* AddField(ValueFieldSpec spec);
   // The start, loop and end positions: a bar or a row field.
   ValueField* AddPositionField(int line, bool isRow);
-  void SetPositionPart(SongPosition which, bool isRow, int value);
+  void SetPositionPart(SongPosition which, bool isRow, int value, bool stepped);
 
   void SetMuteBoxes();
   void RenamePatternAt(int row);

@@ -306,6 +306,15 @@ TEST_F(UndoTest, AStepOnTheSameFieldIsOneRunUntilSomethingElseHappens) {
   SetValue(door, {SongField::bpm}, 200);
   SetValue(door, {SongField::bpm}, 201);
   EXPECT_EQ(door.history.UndoCount(), 6u);
+
+  // Positions stepped with a run key are one step as well; typed positions are not.
+  door.history.Clear();
+  for (int bar = 1; bar <= 3; ++bar) SetPosition(door, SongPosition::end, bar, 0, PositionSource::valueButton, "end bar");
+  SetPosition(door, SongPosition::end, 9, 0, PositionSource::valueButton);
+  EXPECT_EQ(door.history.UndoCount(), 2u);
+  Undo(door);
+  Undo(door);
+  EXPECT_EQ(song.CurrentSubsong().endBar, 4);
 }
 
 TEST_F(UndoTest, ATempoRestoredSetsTheTickLengthAgain) {
