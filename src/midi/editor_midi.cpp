@@ -10,6 +10,7 @@ void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyp
   MidiEvent event;
   while (popEvent(*state.queue, event)) {
     if (event.device != state.selectedMidiDevice || (event.Status() & 0xF0) != 0x90) continue;
+    if (event.Data2() == 0) continue;  // a key's release: nothing to play, nothing to record
     const int note = event.Data1();
     {
       EngineLock lock(engine.lock);

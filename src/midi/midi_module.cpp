@@ -74,6 +74,27 @@ void ChangeControl(MidiState& state, PlaybackEngine& engine, int midiChannel, in
 
 }  // namespace
 
+void SelectMidiDevice(MidiState& state, int index) {
+  if (index < 0 || size_t(index) >= state.deviceNames.size()) {
+    state.selectedMidiDevice = -1;
+    return;
+  }
+  state.selectedMidiDevice = index;
+  state.selectedDeviceName = state.deviceNames[size_t(index)];
+}
+
+bool FollowSelectedDevice(MidiState& state) {
+  const std::vector<std::string>& names = state.deviceNames;
+  if (state.selectedDeviceName.empty()) {
+    const int index = state.selectedMidiDevice;
+    if (index >= 0 && size_t(index) < names.size()) state.selectedDeviceName = names[size_t(index)];
+    return true;
+  }
+  const auto found = std::find(names.begin(), names.end(), state.selectedDeviceName);
+  state.selectedMidiDevice = found == names.end() ? -1 : int(found - names.begin());
+  return found != names.end();
+}
+
 int reservedTotal(const MidiState& state) {
   int total = 0;
   for (const MidiChannelSetup& setup : state.setups) total += setup.reservedChannels;
@@ -165,8 +186,9 @@ MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine
     const int status = event.Status();
     const int channel = status & 0x0F;
     switch (status & 0xF0) {
-      case 0x90:  // note on; velocity 0 too
-        PlayModuleNote(state, engine, channel, event.Data1());
+      case 0x90:
+        // A note on with velocity 0 is a key's release: playing it would retrigger the note.
+        if (event.Data2() > 0) PlayModuleNote(state, engine, channel, event.Data1());
         break;
       case 0xC0:
         ChangeProgram(state, engine.song, channel, event.Data1(), update.refreshDisplay);

@@ -44,10 +44,21 @@ struct MidiChannelSetup {
 struct MidiState {
   std::shared_ptr<MidiEventQueue> queue;  // none when no input was opened
   std::vector<std::string> deviceNames;   // at most 8; a device's index is its position
-  int32_t selectedMidiDevice = 0;         // events of other devices are dropped when read
+  int32_t selectedMidiDevice = 0;         // events of other devices are dropped when read; -1: none
+  // The name of the selected device, so that the choice follows the device when the list is read
+  // again (and across runs); empty while no device was ever known by name.
+  std::string selectedDeviceName;
   std::array<MidiChannelSetup, kMidiChannels> setups{};
   bool activityLit = false;     // the MIDI module's activity light: false black, true red
 };
+
+// Selects device `index` of deviceNames (-1 or an index beyond the list: none) and keeps its name.
+void SelectMidiDevice(MidiState& state, int index);
+// After deviceNames changed (read again, or a name restored from the settings): the selection
+// follows selectedDeviceName to its new position, or selects nothing when that device is absent.
+// Without a name the index stays, and the device there (if any) gives the name. Returns false
+// when a named device is absent.
+bool FollowSelectedDevice(MidiState& state);
 
 // Sum of reservedChannels over the 16 MIDI channels.
 int reservedTotal(const MidiState& state);
@@ -89,12 +100,13 @@ struct MidiModuleUpdate {
 
 // The sound module's handler for one notification: toggles the activity light once, then plays
 // every queued event of the selected device (note on, program change, control changes 16, 17,
-// 18 and 123 and above); everything else is read and dropped.
+// 18 and 123 and above); everything else is read and dropped. A note on with velocity 0 is the
+// release of a key (the MIDI standard's running-status note off) and plays nothing.
 MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine);
 
 // The instrument and sample editors' handler for one notification: every queued note on of the
-// selected device (any MIDI channel, any velocity) plays the current Instrument on the next live-
-// note channel. `afterNote` (may be empty) is called after each note with its note number, for the
+// selected device (any MIDI channel, velocity above 0) plays the current Instrument on the next
+// live-note channel; a note on with velocity 0 releases a key and plays and records nothing. `afterNote` (may be empty) is called after each note with its note number, for the
 // pattern editor, which records it.
 void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,
                             const std::function<void(int note)>& afterNote = {});

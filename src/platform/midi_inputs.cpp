@@ -43,7 +43,8 @@ void OnRtMidiError(RtMidiError::Type, const std::string& text, void* userData) {
 
 // The driver callback's instance data: filled before the port opens, read on the driver's thread.
 struct DeviceRecord {
-  int index = 0;
+  // The device's position in the list; it moves when the list is read again.
+  std::atomic<int> index{0};
   MidiEventQueue* queue = nullptr;
   const std::function<void()>* notify = nullptr;
   Clock::time_point startTime{};
@@ -62,7 +63,7 @@ void OnMidiMessage(double, std::vector<unsigned char>* message, void* userData) 
   // Short messages only: a status byte and up to two data bytes. System exclusive is not taken.
   if (message == nullptr || message->empty() || message->size() > 3 || (*message)[0] < 0x80) return;
   MidiEvent event;
-  event.device = record.index;
+  event.device = record.index.load(std::memory_order_relaxed);
   event.timestamp = uint32_t(
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - record.startTime).count());
   event.message = PackMidiMessage((*message)[0], message->size() > 1 ? (*message)[1] : 0,
@@ -142,27 +143,111 @@ Lister ChooseSystem(const MidiInputOptions& options) {
 
 }  // namespace
 
+// One opened input: the listed name, its record and its client.
+struct OpenedInput {
+  std::string name;  // the port's name as listed; kVirtualMidiPortName for our own port
+  std::unique_ptr<DeviceRecord> record;
+  std::unique_ptr<Port> port;  // declared after the record: closed before the record goes
+};
+
 struct MidiInputs::Impl {
   std::shared_ptr<MidiEventQueue> queue;
   std::function<void()> notify;
-  std::vector<std::unique_ptr<DeviceRecord>> records;
-  std::vector<std::unique_ptr<Port>> ports;  // declared last: closed before the records go
+  RtMidi::Api api = RtMidi::UNSPECIFIED;
+  MidiInputOptions options;
+  // The client that lists the ports, kept for reading the list again: JACK copes badly with a
+  // client closing while the next one opens.
+  std::unique_ptr<Port> lister;
+  std::vector<OpenedInput> inputs;  // in device order; declared last: closed first
 };
 
 MidiInputs::MidiInputs() = default;
 MidiInputs::~MidiInputs() = default;
 
 int MidiInputs::deviceCount() const {
-  return impl_ ? int(impl_->records.size()) : 0;
+  return impl_ ? int(impl_->inputs.size()) : 0;
 }
 
 void MidiInputs::Close() {
   impl_.reset();
 }
 
+namespace {
+
+// The names of the system's input ports as the lister sees them now, at most 8. False with the
+// system's text when it refused.
+bool ListPorts(Port& lister, std::vector<std::string>& names, std::string& error) {
+  names.clear();
+  lister.sink.Clear();
+  try {
+    const unsigned count = std::min<unsigned>(lister.in->getPortCount(), kMaxMidiDevices);
+    for (unsigned i = 0; i < count; ++i) names.push_back(lister.in->getPortName(i));
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  return !lister.sink.Take(error);
+}
+
+// Opens one input at position `index` of the device list: the system port called `name` (found by
+// name in the new client's own list; `listed` is its position in the lister's list, used when the
+// name is not found), or our own port when `name` is kVirtualMidiPortName and `own` is set.
+// Returns false with the system's text.
+bool OpenInput(MidiInputs::Impl& impl, const std::string& name, int listed, bool own, int index,
+               OpenedInput& out, std::string& error) {
+  std::unique_ptr<DeviceRecord> record(new (std::nothrow) DeviceRecord);
+  std::unique_ptr<Port> port(new (std::nothrow) Port);
+  if (!record || !port) {
+    error = kOutOfMemoryMidiMessage;
+    return false;
+  }
+  record->index.store(index, std::memory_order_relaxed);
+  record->queue = impl.queue.get();
+  record->notify = &impl.notify;
+  if (!MakeClient(*port, impl.api, impl.options.clientName, error)) return false;
+  try {
+    port->in->setCallback(&OnMidiMessage, record.get());
+    if (own) {
+      port->in->openVirtualPort(kVirtualMidiPortName);
+    } else {
+      unsigned number = unsigned(listed);
+      for (unsigned i = 0, count = port->in->getPortCount(); i < count; ++i)
+        if (port->in->getPortName(i) == name) number = i;
+      port->in->openPort(number, "input " + std::to_string(index + 1));
+    }
+  } catch (const RtMidiError& e) {
+    error = e.getMessage();
+    return false;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return false;
+  }
+  if (port->sink.Take(error)) return false;
+  out.name = name;
+  out.record = std::move(record);
+  out.port = std::move(port);
+  return true;
+}
+
+void StartInput(OpenedInput& input) {
+  input.record->startTime = Clock::now();
+  input.record->started.store(true, std::memory_order_release);
+}
+
+std::vector<std::string> NamesOf(const std::vector<OpenedInput>& inputs) {
+  std::vector<std::string> names;
+  for (const OpenedInput& input : inputs) names.push_back(input.name);
+  return names;
+}
+
+}  // namespace
+
 MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::function<void()> notify,
                               const MidiInputOptions& options) {
   inputs.Close();
+  inputs.notify_ = notify;
+  inputs.options_ = options;
+  inputs.opened_ = true;
   state.queue.reset();
   state.deviceNames.clear();
 
@@ -170,21 +255,9 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
   if (!lister.port) return {};  // no MIDI system: run without MIDI, no message
 
   // Device names (the capabilities), at most 8.
-  const int systemPorts = int(std::min<unsigned>(lister.portCount, kMaxMidiDevices));
   std::vector<std::string> names;
-  for (int i = 0; i < systemPorts; ++i) {
-    std::string name, error;
-    lister.port->sink.Clear();
-    try {
-      name = lister.port->in->getPortName(unsigned(i));
-    } catch (const std::exception& e) {
-      return {false, Limited(e.what())};
-    }
-    if (lister.port->sink.Take(error)) return {false, Limited(error)};
-    names.push_back(name);
-  }
-  // The lister's client stays until the end: JACK copes badly with a client closing while the
-  // next one opens.
+  std::string error;
+  if (!ListPorts(*lister.port, names, error)) return {false, Limited(error)};
 
   auto impl = std::unique_ptr<MidiInputs::Impl>(new (std::nothrow) MidiInputs::Impl);
   if (!impl) return {false, kOutOfMemoryMidiMessage};
@@ -194,56 +267,64 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
     return {false, kOutOfMemoryMidiMessage};
   }
   impl->notify = std::move(notify);
+  impl->api = lister.api;
+  impl->options = options;
+  impl->lister = std::move(lister.port);
 
-  // Opens one port (a system port, or our own one when `systemPort` is -1) with its record.
-  auto open = [&](int systemPort, std::string& error) -> bool {
-    std::unique_ptr<DeviceRecord> record(new (std::nothrow) DeviceRecord);
-    std::unique_ptr<Port> port(new (std::nothrow) Port);
-    if (!record || !port) {
-      error = kOutOfMemoryMidiMessage;
-      return false;
-    }
-    record->index = int(impl->records.size());
-    record->queue = impl->queue.get();
-    record->notify = &impl->notify;
-    if (!MakeClient(*port, lister.api, options.clientName, error)) return false;
-    try {
-      port->in->setCallback(&OnMidiMessage, record.get());
-      if (systemPort >= 0)
-        port->in->openPort(unsigned(systemPort), "input " + std::to_string(systemPort + 1));
-      else
-        port->in->openVirtualPort(kVirtualMidiPortName);
-    } catch (const RtMidiError& e) {
-      error = e.getMessage();
-      return false;
-    } catch (const std::exception& e) {
-      error = e.what();
-      return false;
-    }
-    if (port->sink.Take(error)) return false;
-    impl->records.push_back(std::move(record));
-    impl->ports.push_back(std::move(port));
-    return true;
-  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    OpenedInput input;
+    if (!OpenInput(*impl, names[i], int(i), false, int(i), input, error))
+      return {false, Limited(error)};  // closes the ports opened so far
+    impl->inputs.push_back(std::move(input));
+  }
+  if (options.virtualPort && impl->inputs.size() < size_t(kMaxMidiDevices)) {
+    OpenedInput own;  // where the system has no such port: skip it
+    if (OpenInput(*impl, kVirtualMidiPortName, -1, true, int(impl->inputs.size()), own, error))
+      impl->inputs.push_back(std::move(own));
+  }
+  if (impl->inputs.empty()) return {};  // no input at all: run without MIDI, no message
 
-  for (int i = 0; i < systemPorts; ++i) {
-    std::string error;
-    if (!open(i, error)) return {false, Limited(error)};  // closes the ports opened so far
-  }
-  if (options.virtualPort && int(names.size()) < kMaxMidiDevices) {
-    std::string error;
-    if (open(-1, error)) names.push_back(kVirtualMidiPortName);  // where the system has none: skip
-  }
-  if (impl->records.empty()) return {};  // no input at all: run without MIDI, no message
-
-  for (auto& record : impl->records) {
-    record->startTime = Clock::now();
-    record->started.store(true, std::memory_order_release);
-  }
+  for (OpenedInput& input : impl->inputs) StartInput(input);
   state.queue = impl->queue;
-  state.deviceNames = std::move(names);
+  state.deviceNames = NamesOf(impl->inputs);
   inputs.impl_ = std::move(impl);
   return {true, {}};
+}
+
+MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state) {
+  if (!inputs.impl_) {
+    if (!inputs.opened_) return {};
+    return openMidiInputs(inputs, state, inputs.notify_, inputs.options_);
+  }
+  MidiInputs::Impl& impl = *inputs.impl_;
+  std::vector<std::string> names;
+  std::string error;
+  if (!ListPorts(*impl.lister, names, error)) return {false, Limited(error)};  // the list stays as it was
+
+  MidiOpenResult result{true, {}};
+  std::vector<OpenedInput> next;
+  auto take = [&](const std::string& name, int listed, bool own) {
+    const int index = int(next.size());
+    for (OpenedInput& input : impl.inputs)
+      if (input.port && input.name == name) {
+        input.record->index.store(index, std::memory_order_relaxed);
+        next.push_back(std::move(input));
+        return;
+      }
+    OpenedInput input;
+    if (OpenInput(impl, name, listed, own, index, input, error)) {
+      StartInput(input);
+      next.push_back(std::move(input));
+    } else if (!own && result.message.empty()) {
+      result = {false, Limited(error)};  // the other ports are listed all the same
+    }
+  };
+  for (size_t i = 0; i < names.size(); ++i) take(names[i], int(i), false);
+  if (impl.options.virtualPort && next.size() < size_t(kMaxMidiDevices)) take(kVirtualMidiPortName, -1, true);
+  impl.inputs.clear();  // closes the ports that are gone
+  impl.inputs = std::move(next);
+  state.deviceNames = NamesOf(impl.inputs);
+  return result;
 }
 
 }  // namespace sonimox

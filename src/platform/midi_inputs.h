@@ -51,7 +51,12 @@ class MidiInputs {
  private:
   friend MidiOpenResult openMidiInputs(MidiInputs&, MidiState&, std::function<void()>,
                                        const MidiInputOptions&);
+  friend MidiOpenResult refreshMidiInputs(MidiInputs&, MidiState&);
   std::unique_ptr<Impl> impl_;
+  // What the last openMidiInputs was given, for a later attempt when no system answered then.
+  bool opened_ = false;
+  std::function<void()> notify_;
+  MidiInputOptions options_;
 };
 
 // Enumerates at most 8 input ports (plus our own port while there is room), opens them and starts
@@ -60,5 +65,14 @@ class MidiInputs {
 // and quick (the user interface posts itself a queued event). Closes whatever `inputs` had open.
 MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::function<void()> notify,
                               const MidiInputOptions& options = {});
+
+// Reads the ports again (a keyboard plugged in since): ports that appeared are opened and started,
+// ports that are gone are closed, and ports still there stay open (with their connections) and
+// take their new positions; `state.deviceNames` becomes the new list. Events already queued keep
+// the positions their devices had, so the caller reads the queue first. When no MIDI system
+// answered at the last opening, tries the opening again. A port that cannot be opened is left out
+// and its system text returned (caption kMidiErrorCaption); a listing that fails leaves everything
+// as it was.
+MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state);
 
 }  // namespace sonimox

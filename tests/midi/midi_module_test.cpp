@@ -91,19 +91,29 @@ TEST_F(MidiFixture, NotesGoRoundRobinOverTheMidiChannelsBlock) {
   EXPECT_EQ(channels, (std::vector<int>{7, 8, 6, 7, 8, 6, 7}));
 }
 
-TEST_F(MidiFixture, VelocityZeroStillTriggersAndNoteOffDoesNot) {
-  Setup(0) = {.active = 1, .reservedChannels = 1};
+// Releasing a key sends a note off, or a note on with velocity 0: neither retriggers the note
+// nor moves the round robin on.
+TEST_F(MidiFixture, KeyReleasesAndOtherMessagesPlayNothing) {
+  Setup(0) = {.active = 1, .reservedChannels = 3};
   Send(0x80, 60, 0);   // note off
   Send(0xE0, 0, 64);   // pitch bend
   Send(0xA0, 60, 10);  // aftertouch
   Send(0xD0, 10);
   Send(0xF8, 0, 0);  // clock
+  Send(0x90, 60, 0);  // velocity 0
   handleMidiModuleEvents(midi, engine);
   EXPECT_TRUE(Sounding().empty());
+  EXPECT_EQ(Setup(0).nextVoice, 0);
+
+  Send(0x90, 61, 1);
   Send(0x90, 61, 0);
+  Send(0x90, 62, 127);
+  Send(0x90, 62, 0);
   handleMidiModuleEvents(midi, engine);
-  EXPECT_EQ(Sounding(), std::vector<int>{0});
-  EXPECT_EQ(engine.channels[0].note, 61);
+  EXPECT_EQ(Sounding(), (std::vector<int>{1, 2}));
+  EXPECT_EQ(engine.channels[1].note, 61);
+  EXPECT_EQ(engine.channels[2].note, 62);
+  EXPECT_EQ(Setup(0).nextVoice, 2);
 }
 
 TEST_F(MidiFixture, AnActiveChannelWithoutReservationPlaysNothingButTakesProgramChanges) {
@@ -211,6 +221,45 @@ TEST_F(MidiFixture, TheActivityLightTogglesOncePerNotificationStartingRed) {
   EXPECT_TRUE(handleMidiModuleEvents(midi, engine).activityLit);
   MidiState noInputs;
   EXPECT_TRUE(handleMidiModuleEvents(noInputs, engine).activityLit);
+}
+
+// The device choice is kept by name: it follows its device when the list is read again and
+// selects nothing while the device is absent.
+TEST(MidiDeviceChoice, FollowsTheDeviceByName) {
+  MidiState midi;
+  EXPECT_TRUE(FollowSelectedDevice(midi));  // no name, no devices: device 0 stays chosen
+  EXPECT_EQ(midi.selectedMidiDevice, 0);
+  midi.deviceNames = {"Keys:out", "Pads:out"};
+  EXPECT_TRUE(FollowSelectedDevice(midi));
+  EXPECT_EQ(midi.selectedMidiDevice, 0);
+  EXPECT_EQ(midi.selectedDeviceName, "Keys:out");
+
+  SelectMidiDevice(midi, 1);
+  EXPECT_EQ(midi.selectedDeviceName, "Pads:out");
+  midi.deviceNames = {"Seq:out", "Keys:out", "Pads:out"};  // a device plugged in before them
+  EXPECT_TRUE(FollowSelectedDevice(midi));
+  EXPECT_EQ(midi.selectedMidiDevice, 2);
+  midi.deviceNames = {"Seq:out", "Keys:out"};  // unplugged
+  EXPECT_FALSE(FollowSelectedDevice(midi));
+  EXPECT_EQ(midi.selectedMidiDevice, -1);
+  EXPECT_EQ(midi.selectedDeviceName, "Pads:out");
+  midi.deviceNames = {"Pads:out"};  // back again
+  EXPECT_TRUE(FollowSelectedDevice(midi));
+  EXPECT_EQ(midi.selectedMidiDevice, 0);
+
+  SelectMidiDevice(midi, 3);  // beyond the list: none
+  EXPECT_EQ(midi.selectedMidiDevice, -1);
+}
+
+TEST_F(MidiFixture, WithNoDeviceSelectedNothingPlays) {
+  midi.selectedMidiDevice = -1;
+  Setup(0) = {.active = 1, .reservedChannels = 4};
+  Send(0x90, 60);
+  handleMidiModuleEvents(midi, engine);
+  Send(0x90, 60);
+  handleEditorMidiEvents(midi, engine, true);
+  EXPECT_TRUE(Sounding().empty());
+  EXPECT_EQ(midi.queue->count.load(), 0);
 }
 
 TEST(MidiReservation, StaysWithinSixteenChannels) {
@@ -360,7 +409,7 @@ TEST_F(MidiFixture, EditorNotesPlayTheCurrentInstrumentOnTheLiveNoteChannels) {
   std::vector<int> channels;
   for (auto [status, note] : sent) {
     ResetChannels(engine);
-    Send(status, note, 0, 1);
+    Send(status, note, 100, 1);
     Send(0x90, 70, 100, 0);  // another device
     handleEditorMidiEvents(midi, engine, true, [&](int n) { notes.push_back(n); });
     for (int c : Sounding()) {
@@ -371,6 +420,17 @@ TEST_F(MidiFixture, EditorNotesPlayTheCurrentInstrumentOnTheLiveNoteChannels) {
   }
   EXPECT_EQ(notes, (std::vector<int>{60, 61, 63, 64}));
   EXPECT_EQ(channels, (std::vector<int>{1, 2, 3, 0}));
+
+  // A key's release (note on with velocity 0) plays nothing, records nothing and leaves the
+  // live-note channel where it was.
+  ResetChannels(engine);
+  const int counter = engine.liveNoteChannel;
+  Send(0x90, 63, 0, 1);
+  Send(0x9F, 64, 0, 1);
+  handleEditorMidiEvents(midi, engine, true, [&](int n) { notes.push_back(n); });
+  EXPECT_TRUE(Sounding().empty());
+  EXPECT_EQ(notes.size(), 4u);
+  EXPECT_EQ(engine.liveNoteChannel, counter);
 
   // Without the polyphonic keyboard every note goes to channel 0 and the counter stays there.
   Send(0x90, 65, 100, 1);

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -285,6 +286,70 @@ TEST_F(JackMidi, OurOwnPortTakesNotesFromOtherPrograms) {
   EXPECT_EQ(engine.channels[3].instrument, 2);
 }
 
+// Sends note offs from `keyboard` until one arrives (a new connection carries messages from the
+// server's next cycle on); returns the devices it arrived from, in order.
+std::set<int> DevicesHearing(RtMidiOut& keyboard, MidiState& midi) {
+  std::set<int> devices;
+  const auto deadline = Clock::now() + 10s;
+  while (devices.empty() && Clock::now() < deadline) {
+    std::vector<unsigned char> noteOff{0x80, 60, 0};
+    keyboard.sendMessage(&noteOff);
+    std::this_thread::sleep_for(50ms);
+    if (midi.queue->count.load() > 0) std::this_thread::sleep_for(100ms);  // the other ways in, if any
+    for (MidiEvent event; popEvent(*midi.queue, event);) devices.insert(event.device);
+  }
+  return devices;
+}
+
+// A keyboard plugged in after start-up appears when the list is read again; the ports that were
+// open stay open with their connections, and each device's events carry its new position.
+TEST_F(JackMidi, ReadingTheListAgainOpensNewPortsAndKeepsTheOthers) {
+  auto first = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, Unique("first"));
+  first->openVirtualPort("out");
+  ASSERT_EQ(WaitForOutputPorts(1).size(), 1u);
+  MidiInputs inputs;
+  ASSERT_TRUE(openMidiInputs(inputs, midi, notifications.Function(), JackOptions()).ok);
+  const std::string firstName = Unique("first") + ":out";
+  ASSERT_EQ(midi.deviceNames, (std::vector<std::string>{firstName, kVirtualMidiPortName}));
+
+  // Another program connected to our own port.
+  RtMidiOut sender(RtMidi::UNIX_JACK, Unique("sender"));
+  for (unsigned i = 0; i < sender.getPortCount(); ++i)
+    if (sender.getPortName(i).ends_with(std::string(":") + kVirtualMidiPortName)) sender.openPort(i, "to-sonimox");
+  ASSERT_TRUE(sender.isPortOpen());
+  EXPECT_EQ(DevicesHearing(sender, midi), std::set<int>{1});
+
+  RtMidiOut second(RtMidi::UNIX_JACK, Unique("second"));
+  second.openVirtualPort("out");
+  // The sender's own port is an output too: three ports now, in the server's order.
+  std::vector<std::string> ports = WaitForOutputPorts(3);
+  ASSERT_EQ(ports.size(), 3u);
+  const MidiOpenResult again = refreshMidiInputs(inputs, midi);
+  ASSERT_TRUE(again.ok) << again.message;
+  ports.push_back(kVirtualMidiPortName);
+  ASSERT_EQ(midi.deviceNames, ports);
+  EXPECT_EQ(inputs.deviceCount(), 4);
+  auto position = [&](const std::string& name) {
+    return int(std::find(midi.deviceNames.begin(), midi.deviceNames.end(), name) - midi.deviceNames.begin());
+  };
+  const std::string secondName = Unique("second") + ":out";
+  const std::string senderName = Unique("sender") + ":to-sonimox";
+  EXPECT_EQ(DevicesHearing(second, midi), std::set<int>{position(secondName)});
+  EXPECT_EQ(DevicesHearing(*first, midi), std::set<int>{position(firstName)});
+  // The connection to our own port held; the sender's port is now listed and opened as well.
+  EXPECT_EQ(DevicesHearing(sender, midi), (std::set<int>{position(senderName), 3}));
+
+  first.reset();  // unplugged
+  const auto deadline = Clock::now() + 10s;
+  while (WaitForOutputPorts(0).size() != 2 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
+  ASSERT_TRUE(refreshMidiInputs(inputs, midi).ok);
+  EXPECT_EQ(inputs.deviceCount(), 3);
+  EXPECT_EQ(position(firstName), 3);  // gone
+  EXPECT_EQ(midi.deviceNames.back(), kVirtualMidiPortName);
+  EXPECT_EQ(DevicesHearing(second, midi), std::set<int>{position(secondName)});
+  EXPECT_EQ(DevicesHearing(sender, midi), (std::set<int>{position(senderName), 2}));
+}
+
 // Without a MIDI system that answers, the program runs without MIDI and shows nothing.
 TEST(MidiInputs, NoMidiSystemMeansNoInputsAndNoMessage) {
   setenv("JACK_DEFAULT_SERVER", ("sonimox-absent-" + std::to_string(getpid())).c_str(), 1);
@@ -299,6 +364,9 @@ TEST(MidiInputs, NoMidiSystemMeansNoInputsAndNoMessage) {
   EXPECT_FALSE(midi.queue);
   EXPECT_TRUE(midi.deviceNames.empty());
   EXPECT_EQ(inputs.deviceCount(), 0);
+  // Reading the list again tries once more, and still finds nothing.
+  EXPECT_FALSE(refreshMidiInputs(inputs, midi).ok);
+  EXPECT_FALSE(midi.queue);
 }
 
 }  // namespace
