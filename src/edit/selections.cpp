@@ -1,5 +1,7 @@
-// Choosing the current pattern.
+// Choosing the current pattern and the current Instrument.
 #include "edit/selections.h"
+
+#include <algorithm>
 
 namespace sonimox {
 
@@ -8,6 +10,12 @@ bool SelectPattern(SongDoor& door, int pattern) {
   EngineLock hold(door.engine.lock);
   door.song.currentPattern = pattern;
   return true;
+}
+
+int SelectInstrument(SongDoor& door, int instrument) {
+  EngineLock hold(door.engine.lock);
+  door.song.currentInstrument = std::clamp(instrument, 0, std::max(0, door.song.InstrumentCount() - 1));
+  return door.song.currentInstrument;
 }
 
 }  // namespace sonimox

@@ -11,4 +11,8 @@ namespace sonimox {
 // Returns whether `pattern` is current now.
 bool SelectPattern(SongDoor& door, int pattern);
 
+// Makes `instrument` the current Instrument, limited to the Song's Instruments (0 when it has
+// none). Returns the Instrument now current.
+int SelectInstrument(SongDoor& door, int instrument);
+
 }  // namespace sonimox

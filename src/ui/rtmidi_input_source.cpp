@@ -5,11 +5,17 @@
 
 namespace sonimox {
 
-RtMidiInputSource::RtMidiInputSource() : inputs_(std::make_unique<MidiInputs>()) {}
+RtMidiInputSource::RtMidiInputSource(MidiInputOptions options)
+    : options_(std::move(options)), inputs_(std::make_unique<MidiInputs>()) {}
 RtMidiInputSource::~RtMidiInputSource() = default;
 
 std::string RtMidiInputSource::Open(MidiState& state, std::function<void()> notify) {
-  const MidiOpenResult result = openMidiInputs(*inputs_, state, std::move(notify));
+  const MidiOpenResult result = openMidiInputs(*inputs_, state, std::move(notify), options_);
+  return result.ok ? std::string() : result.message;
+}
+
+std::string RtMidiInputSource::Refresh(MidiState& state) {
+  const MidiOpenResult result = refreshMidiInputs(*inputs_, state);
   return result.ok ? std::string() : result.message;
 }
 

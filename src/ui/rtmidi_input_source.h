@@ -3,20 +3,21 @@
 
 #include <memory>
 
+#include "platform/midi_inputs.h"
 #include "ui/services.h"
 
 namespace sonimox {
 
-class MidiInputs;
-
 class RtMidiInputSource final : public MidiInputSource {
  public:
-  RtMidiInputSource();
+  explicit RtMidiInputSource(MidiInputOptions options = {});
   ~RtMidiInputSource() override;  // stops and closes the inputs
   std::string Open(MidiState& state, std::function<void()> notify) override;
+  std::string Refresh(MidiState& state) override;
   int deviceCount() const;
 
  private:
+  MidiInputOptions options_;
   std::unique_ptr<MidiInputs> inputs_;
 };
 

@@ -8,6 +8,8 @@
 #include "ui/dialog_units.h"
 #include "ui/editor_screen.h"
 #include "ui/keyboard.h"
+#include "ui/midi_module_screen.h"
+#include "ui/midi_module_settings.h"
 #include "ui/plain_screen.h"
 #include "ui/prompts.h"
 #include "ui/settings_store.h"
@@ -18,6 +20,7 @@ namespace sonimox {
 std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
   if (id < 0 || id >= kScreenCount) return nullptr;
   if (id == kSongEditor) return std::make_unique<SongEditor>(ctx);
+  if (id == kMidiModule) return std::make_unique<MidiModule>(ctx);
   return std::make_unique<PlainScreen>(ctx, id);
 }
 
@@ -100,6 +103,8 @@ void ScreenSwitcher::Startup() {
   ed.quantizeValue = 1;
   SetMidiEchoDelay(ctx_.engine, 32768);
   ed.renderSeconds = 10;
+  // The MIDI module's set-up of the last run.
+  if (auto store = settings_()) LoadMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
   shutDown_ = false;
 }
 
@@ -128,7 +133,10 @@ void ScreenSwitcher::Shutdown() {
   ctx_.editor.sampleClipboard.clear();
   ctx_.editor.sampleClipboard.shrink_to_fit();
   ctx_.helpBar.Delete();
-  if (auto store = settings_()) SaveSettings(*store, ctx_.settings);
+  if (auto store = settings_()) {
+    SaveSettings(*store, ctx_.settings);
+    SaveMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+  }
   while (ctx_.engineLockHolds() > 0) ctx_.ReleaseEngineLock();
 }
 

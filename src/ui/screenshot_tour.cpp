@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "edit/replace_song.h"
+#include "midi/midi_module.h"
 #include "ui/about_box.h"
 #include "ui/editor_screen.h"
 #include "ui/preferences_dialog.h"
@@ -74,6 +76,31 @@ class Tour {
   bool failed_ = false;
 };
 
+// The MIDI module as a musician sets it up: a few Instruments, several MIDI channels playing them
+// on reserved channels with echo.
+void SetUpMidiModule(AppContext& ctx) {
+  Song song;
+  NewSong(song);
+  InstallDefaultArpeggioTables(song);
+  const char* names[] = {"Grand Piano", "Fretless Bass", "Warm Strings", "Saw Lead", "Glass Bells", "Drum Kit"};
+  SetFixedString(song.Instr(0).name, names[0]);
+  for (size_t i = 1; i < std::size(names); ++i) {
+    song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    SetFixedString(song.instruments.back()->name, names[i]);
+  }
+  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
+  MidiState& midi = ctx.midi;
+  midi.setups[0] = {.active = 1, .instrumentIndex = 0, .programChange = 1, .echoLevel = 40};
+  midi.setups[1] = {.active = 1, .instrumentIndex = 1, .echoLevel = 0};
+  midi.setups[2] = {.active = 1, .instrumentIndex = 2, .programChange = 1, .controlChange = 1, .echoLevel = 96};
+  midi.setups[3] = {.active = 0, .instrumentIndex = 3, .echoLevel = 20};
+  midi.setups[9] = {.active = 1, .instrumentIndex = 5, .controlChange = 1, .echoLevel = 12};
+  const int reserved[][2] = {{0, 4}, {1, 2}, {2, 4}, {3, 1}, {9, 3}};
+  for (const auto& r : reserved) SetReservedChannels(midi, r[0], r[1]);
+  SetMidiEchoDelay(ctx.engine, 11025);
+  SetMidiAmplification(ctx.engine, 180);
+}
+
 }  // namespace
 
 int RunScreenshotTour(AppContext& ctx, const QString& dir) {
@@ -108,6 +135,7 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
     tour.Add(screenReady(id), [&, id] {
       tour.Save(Front<EditorScreen>(), kScreenFiles[id]);
       if (id + 1 < kScreenCount) {
+        if (id + 1 == kMidiModule) SetUpMidiModule(ctx);
         Front<EditorScreen>()->HandOver(ScreenId(id + 1));
       } else {
         ctx.shell.nextScreen = kEndProgram;

@@ -16,6 +16,9 @@ class MidiInputSource {
   // in a warning box captioned "Midi error", empty when there is nothing to report (success, or
   // no input at all: the tracker goes on without MIDI).
   virtual std::string Open(struct MidiState& state, std::function<void()> notify) = 0;
+  // Reads the devices again (a keyboard plugged in since the start): `state.deviceNames` becomes
+  // the new list; inputs that stay keep running. Returns a text for a "Midi error" box, or empty.
+  virtual std::string Refresh(MidiState&) { return {}; }
 };
 
 // A machine without MIDI inputs.

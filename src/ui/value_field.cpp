@@ -63,7 +63,7 @@ void ValueField::StepBy(int direction) {
   } else if (const auto& custom = std::get<CustomValue>(spec_.source); custom.step) {
     custom.step(direction);
   }
-  AfterChange(help);
+  AfterChange(direction < 0 && spec_.minusShowsNoHelp ? -1 : help);
 }
 
 void ValueField::Enter() {

@@ -67,6 +67,7 @@ struct ValueFieldSpec {
   int help = -1;                  // help message index; -1: the Song field's own (none for the others)
   bool shownPlusOne = false;      // shown, and typed, as value + 1 (waves 1..16)
   PopupHelp popupHelp = PopupHelp::beforePopup;
+  bool minusShowsNoHelp = false;  // "-" shows no help message (the MIDI module's amplification)
   // After every change: what else the screen shows (a refresh of other controls, a redraw).
   std::function<void()> changed{};
 };

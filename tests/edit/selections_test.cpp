@@ -20,5 +20,17 @@ TEST(SelectPattern, TakesPatternsOfTheSongOnlyAndRecordsNoStep) {
   EXPECT_EQ(f.door.changeCount, 0u);
 }
 
+TEST(SelectInstrument, StaysWithinTheInstrumentsAndRecordsNoStep) {
+  EditFixture f;
+  const int count = f.song.InstrumentCount();
+  ASSERT_GE(count, 1);
+  for (auto [asked, expected] : {std::pair{0, 0}, {count - 1, count - 1}, {count + 5, count - 1}, {-3, 0}}) {
+    EXPECT_EQ(SelectInstrument(f.door, asked), expected) << asked;
+    EXPECT_EQ(f.song.currentInstrument, expected);
+  }
+  EXPECT_FALSE(f.door.history.CanUndo());
+  EXPECT_EQ(f.door.changeCount, 0u);
+}
+
 }  // namespace
 }  // namespace sonimox

@@ -154,7 +154,7 @@ class ShellTest : public QObject {
     });
     const int order[] = {kPatternEditor, kInstrumentEditor, kSampleEditor, kMidiModule};
     const char* titles[] = {"Sonimox - Pattern Edit", "Sonimox - Instrument Edit", "Sonimox - Sample Edit",
-                            "Sonimox - MIDI Module"};
+                            "Sonimox - Midi Module"};
     for (int i = 0; i < 4; ++i) {
       const int id = order[i];
       const int previous = i == 0 ? kSongEditor : order[i - 1];
