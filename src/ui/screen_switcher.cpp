@@ -1,6 +1,8 @@
 // Start-up, the screen loop and shutdown.
 #include "ui/screen_switcher.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QSettings>
 
 #include "edit/replace_song.h"
@@ -71,10 +73,17 @@ void ScreenSwitcher::Startup() {
   ctx_.helpBar.Create(ctx_.shell.dialogUnitHeight);
 
   ctx_.midiWindow = nullptr;
-  const std::string midiError = ctx_.midiInputs->Open(ctx_.midi, [this] {
-    // On the driver's thread: only post; the UI thread looks up the screen that takes MIDI.
+  // On the driver's thread: only post; the UI thread looks up the screen that takes MIDI. The
+  // inputs run on after the screen loop has ended (until the program's context goes), so the
+  // post goes to the application and the switcher is looked up there, if it still exists.
+  const QPointer<ScreenSwitcher> self(this);
+  const std::string midiError = ctx_.midiInputs->Open(ctx_.midi, [self] {
     QMetaObject::invokeMethod(
-        this, [this] { if (ctx_.midiWindow) ctx_.midiWindow->MidiEventsQueued(); }, Qt::QueuedConnection);
+        QCoreApplication::instance(),
+        [self] {
+          if (self && self->ctx_.midiWindow) self->ctx_.midiWindow->MidiEventsQueued();
+        },
+        Qt::QueuedConnection);
   });
   if (!midiError.empty())
     ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QString::fromLatin1(kMidiCaption),

@@ -9,11 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -98,7 +97,7 @@ class JackServer {
   // Starts the server and waits until it takes clients. On failure `why` says what happened.
   bool Start(std::string& why) {
     name_ = "sonimox-test-" + std::to_string(getpid());
-    dir_ = ::testing::TempDir();
+    dir_ = std::filesystem::temp_directory_path().string() + "/";
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string log = dir_ + name_ + "-jackd.log";
