@@ -106,8 +106,9 @@ MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine
 
 // The instrument and sample editors' handler for one notification: every queued note on of the
 // selected device (any MIDI channel, velocity above 0) plays the current Instrument on the next
-// live-note channel; a note on with velocity 0 releases a key and plays and records nothing. `afterNote` (may be empty) is called after each note with its note number, for the
-// pattern editor, which records it.
+// live-note channel; a note on with velocity 0 releases a key and plays and records nothing.
+// `afterNote` (may be empty) is called after each note with its note number, for the pattern
+// editor, which records it.
 void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,
                             const std::function<void(int note)>& afterNote = {});
 

@@ -71,7 +71,7 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
 // take their new positions; `state.deviceNames` becomes the new list. Events already queued keep
 // the positions their devices had, so the caller reads the queue first. When no MIDI system
 // answered at the last opening, tries the opening again. A port that cannot be opened is left out
-// and its system text returned (caption kMidiErrorCaption); a listing that fails leaves everything
+// and its system text returned (caption kMidiCaption); a listing that fails leaves everything
 // as it was.
 MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state);
 

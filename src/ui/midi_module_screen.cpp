@@ -11,7 +11,7 @@
 #include "edit/help_ids.h"
 #include "edit/selections.h"
 #include "midi/midi_module.h"
-#include "platform/midi_inputs.h"
+#include "model/user_message.h"
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
@@ -53,19 +53,24 @@ constexpr int kDelayStep = 100;
 constexpr int kAmplificationStep = 10;
 
 constexpr char kActiveTip[] = "Select if the MIDI channel should be monitored and processed";
-constexpr char kInstrumentTip[] = "Select which instrument should be used if note data is received on this MIDI channel";
+constexpr char kInstrumentTip[] =
+    "Select which instrument should be used if note data is received on this MIDI channel";
 constexpr char kProgramTip[] = "Select wether or not to respond to program changes";
 constexpr char kControlTip[] = "Select wether or not to respond to control changes";
-constexpr char kChannelsTip[] = "Select how many Sonimox channels should be reserved for this MIDI channel (0-16)";
+constexpr char kChannelsTip[] =
+    "Select how many Sonimox channels should be reserved for this MIDI channel (0-16)";
 constexpr char kEchoTip[] = "Set the amount of echo used on these channels (0-255)";
 constexpr char kDelayTip[] =
     "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)";
 constexpr char kAmplificationTip[] = "Set the amplification of volume output (20-999)";
 constexpr char kDeviceTip[] = "Select the main device from which you would like to recieve the MIDI input";
-constexpr char kLoadTip[] = "This meter shows a fair indication of the processortime used for sound generation";
+constexpr char kLoadTip[] =
+    "This meter shows a fair indication of the processortime used for sound generation";
 
 // The activity light: a 10 x 10 square right of "MIDI Activity:".
-QRect LightArea(bool largeFonts) { return largeFonts ? QRect(89, 89, 10, 10) : QRect(80, 70, 10, 10); }
+QRect LightArea(bool largeFonts) {
+  return largeFonts ? QRect(89, 89, 10, 10) : QRect(80, 70, 10, 10);
+}
 const QColor kLightOn(240, 0, 0);
 const QColor kLightOff(0, 0, 0);
 
@@ -86,7 +91,9 @@ class DeviceList final : public DropList {
 
 }  // namespace
 
-const MidiRowIds& MidiRowIdsOf(int row) { return kRows[row]; }
+const MidiRowIds& MidiRowIdsOf(int row) {
+  return kRows[row];
+}
 
 MidiModule::MidiModule(AppContext& ctx) : EditorScreen(ctx, kMidiModule) {
   setWindowTitle(QStringLiteral("Sonimox - Midi Module"));
@@ -134,7 +141,7 @@ void MidiModule::BuildControls() {
   const struct {
     int x, w;
     const char* title;
-  } columns[] = {{75, 30, "Active"},   {104, 89, "Instrument"},     {192, 41, "Pgm Chng"},
+  } columns[] = {{75, 30, "Active"},     {104, 89, "Instrument"},     {192, 41, "Pgm Chng"},
                  {232, 43, "Ctrl Chng"}, {274, 57, "Nr of Channels"}, {330, 59, "Delay Amount"}};
   for (const auto& c : columns)
     PlaceControl<QGroupBox>(this, 0, c.x, 58, c.w, 222)->setTitle(QString::fromLatin1(c.title));
@@ -168,12 +175,13 @@ void MidiModule::BuildControls() {
   delay.place = {94, 303, 30};
   delay.toolTip = kDelayTip;
   delay.help = kHelpMidiEchoDelay;
-  delay.source = CustomValue{[this] { return int(context().engine.midiMix.midiEchoDelay); },
-                             [this](int value) { SetMidiEchoDelay(context().engine, value); },
-                             [this](int direction) {
-                               PlaybackEngine& engine = context().engine;
-                               SetMidiEchoDelay(engine, engine.midiMix.midiEchoDelay + direction * kDelayStep);
-                             }};
+  delay.source =
+      CustomValue{[this] { return int(context().engine.midiMix.midiEchoDelay); },
+                  [this](int value) { SetMidiEchoDelay(context().engine, value); },
+                  [this](int direction) {
+                    PlaybackEngine& engine = context().engine;
+                    SetMidiEchoDelay(engine, engine.midiMix.midiEchoDelay + direction * kDelayStep);
+                  }};
   new ValueField(*this, std::move(delay));
 
   auto* picture = new QLabel(this);
@@ -223,13 +231,13 @@ void MidiModule::BuildRow(int row) {
   channels.place = {286, 71 + dy};
   channels.toolTip = kChannelsTip;
   channels.help = kHelpMidiReserved;
-  channels.source = CustomValue{
-      [this, row] { return int(context().midi.setups[size_t(row)].reservedChannels); },
-      [this, row](int value) { SetReservedChannels(context().midi, row, value); },
-      [this, row](int direction) {
-        MidiState& midi = context().midi;
-        SetReservedChannels(midi, row, midi.setups[size_t(row)].reservedChannels + direction);
-      }};
+  channels.source =
+      CustomValue{[this, row] { return int(context().midi.setups[size_t(row)].reservedChannels); },
+                  [this, row](int value) { SetReservedChannels(context().midi, row, value); },
+                  [this, row](int direction) {
+                    MidiState& midi = context().midi;
+                    SetReservedChannels(midi, row, midi.setups[size_t(row)].reservedChannels + direction);
+                  }};
   channels.changed = [this] { ReservationChanged(); };
   new ValueField(*this, std::move(channels));
 
@@ -245,10 +253,11 @@ void MidiModule::BuildRow(int row) {
     context().midi.setups[size_t(row)].echoLevel = int16_t(std::clamp(value, 0, kEchoMaximum));
     buildChannelEcho(context().midi, context().engine);
   };
-  echo.source = CustomValue{[this, row] { return int(context().midi.setups[size_t(row)].echoLevel); }, setEcho,
-                            [this, row, setEcho](int direction) {
-                              setEcho(context().midi.setups[size_t(row)].echoLevel + direction);
-                            }};
+  echo.source =
+      CustomValue{[this, row] { return int(context().midi.setups[size_t(row)].echoLevel); }, setEcho,
+                  [this, row, setEcho](int direction) {
+                    setEcho(context().midi.setups[size_t(row)].echoLevel + direction);
+                  }};
   new ValueField(*this, std::move(echo));
 }
 
@@ -276,7 +285,9 @@ void MidiModule::OnOpen() {
   if (!present) ShowDeviceAbsent();
 }
 
-void MidiModule::OnClose() { loadTimer_.stop(); }
+void MidiModule::OnClose() {
+  loadTimer_.stop();
+}
 
 void MidiModule::HandOver(ScreenId target) {
   AppContext& ctx = context();
@@ -317,7 +328,7 @@ void MidiModule::ReadDevices() {
   const std::string error = ctx.midiInputs->Refresh(ctx.midi);
   const bool present = FollowSelectedDevice(ctx.midi);
   ShowDevices();
-  if (!error.empty()) Warn(QString::fromStdString(error), QString::fromLatin1(kMidiErrorCaption));
+  Warn(UserMessage{kMidiCaption, error, MessageIcon::warning});  // nothing when there is no text
   if (!present) ShowDeviceAbsent();
 }
 
@@ -357,7 +368,9 @@ void MidiModule::ShowLoad(const std::array<int, 16>& history) {
   loadBar_->setValue(std::clamp(load, 0, 100));  // a progress bar keeps its position within its range
 }
 
-bool MidiModule::activityLit() const { return light_->palette().color(QPalette::Window) == kLightOn; }
+bool MidiModule::activityLit() const {
+  return light_->palette().color(QPalette::Window) == kLightOn;
+}
 
 void MidiModule::MidiEventsQueued() {
   AppContext& ctx = context();

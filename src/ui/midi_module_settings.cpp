@@ -31,7 +31,9 @@ constexpr RowEntry kRowEntries[] = {
 };
 constexpr char kReservedName[] = "channels";
 
-QString RowGroup(int row) { return QStringLiteral("channel%1").arg(row); }
+QString RowGroup(int row) {
+  return QStringLiteral("channel%1").arg(row);
+}
 
 std::optional<int> ReadInt(QSettings& store, const char* name) {
   const QString key = QString::fromLatin1(name);
@@ -50,7 +52,8 @@ void LoadMidiModuleSettings(QSettings& store, MidiState& midi, PlaybackEngine& e
     MidiChannelSetup& setup = midi.setups[size_t(row)];
     store.beginGroup(RowGroup(row));
     for (const RowEntry& e : kRowEntries)
-      if (const std::optional<int> v = ReadInt(store, e.name)) setup.*e.field = int16_t(std::clamp(*v, 0, e.maximum));
+      if (const std::optional<int> v = ReadInt(store, e.name))
+        setup.*e.field = int16_t(std::clamp(*v, 0, e.maximum));
     // In row order, each reservation within what the rows before it left of the 16 channels.
     if (const std::optional<int> v = ReadInt(store, kReservedName)) SetReservedChannels(midi, row, *v);
     store.endGroup();

@@ -82,7 +82,8 @@ void SetUpMidiModule(AppContext& ctx) {
   Song song;
   NewSong(song);
   InstallDefaultArpeggioTables(song);
-  const char* names[] = {"Grand Piano", "Fretless Bass", "Warm Strings", "Saw Lead", "Glass Bells", "Drum Kit"};
+  const char* names[] = {"Grand Piano", "Fretless Bass", "Warm Strings",
+                         "Saw Lead",    "Glass Bells",   "Drum Kit"};
   SetFixedString(song.Instr(0).name, names[0]);
   for (size_t i = 1; i < std::size(names); ++i) {
     song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
@@ -92,7 +93,8 @@ void SetUpMidiModule(AppContext& ctx) {
   MidiState& midi = ctx.midi;
   midi.setups[0] = {.active = 1, .instrumentIndex = 0, .programChange = 1, .echoLevel = 40};
   midi.setups[1] = {.active = 1, .instrumentIndex = 1, .echoLevel = 0};
-  midi.setups[2] = {.active = 1, .instrumentIndex = 2, .programChange = 1, .controlChange = 1, .echoLevel = 96};
+  midi.setups[2] = {
+      .active = 1, .instrumentIndex = 2, .programChange = 1, .controlChange = 1, .echoLevel = 96};
   midi.setups[3] = {.active = 0, .instrumentIndex = 3, .echoLevel = 20};
   midi.setups[9] = {.active = 1, .instrumentIndex = 5, .controlChange = 1, .echoLevel = 12};
   const int reserved[][2] = {{0, 4}, {1, 2}, {2, 4}, {3, 1}, {9, 3}};

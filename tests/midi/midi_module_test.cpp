@@ -99,7 +99,7 @@ TEST_F(MidiFixture, KeyReleasesAndOtherMessagesPlayNothing) {
   Send(0xE0, 0, 64);   // pitch bend
   Send(0xA0, 60, 10);  // aftertouch
   Send(0xD0, 10);
-  Send(0xF8, 0, 0);  // clock
+  Send(0xF8, 0, 0);   // clock
   Send(0x90, 60, 0);  // velocity 0
   handleMidiModuleEvents(midi, engine);
   EXPECT_TRUE(Sounding().empty());

@@ -315,7 +315,8 @@ TEST_F(JackMidi, ReadingTheListAgainOpensNewPortsAndKeepsTheOthers) {
   // Another program connected to our own port.
   RtMidiOut sender(RtMidi::UNIX_JACK, Unique("sender"));
   for (unsigned i = 0; i < sender.getPortCount(); ++i)
-    if (sender.getPortName(i).ends_with(std::string(":") + kVirtualMidiPortName)) sender.openPort(i, "to-sonimox");
+    if (sender.getPortName(i).ends_with(std::string(":") + kVirtualMidiPortName))
+      sender.openPort(i, "to-sonimox");
   ASSERT_TRUE(sender.isPortOpen());
   EXPECT_EQ(DevicesHearing(sender, midi), std::set<int>{1});
 

@@ -33,7 +33,9 @@ using namespace std::chrono_literals;
 namespace {
 
 // A JACK client name of this process's own (client sockets are named after the client alone).
-std::string Unique(const std::string& base) { return base + "-" + std::to_string(getpid()); }
+std::string Unique(const std::string& base) {
+  return base + "-" + std::to_string(getpid());
+}
 
 // The MIDI output ports on the server once at least `count` exist (within 10 s).
 std::vector<std::string> WaitForOutputPorts(size_t count) {
@@ -53,7 +55,8 @@ void AddSoundingInstruments(AppContext& ctx) {
   EngineLock hold(ctx.engine.lock);
   Song& song = ctx.song;
   const char* names[] = {"Saw", "Saw Too", "Third Saw"};
-  while (song.InstrumentCount() < 3) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+  while (song.InstrumentCount() < 3)
+    song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   for (int i = 0; i < 3; ++i) {
     song.Instr(i).waves[0] = PresetWaves()[4].points;
     SetFixedString(song.Instr(i).name, names[i]);
@@ -89,7 +92,9 @@ EditorScreen* ScreenShowing(int id) {
   return s && s->screenId() == id && s->isVisible() ? s : nullptr;
 }
 
-QString StorePath(const QTemporaryDir& dir) { return dir.path() + QStringLiteral("/Korvell/Sonimox.conf"); }
+QString StorePath(const QTemporaryDir& dir) {
+  return dir.path() + QStringLiteral("/Korvell/Sonimox.conf");
+}
 
 }  // namespace
 
@@ -126,8 +131,9 @@ class MidiModuleLiveTest : public QObject {
     // A half-second loop on MIDI channel 0: C-5 (60) at its start, E-5 (64) a quarter second
     // later. A server under load now and then refuses a new client, so it gets three tries.
     for (int attempt = 0; attempt < 3; ++attempt) {
-      QVERIFY(sequencer.Start({"jack_midiseq", Unique("seq"), "22050", "0", "60", "2000", "11025", "64", "2000"},
-                              server->LogPath("midiseq")));
+      QVERIFY(
+          sequencer.Start({"jack_midiseq", Unique("seq"), "22050", "0", "60", "2000", "11025", "64", "2000"},
+                          server->LogPath("midiseq")));
       if (!WaitForOutputPorts(1).empty()) break;
       sequencer.Stop();
     }
@@ -158,114 +164,132 @@ class MidiModuleLiveTest : public QObject {
     int polls = 0;
 
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
-    driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
-      AddSoundingInstruments(ctx);
-      ScreenShowing(kSongEditor)->screenButton(kMidiModule)->click();
-    });
-    driver.Then("the MIDI module", [] { return ScreenShowing(kMidiModule) != nullptr; }, [&] {
-      module = Active<MidiModule>();
-      QVERIFY(prompts->asked.empty());  // the sound output started with the disk driver
-      auto* devices = static_cast<QComboBox*>(control(1233));
-      QCOMPARE(devices->count(), 2);
-      QCOMPARE(devices->itemText(0).toStdString(), seqPort);
-      QCOMPARE(devices->itemText(1), QStringLiteral("Sonimox MIDI In"));
-      QCOMPARE(devices->currentIndex(), 0);
-      // MIDI channel 0 active with 4 channels reserved.
-      click(row0.active);
-      prompts->values.push_back(ValueEntry{true, 4, QStringLiteral("4")});
-      press(row0.channels[0]);
-      QCOMPARE(ctx.engine.channelsInUse, 4);
-      QVERIFY(ctx.audio->Running());
-      clock.start();
-    });
-    driver.Then("the sequencer's notes sounding for a while",
-                [&] { return clock.elapsed() > 1500 && Sounding(ctx.engine).size() >= 2; }, [&] {
-                  const std::vector<int16_t> played = Captured(diskFile);
-                  const size_t frames = played.size() / 2;
-                  QVERIFY2(frames > 44100, qPrintable(QString::number(frames)));
-                  // After the latency and the first note, the output is not silent.
-                  const int loud = LoudFrames(played, 44100 / 2);
-                  qInfo("captured %d frames while the notes sounded, %d of them loud after the first half second",
-                        int(frames), loud);
-                  QVERIFY2(loud > int(frames - 44100 / 2) / 2, qPrintable(QStringLiteral("%1 of %2").arg(loud).arg(frames)));
-                  // The channel made inactive, and the reservation cut what sounds ("-", "+").
-                  click(row0.active);
-                  QCOMPARE(int(ctx.midi.setups[0].active), 0);
-                  press(row0.channels[1]);
-                  press(row0.channels[2]);
-                  QCOMPARE(ctx.engine.channelsInUse, 4);
-                  lastLight = module->activityLit();
-                  clock.restart();
-                });
-    driver.Then("the sequencer playing on to an inactive channel", [&] {
-      if (module->activityLit() != lastLight) {
-        lastLight = !lastLight;
-        ++lightChanges;
-      }
-      return clock.elapsed() > 1500;
-    }, [&] {
-      QVERIFY2(lightChanges >= 4, qPrintable(QString::number(lightChanges)));  // the events came and were read
-      QCOMPARE(ctx.midi.queue->count.load(), 0);
-      QVERIFY(Sounding(ctx.engine).empty());
-      const std::vector<int16_t> played = Captured(diskFile);
-      QVERIFY2(played.size() / 2 > 44100, qPrintable(QString::number(played.size() / 2)));
-      qInfo("captured %d frames with the channel inactive; the light changed %d times", int(played.size() / 2),
-            lightChanges);
-      QCOMPARE(LoudFrames(played, 0), 0);
-      QCOMPARE(*std::max_element(played.begin(), played.end()), int16_t(0));
-      QCOMPARE(*std::min_element(played.begin(), played.end()), int16_t(0));
+    driver.Then(
+        "the splash", [] { return Active<SplashScreen>() != nullptr; },
+        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.Then(
+        "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
+        [&] {
+          AddSoundingInstruments(ctx);
+          ScreenShowing(kSongEditor)->screenButton(kMidiModule)->click();
+        });
+    driver.Then(
+        "the MIDI module", [] { return ScreenShowing(kMidiModule) != nullptr; },
+        [&] {
+          module = Active<MidiModule>();
+          QVERIFY(prompts->asked.empty());  // the sound output started with the disk driver
+          auto* devices = static_cast<QComboBox*>(control(1233));
+          QCOMPARE(devices->count(), 2);
+          QCOMPARE(devices->itemText(0).toStdString(), seqPort);
+          QCOMPARE(devices->itemText(1), QStringLiteral("Sonimox MIDI In"));
+          QCOMPARE(devices->currentIndex(), 0);
+          // MIDI channel 0 active with 4 channels reserved.
+          click(row0.active);
+          prompts->values.push_back(ValueEntry{true, 4, QStringLiteral("4")});
+          press(row0.channels[0]);
+          QCOMPARE(ctx.engine.channelsInUse, 4);
+          QVERIFY(ctx.audio->Running());
+          clock.start();
+        });
+    driver.Then(
+        "the sequencer's notes sounding for a while",
+        [&] { return clock.elapsed() > 1500 && Sounding(ctx.engine).size() >= 2; },
+        [&] {
+          const std::vector<int16_t> played = Captured(diskFile);
+          const size_t frames = played.size() / 2;
+          QVERIFY2(frames > 44100, qPrintable(QString::number(frames)));
+          // After the latency and the first note, the output is not silent.
+          const int loud = LoudFrames(played, 44100 / 2);
+          qInfo("captured %d frames while the notes sounded, %d of them loud after the first half second",
+                int(frames), loud);
+          QVERIFY2(loud > int(frames - 44100 / 2) / 2,
+                   qPrintable(QStringLiteral("%1 of %2").arg(loud).arg(frames)));
+          // The channel made inactive, and the reservation cut what sounds ("-", "+").
+          click(row0.active);
+          QCOMPARE(int(ctx.midi.setups[0].active), 0);
+          press(row0.channels[1]);
+          press(row0.channels[2]);
+          QCOMPARE(ctx.engine.channelsInUse, 4);
+          lastLight = module->activityLit();
+          clock.restart();
+        });
+    driver.Then(
+        "the sequencer playing on to an inactive channel",
+        [&] {
+          if (module->activityLit() != lastLight) {
+            lastLight = !lastLight;
+            ++lightChanges;
+          }
+          return clock.elapsed() > 1500;
+        },
+        [&] {
+          QVERIFY2(lightChanges >= 4,
+                   qPrintable(QString::number(lightChanges)));  // the events came and were read
+          QCOMPARE(ctx.midi.queue->count.load(), 0);
+          QVERIFY(Sounding(ctx.engine).empty());
+          const std::vector<int16_t> played = Captured(diskFile);
+          QVERIFY2(played.size() / 2 > 44100, qPrintable(QString::number(played.size() / 2)));
+          qInfo("captured %d frames with the channel inactive; the light changed %d times",
+                int(played.size() / 2), lightChanges);
+          QCOMPARE(LoudFrames(played, 0), 0);
+          QCOMPARE(*std::max_element(played.begin(), played.end()), int16_t(0));
+          QCOMPARE(*std::min_element(played.begin(), played.end()), int16_t(0));
 
-      // A keyboard is plugged in while the screen is open: the device list shows it when it opens.
-      keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, Unique("keys"));
-      keys->openVirtualPort("out");
-      QCOMPARE(WaitForOutputPorts(2).size(), size_t(2));
-      auto* devices = static_cast<QComboBox*>(control(1233));
-      devices->showPopup();
-      QCOMPARE(devices->count(), 3);
-      QCOMPARE(devices->itemText(0).toStdString(), seqPort);
-      QCOMPARE(devices->itemText(2), QStringLiteral("Sonimox MIDI In"));
-      const int index = devices->findText(QString::fromStdString(keysPort));
-      QCOMPARE(index, 1);
-      QCOMPARE(devices->currentIndex(), 0);  // the choice stays on its device
-      devices->setCurrentIndex(index);
-      emit devices->activated(index);
-      devices->hidePopup();
-      QCOMPARE(ctx.midi.selectedMidiDevice, index);
-      QCOMPARE(std::string(ctx.helpBar.text().substr(80, 43)), HelpMessageLine(kHelpMidiDevice, 0));
-      click(row0.active);
-      click(row0.programChange);
-      QCOMPARE(int(ctx.midi.setups[0].programChange), 1);
-      polls = 0;
-    });
-    driver.Then("a program change from the keyboard", [&] {
-      if (polls++ % 20 == 0) send({0xC0, 2});  // until the new connection carries it
-      return static_cast<QComboBox*>(control(row0.instrument))->currentIndex() == 2;
-    }, [&] {
-      QCOMPARE(static_cast<QComboBox*>(control(row0.instrument))->currentText(), QStringLiteral("3:Third Saw"));
-      QCOMPARE(int(ctx.midi.setups[0].instrumentIndex), 2);
-      // Fresh voices, then two keys pressed and released: the releases (note ons with velocity 0)
-      // retrigger nothing.
-      press(row0.channels[1]);
-      press(row0.channels[2]);
-      QVERIFY(Sounding(ctx.engine).empty());
-      send({0x90, 60, 100});
-      send({0x90, 60, 0});
-      send({0x90, 62, 90});
-      send({0x90, 62, 0});
-      send({0x90, 63, 0});
-      clock.restart();
-    });
-    driver.Then("the keys played", [&] { return ctx.midi.queue->count.load() == 0 && clock.elapsed() > 500; }, [&] {
-      QCOMPARE(Sounding(ctx.engine), (std::vector<int>{1, 2}));
-      QCOMPARE(ctx.engine.channels[1].note, 60);
-      QCOMPARE(ctx.engine.channels[2].note, 62);
-      QCOMPARE(ctx.engine.channels[2].instrument, 2);
-      QCOMPARE(int(ctx.midi.setups[0].nextVoice), 2);
-      prompts->yesNo = {true};
-      module->close();
-    });
+          // A keyboard is plugged in while the screen is open: the device list shows it when it opens.
+          keys = std::make_unique<RtMidiOut>(RtMidi::UNIX_JACK, Unique("keys"));
+          keys->openVirtualPort("out");
+          QCOMPARE(WaitForOutputPorts(2).size(), size_t(2));
+          auto* devices = static_cast<QComboBox*>(control(1233));
+          devices->showPopup();
+          QCOMPARE(devices->count(), 3);
+          QCOMPARE(devices->itemText(0).toStdString(), seqPort);
+          QCOMPARE(devices->itemText(2), QStringLiteral("Sonimox MIDI In"));
+          const int index = devices->findText(QString::fromStdString(keysPort));
+          QCOMPARE(index, 1);
+          QCOMPARE(devices->currentIndex(), 0);  // the choice stays on its device
+          devices->setCurrentIndex(index);
+          emit devices->activated(index);
+          devices->hidePopup();
+          QCOMPARE(ctx.midi.selectedMidiDevice, index);
+          QCOMPARE(std::string(ctx.helpBar.text().substr(80, 43)), HelpMessageLine(kHelpMidiDevice, 0));
+          click(row0.active);
+          click(row0.programChange);
+          QCOMPARE(int(ctx.midi.setups[0].programChange), 1);
+          polls = 0;
+        });
+    driver.Then(
+        "a program change from the keyboard",
+        [&] {
+          if (polls++ % 20 == 0) send({0xC0, 2});  // until the new connection carries it
+          return static_cast<QComboBox*>(control(row0.instrument))->currentIndex() == 2;
+        },
+        [&] {
+          QCOMPARE(static_cast<QComboBox*>(control(row0.instrument))->currentText(),
+                   QStringLiteral("3:Third Saw"));
+          QCOMPARE(int(ctx.midi.setups[0].instrumentIndex), 2);
+          // Fresh voices, then two keys pressed and released: the releases (note ons with velocity 0)
+          // retrigger nothing.
+          press(row0.channels[1]);
+          press(row0.channels[2]);
+          QVERIFY(Sounding(ctx.engine).empty());
+          send({0x90, 60, 100});
+          send({0x90, 60, 0});
+          send({0x90, 62, 90});
+          send({0x90, 62, 0});
+          send({0x90, 63, 0});
+          clock.restart();
+        });
+    driver.Then(
+        "the keys played", [&] { return ctx.midi.queue->count.load() == 0 && clock.elapsed() > 500; },
+        [&] {
+          QCOMPARE(Sounding(ctx.engine), (std::vector<int>{1, 2}));
+          QCOMPARE(ctx.engine.channels[1].note, 60);
+          QCOMPARE(ctx.engine.channels[2].note, 62);
+          QCOMPARE(ctx.engine.channels[2].instrument, 2);
+          QCOMPARE(int(ctx.midi.setups[0].nextVoice), 2);
+          prompts->yesNo = {true};
+          module->close();
+        });
     driver.Start();
     app.Run();
     QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
@@ -280,25 +304,31 @@ class MidiModuleLiveTest : public QObject {
     AppContext& again = *owned;
     TrackerApp second(again);
     ScreenDriver driver2(again);
-    driver2.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                 [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
-    driver2.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
-      AddSoundingInstruments(again);
-      ScreenShowing(kSongEditor)->screenButton(kMidiModule)->click();
-    });
-    driver2.Then("the MIDI module", [] { return ScreenShowing(kMidiModule) != nullptr; }, [&] {
-      module = Active<MidiModule>();
-      auto* devices = static_cast<QComboBox*>(control(1233));
-      QCOMPARE(devices->currentText().toStdString(), keysPort);
-      QCOMPARE(again.midi.selectedMidiDevice, devices->currentIndex());
-      QVERIFY(static_cast<QCheckBox*>(control(row0.active))->isChecked());
-      QVERIFY(static_cast<QCheckBox*>(control(row0.programChange))->isChecked());
-      QCOMPARE(static_cast<QComboBox*>(control(row0.instrument))->currentText(), QStringLiteral("3:Third Saw"));
-      QCOMPARE(static_cast<QPushButton*>(control(row0.channels[0]))->text(), QStringLiteral("4"));
-      QCOMPARE(again.engine.channelsInUse, 4);
-      prompts->yesNo = {true};
-      module->close();
-    });
+    driver2.Then(
+        "the splash", [] { return Active<SplashScreen>() != nullptr; },
+        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver2.Then(
+        "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
+        [&] {
+          AddSoundingInstruments(again);
+          ScreenShowing(kSongEditor)->screenButton(kMidiModule)->click();
+        });
+    driver2.Then(
+        "the MIDI module", [] { return ScreenShowing(kMidiModule) != nullptr; },
+        [&] {
+          module = Active<MidiModule>();
+          auto* devices = static_cast<QComboBox*>(control(1233));
+          QCOMPARE(devices->currentText().toStdString(), keysPort);
+          QCOMPARE(again.midi.selectedMidiDevice, devices->currentIndex());
+          QVERIFY(static_cast<QCheckBox*>(control(row0.active))->isChecked());
+          QVERIFY(static_cast<QCheckBox*>(control(row0.programChange))->isChecked());
+          QCOMPARE(static_cast<QComboBox*>(control(row0.instrument))->currentText(),
+                   QStringLiteral("3:Third Saw"));
+          QCOMPARE(static_cast<QPushButton*>(control(row0.channels[0]))->text(), QStringLiteral("4"));
+          QCOMPARE(again.engine.channelsInUse, 4);
+          prompts->yesNo = {true};
+          module->close();
+        });
     driver2.Start();
     second.Run();
     QVERIFY2(!driver2.failed(), qPrintable(driver2.failure()));

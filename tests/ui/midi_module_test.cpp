@@ -33,7 +33,8 @@ const char* const kInstrumentNames[] = {"Piano", "Bass", "Strings", "Lead", "Bel
 void AddInstruments(AppContext& ctx) {
   EngineLock hold(ctx.engine.lock);
   Song& song = ctx.song;
-  while (song.InstrumentCount() < 5) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+  while (song.InstrumentCount() < 5)
+    song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   for (int i = 0; i < 5; ++i) SetFixedString(song.Instr(i).name, kInstrumentNames[i]);
 }
 
@@ -45,7 +46,9 @@ std::vector<int> Sounding(const PlaybackEngine& engine) {
   return out;
 }
 
-QString StorePath(const QTemporaryDir& dir) { return dir.path() + QStringLiteral("/Korvell/Sonimox.conf"); }
+QString StorePath(const QTemporaryDir& dir) {
+  return dir.path() + QStringLiteral("/Korvell/Sonimox.conf");
+}
 
 }  // namespace
 
@@ -171,7 +174,8 @@ class MidiModuleTest : public QObject {
         {1394, "Select wether or not to respond to control changes"},
         {1238, "Select how many Sonimox channels should be reserved for this MIDI channel (0-16)"},
         {1188, "Set the amount of echo used on these channels (0-255)"},
-        {1190, "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
+        {1190,
+         "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
         {1194, "Set the amplification of volume output (20-999)"},
         {1061, "Switch to the pattern editor"},
     };
@@ -469,55 +473,63 @@ class MidiModuleTest : public QObject {
       app.prompts.reset(scripted);
       TrackerApp tracker(app);
       ScreenDriver driver(app);
-      driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                  [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
-      driver.Then("the song editor", [] {
-        auto* s = Active<EditorScreen>();
-        return s && s->screenId() == kSongEditor && s->isVisible();
-      }, [&] {
-        AddInstruments(app);
-        Active<EditorScreen>()->screenButton(kMidiModule)->click();
-      });
-      driver.Then("the MIDI module", [] { return Active<MidiModule>() && Active<MidiModule>()->isVisible(); }, [&, run] {
-        MidiModule* m = Active<MidiModule>();
-        auto control = [m](int id) { return m->findChild<QWidget*>(ControlName(id)); };
-        if (run == 0) {
-          QCOMPARE(app.midi.selectedMidiDevice, 0);  // nothing stored yet
-          static_cast<QAbstractButton*>(control(Row(3).active))->click();
-          static_cast<QAbstractButton*>(control(Row(3).controlChange))->click();
-          auto* list = static_cast<QComboBox*>(control(Row(3).instrument));
-          list->setCurrentIndex(2);
-          emit list->activated(2);
-          for (int i = 0; i < 3; ++i) static_cast<QAbstractButton*>(control(Row(3).channels[2]))->click();
-          static_cast<QAbstractButton*>(control(Row(3).echo[2]))->click();
-          static_cast<QAbstractButton*>(control(Row(12).channels[2]))->click();
-          static_cast<QAbstractButton*>(control(1191))->click();
-          static_cast<QAbstractButton*>(control(1193))->click();
-          // The device a user chose last time, on another day.
-          app.midi.selectedDeviceName = "Keystation 49:out";
-        } else {
-          QCOMPARE(int(app.midi.setups[3].active), 1);
-          QCOMPARE(int(app.midi.setups[3].controlChange), 1);
-          QCOMPARE(int(app.midi.setups[3].programChange), 0);
-          QCOMPARE(int(app.midi.setups[3].instrumentIndex), 2);
-          QCOMPARE(int(app.midi.setups[3].reservedChannels), 3);
-          QCOMPARE(int(app.midi.setups[3].echoLevel), 1);
-          QCOMPARE(int(app.midi.setups[12].reservedChannels), 1);
-          QCOMPARE(int(app.midi.setups[12].active), 0);
-          QCOMPARE(app.engine.channelsInUse, 4);
-          QCOMPARE(int(app.engine.midiMix.midiEchoDelay), 32868);
-          QCOMPARE(int(app.engine.midiMix.midiAmplification), 90);
-          QCOMPARE(static_cast<QComboBox*>(control(Row(3).instrument))->currentText(), QStringLiteral("3:Strings"));
-          QVERIFY(static_cast<QCheckBox*>(control(Row(3).active))->isChecked());
-          QCOMPARE(static_cast<QPushButton*>(control(1189))->text(), QStringLiteral("32868"));
-          // The machine has no such device (no MIDI at all here): nothing is selected.
-          QCOMPARE(app.midi.selectedMidiDevice, -1);
-          std::string shown(app.helpBar.text().substr(80, 80));
-          QVERIFY2(shown.starts_with("The MIDI device \"Keystation 49:out\" is not connected..."), shown.c_str());
-        }
-        scripted->yesNo = {true};
-        m->close();
-      });
+      driver.Then(
+          "the splash", [] { return Active<SplashScreen>() != nullptr; },
+          [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+      driver.Then(
+          "the song editor",
+          [] {
+            auto* s = Active<EditorScreen>();
+            return s && s->screenId() == kSongEditor && s->isVisible();
+          },
+          [&] {
+            AddInstruments(app);
+            Active<EditorScreen>()->screenButton(kMidiModule)->click();
+          });
+      driver.Then(
+          "the MIDI module", [] { return Active<MidiModule>() && Active<MidiModule>()->isVisible(); },
+          [&, run] {
+            MidiModule* m = Active<MidiModule>();
+            auto control = [m](int id) { return m->findChild<QWidget*>(ControlName(id)); };
+            if (run == 0) {
+              QCOMPARE(app.midi.selectedMidiDevice, 0);  // nothing stored yet
+              static_cast<QAbstractButton*>(control(Row(3).active))->click();
+              static_cast<QAbstractButton*>(control(Row(3).controlChange))->click();
+              auto* list = static_cast<QComboBox*>(control(Row(3).instrument));
+              list->setCurrentIndex(2);
+              emit list->activated(2);
+              for (int i = 0; i < 3; ++i) static_cast<QAbstractButton*>(control(Row(3).channels[2]))->click();
+              static_cast<QAbstractButton*>(control(Row(3).echo[2]))->click();
+              static_cast<QAbstractButton*>(control(Row(12).channels[2]))->click();
+              static_cast<QAbstractButton*>(control(1191))->click();
+              static_cast<QAbstractButton*>(control(1193))->click();
+              // The device a user chose last time, on another day.
+              app.midi.selectedDeviceName = "Keystation 49:out";
+            } else {
+              QCOMPARE(int(app.midi.setups[3].active), 1);
+              QCOMPARE(int(app.midi.setups[3].controlChange), 1);
+              QCOMPARE(int(app.midi.setups[3].programChange), 0);
+              QCOMPARE(int(app.midi.setups[3].instrumentIndex), 2);
+              QCOMPARE(int(app.midi.setups[3].reservedChannels), 3);
+              QCOMPARE(int(app.midi.setups[3].echoLevel), 1);
+              QCOMPARE(int(app.midi.setups[12].reservedChannels), 1);
+              QCOMPARE(int(app.midi.setups[12].active), 0);
+              QCOMPARE(app.engine.channelsInUse, 4);
+              QCOMPARE(int(app.engine.midiMix.midiEchoDelay), 32868);
+              QCOMPARE(int(app.engine.midiMix.midiAmplification), 90);
+              QCOMPARE(static_cast<QComboBox*>(control(Row(3).instrument))->currentText(),
+                       QStringLiteral("3:Strings"));
+              QVERIFY(static_cast<QCheckBox*>(control(Row(3).active))->isChecked());
+              QCOMPARE(static_cast<QPushButton*>(control(1189))->text(), QStringLiteral("32868"));
+              // The machine has no such device (no MIDI at all here): nothing is selected.
+              QCOMPARE(app.midi.selectedMidiDevice, -1);
+              std::string shown(app.helpBar.text().substr(80, 80));
+              QVERIFY2(shown.starts_with("The MIDI device \"Keystation 49:out\" is not connected..."),
+                       shown.c_str());
+            }
+            scripted->yesNo = {true};
+            m->close();
+          });
       driver.Start();
       tracker.Run();
       QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
