@@ -7,6 +7,7 @@
 #include <chrono>
 #include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 namespace sonimox {
@@ -46,6 +47,10 @@ struct DeviceRecord {
   // The device's position in the list; it moves when the list is read again.
   std::atomic<int> index{0};
   MidiEventQueue* queue = nullptr;
+  // Taken by the callbacks around each push: every device's client has a thread of its own, and
+  // the queue takes one producer at a time. Only the drivers' threads take it, for one copy each;
+  // the user interface never waits for it.
+  std::atomic_flag* producing = nullptr;
   const std::function<void()>* notify = nullptr;
   Clock::time_point startTime{};
   std::atomic<bool> started{false};  // events before the start are not queued
@@ -68,7 +73,9 @@ void OnMidiMessage(double, std::vector<unsigned char>* message, void* userData) 
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - record.startTime).count());
   event.message = PackMidiMessage((*message)[0], message->size() > 1 ? (*message)[1] : 0,
                                   message->size() > 2 ? (*message)[2] : 0);
+  while (record.producing->test_and_set(std::memory_order_acquire)) std::this_thread::yield();
   pushEvent(*record.queue, event);  // a full queue drops the event and sets its overflow flag
+  record.producing->clear(std::memory_order_release);
   if (*record.notify) (*record.notify)();
 }
 
@@ -152,6 +159,7 @@ struct OpenedInput {
 
 struct MidiInputs::Impl {
   std::shared_ptr<MidiEventQueue> queue;
+  std::atomic_flag producing;  // clear: no callback is pushing
   std::function<void()> notify;
   RtMidi::Api api = RtMidi::UNSPECIFIED;
   MidiInputOptions options;
@@ -203,6 +211,7 @@ bool OpenInput(MidiInputs::Impl& impl, const std::string& name, int listed, bool
   }
   record->index.store(index, std::memory_order_relaxed);
   record->queue = impl.queue.get();
+  record->producing = &impl.producing;
   record->notify = &impl.notify;
   if (!MakeClient(*port, impl.api, impl.options.clientName, error)) return false;
   try {
