@@ -409,6 +409,35 @@ class MidiModuleTest : public QObject {
     QCOMPARE(ctx->door.changeCount, uint64_t(0));
   }
 
+  // A sound output that does not start is reported ("bummer...") on opening, on a change of a
+  // reservation and on leaving; the screen goes on, without sound.
+  void aSoundOutputThatDoesNotStartIsReportedAndTheScreenGoesOn() {
+    Close();
+    qputenv("SDL_AUDIODRIVER", "no-such-driver");
+    Open();
+    Type(Row(0).channels[0], 3);
+    Click(Row(0).channels[2]);
+    QCOMPARE(int(Setup(0).reservedChannels), 4);
+    QCOMPARE(ctx->engine.channelsInUse, 4);
+    Click(Row(0).active);
+    QVERIFY(ShowsHelp(kHelpMidiActive));
+    screen->HandOver(kSongEditor);
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QVERIFY(!ctx->audio->Running());
+    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QVERIFY(!ctx->engine.midiModuleMode);
+    std::vector<const AskedPrompt*> warnings;
+    for (const AskedPrompt& a : prompts->asked) {
+      if (a.kind != QStringLiteral("message")) continue;  // the typed value
+      QCOMPARE(a.caption, QStringLiteral("bummer..."));
+      QVERIFY(a.text.contains(QStringLiteral("sound")));
+      warnings.push_back(&a);
+    }
+    QCOMPARE(warnings.size(), size_t(4));  // opening, two reservations, leaving
+    Close();
+    ctx->ReleaseEngineLock();
+  }
+
   void theInstrumentChosenInTheSongOrPatternEditorBecomesCurrent() {
     struct Case {
       int previous, entryInstrument, currentBefore, expected;
