@@ -9,6 +9,7 @@
 #include "ui/app_context.h"
 #include "ui/dialog_units.h"
 #include "ui/editor_screen.h"
+#include "ui/instrument_editor.h"
 #include "ui/keyboard.h"
 #include "ui/midi_module_screen.h"
 #include "ui/midi_module_settings.h"
@@ -22,6 +23,7 @@ namespace sonimox {
 std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
   if (id < 0 || id >= kScreenCount) return nullptr;
   if (id == kSongEditor) return std::make_unique<SongEditor>(ctx);
+  if (id == kInstrumentEditor) return std::make_unique<InstrumentEditor>(ctx);
   if (id == kMidiModule) return std::make_unique<MidiModule>(ctx);
   return std::make_unique<PlainScreen>(ctx, id);
 }

@@ -1,6 +1,7 @@
 // The screenshot tour: a timer walks the running tracker from picture to picture.
 #include "ui/screenshot_tour.h"
 
+#include <cmath>
 #include <functional>
 #include <vector>
 
@@ -10,13 +11,20 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "edit/instrument_ops.h"
 #include "edit/replace_song.h"
+#include "edit/selections.h"
+#include "edit/song_fields.h"
+#include "edit/wave_ops.h"
 #include "midi/midi_module.h"
+#include "model/effect_types.h"
 #include "ui/about_box.h"
 #include "ui/editor_screen.h"
+#include "ui/instrument_editor.h"
 #include "ui/preferences_dialog.h"
 #include "ui/splash_screen.h"
 #include "ui/tracker_app.h"
+#include "ui/wave_display.h"
 
 namespace sonimox {
 
@@ -27,6 +35,72 @@ constexpr const char* kScreenFiles[kScreenCount] = {"song_editor", "pattern_edit
 // Long enough for the welcome message's first line to have faded in.
 constexpr int kSettleMs = 1000;
 constexpr int kTimeoutMs = 15000;
+
+// A designed Instrument for the instrument editor's picture: its parameters, an arpeggio, two
+// effect slots at work and preset waves to feed them, all set through the door as a user would.
+void DesignInstrument(AppContext& ctx) {
+  SongDoor& door = ctx.door;
+  SelectInstrument(door, 0);
+  RenameInstrument(door, "Soft Kick");
+  NewInstrument(door);
+  RenameInstrument(door, "Glass Pad");
+  NewInstrument(door);
+  RenameInstrument(door, "Wobble Bass");
+  SelectInstrument(door, 1);
+  ctx.editor.entryInstrument = 2;  // the pattern editor's instrument: the editor opens on it
+  const int presets[][2] = {{1, 4}, {2, 6}, {3, 5}, {4, 7}};  // wave, preset: SAW, SINE, TRIANGLE, 3RD SINE
+  for (const auto& [wave, preset] : presets) {
+    door.editor.currentWave = wave;
+    LoadPresetWave(door, preset);
+  }
+  const std::pair<SongField, int> values[] = {
+      {SongField::wavelength, 128}, {SongField::masterVolume, 220}, {SongField::amWave, 4},
+      {SongField::amSpd, 3},        {SongField::amLoopPoint, 128},  {SongField::panWave, 3},
+      {SongField::panSpd, 2},       {SongField::panLoopPoint, 64},  {SongField::finetune, 2},
+      {SongField::fmWave, 3},       {SongField::fmSpd, 4},          {SongField::fmDelay, 12},
+      {SongField::arpeggio, 10},
+  };
+  for (const auto& [field, value] : values) SetValue(door, {field}, value);
+  SetValue(door, {SongField::arpeggioStep, 7}, 5);
+  SetValue(door, {SongField::arpeggioStep, 15}, -2);
+  // Slot 1 morphs the saw into the sine, slot 0 (on display) sweeps a lowpass over the drawn wave.
+  door.editor.currentEffect = 1;
+  const std::pair<SongField, int> morph[] = {{SongField::effectType, int(WaveEffectType::Morph)},
+                                             {SongField::destWave, 1},
+                                             {SongField::srcWave1, 1},
+                                             {SongField::srcWave2, 2},
+                                             {SongField::oscWave, 4},
+                                             {SongField::oscSpeed, 3},
+                                             {SongField::variable1, 90}};
+  for (const auto& [field, value] : morph) SetValue(door, {field}, value);
+  door.editor.currentEffect = 0;
+  const std::pair<SongField, int> lowpass[] = {{SongField::effectType, int(WaveEffectType::Lowpass)},
+                                               {SongField::destWave, 0},
+                                               {SongField::srcWave1, 0},
+                                               {SongField::oscWave, 3},
+                                               {SongField::oscSpeed, 5},
+                                               {SongField::variable1, 120},
+                                               {SongField::variable2, 40},
+                                               {SongField::resetEffect, 1}};
+  for (const auto& [field, value] : lowpass) SetValue(door, {field}, value);
+  door.editor.currentWave = 0;
+}
+
+// Draws wave 1 in the open instrument editor's display with the mouse: a curve through points of
+// two partials, one move every eight columns, as a hand draws it.
+void DrawTourWave(EditorScreen* screen) {
+  auto* editor = dynamic_cast<InstrumentEditor*>(screen);
+  if (!editor) return;
+  WaveDisplay* display = editor->waveDisplay();
+  const auto row = [](int x) {
+    const double t = x * 6.28318530718 / 256;
+    return int(128 - 90 * std::sin(t) - 30 * std::sin(3 * t + 0.6));
+  };
+  display->PressAt(QPoint(0, row(0)));
+  for (int x = 8; x <= 256; x += 8) display->MoveTo(QPoint(std::min(x, 255), row(std::min(x, 255))));
+  display->Release();
+  editor->RefreshControls();
+}
 
 template <class T>
 T* Front() {
@@ -135,8 +209,10 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
            [] { Front<EditorScreen>()->HandOver(kPatternEditor); });
   for (int id = kPatternEditor; id < kScreenCount; ++id) {
     tour.Add(screenReady(id), [&, id] {
+      if (id == kInstrumentEditor) DrawTourWave(Front<EditorScreen>());
       tour.Save(Front<EditorScreen>(), kScreenFiles[id]);
       if (id + 1 < kScreenCount) {
+        if (id + 1 == kInstrumentEditor) DesignInstrument(ctx);
         if (id + 1 == kMidiModule) SetUpMidiModule(ctx);
         Front<EditorScreen>()->HandOver(ScreenId(id + 1));
       } else {
