@@ -44,6 +44,14 @@ struct WaveStroke {
   Wave before{};
 };
 
+// A live-recording pass in progress: the pattern it records into and that pattern's cells before
+// the pass, so that the whole pass becomes one undo step when it ends.
+struct RecordingPass {
+  bool open = false;
+  int pattern = 0;
+  std::vector<PatternCell> before;
+};
+
 struct EditorState {
   // Waves (instrument editor).
   int currentWave = 0;    // 0-based
@@ -54,7 +62,9 @@ struct EditorState {
 
   // Patterns (pattern editor).
   int entryInstrument = 0;  // instrument number written with notes: 1-based, 0 = none
-  int quantizeValue = 1;
+  int quantizeValue = 1;     // live-recording grid in rows: 1 (none), 2, 3, 4, 6, 8, 12 or 16
+  int cursorColumn = 0;      // the field under the pattern editor's cursor, 0..13
+  RecordingPass recordingPass;
   std::array<PatternCell, kPatternRows> patternClipboard{};  // one pattern's cells; all zero until a Copy
   // Live notes from the PC keyboard (pattern, instrument and sample editors).
   int keyboardBaseNote = 84;  // note of the lowest note key; F1..F8 set 12..96

@@ -11,6 +11,7 @@ void ResetSharedSelections(EditorState& editor) {
   editor.currentWave = 0;
   editor.currentEffect = 0;
   editor.waveStroke = WaveStroke{};  // a stroke on the old Song's wave ends unrecorded
+  editor.recordingPass = RecordingPass{};  // and so does a recording pass into its patterns
   editor.layoutScroll = 0;
   editor.songCursor = LayoutPoint{0, 0};
   editor.selectedEntry = LayoutEntryRef{};

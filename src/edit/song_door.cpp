@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "edit/cell_entry.h"
 #include "edit/wave_ops.h"
 
 namespace sonimox {
@@ -54,7 +55,9 @@ template <bool kUndo>
 UndoReport Restore(SongDoor& door) {
   UndoReport report;
   EngineLock hold(door.engine.lock);
-  if (door.editor.waveStroke.open) EndWaveStroke(door);  // an undo during a stroke undoes the stroke
+  // An undo during a stroke or a recording pass undoes the stroke or the pass.
+  if (door.editor.waveStroke.open) EndWaveStroke(door);
+  if (door.editor.recordingPass.open) EndRecordingPass(door);
   UndoHistory& history = door.history;
   if (kUndo ? !history.CanUndo() : !history.CanRedo()) return report;
   UndoStep step = kUndo ? history.TakeUndo() : history.TakeRedo();
@@ -105,8 +108,10 @@ UndoReport Undo(SongDoor& door) { return Restore<true>(door); }
 UndoReport Redo(SongDoor& door) { return Restore<false>(door); }
 
 EditStep::EditStep(SongDoor& door, std::string label, std::string mergeKey) : door_(door), lock_(door.engine.lock) {
-  // A wave stroke still being drawn is recorded first, so that its step keeps naming its wave.
+  // A wave stroke still being drawn, or a recording pass, is recorded first, so that its step comes
+  // before this one.
   if (door.editor.waveStroke.open) EndWaveStroke(door);
+  if (door.editor.recordingPass.open) EndRecordingPass(door);
   step_.label = std::move(label);
   step_.mergeKey = std::move(mergeKey);
   step_.before = door.CurrentView();
@@ -120,6 +125,11 @@ void EditStep::Cells(int pattern, int row, int count) { Name(regions::Cells{patt
 
 void EditStep::AllCells() {
   for (int p = 0; p < song().PatternCount(); ++p) Cells(p);
+}
+
+void EditStep::Cells(int pattern, std::vector<PatternCell> before) {
+  using Change = RegionChange<regions::Cells>;
+  pending_.push_back(std::make_unique<Change>(regions::Cells{pattern, 0, kPatternRows}, std::move(before)));
 }
 
 void EditStep::PatternName(int pattern) { Name(regions::PatternName{pattern}); }

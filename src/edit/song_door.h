@@ -70,6 +70,9 @@ class EditStep {
   // Regions, named before they change.
   void Cells(int pattern, int row = 0, int count = kPatternRows);
   void AllCells();
+  // A whole pattern already changed outside any step (the entries of a recording pass, made over
+  // many key presses): `before` holds its 64 cells before the first of those changes.
+  void Cells(int pattern, std::vector<PatternCell> before);
   void PatternName(int pattern);
   void Lane(int subsong, int channel);
   void AllLanes();  // every layout of every Subsong

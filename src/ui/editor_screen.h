@@ -134,6 +134,8 @@ class EditorScreen : public QDialog {
   virtual void AfterPaint() {}
   // Posts the splash screen once per run (the song editor calls it from AfterPaint).
   void CheckSplash();
+  // No other dialog and no open list in front of the screen.
+  bool InFront() const;
 
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -145,8 +147,6 @@ class EditorScreen : public QDialog {
  private:
   void BuildCommonControls();
   void EnableToolTips(bool on);
-  // No other dialog and no open list in front of the screen.
-  bool InFront() const;
   void ShowRestore(const UndoReport& report, std::string_view done);
 
   AppContext& ctx_;

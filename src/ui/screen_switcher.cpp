@@ -13,6 +13,7 @@
 #include "ui/keyboard.h"
 #include "ui/midi_module_screen.h"
 #include "ui/midi_module_settings.h"
+#include "ui/pattern_editor.h"
 #include "ui/plain_screen.h"
 #include "ui/prompts.h"
 #include "ui/settings_store.h"
@@ -24,6 +25,7 @@ std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
   if (id < 0 || id >= kScreenCount) return nullptr;
   if (id == kSongEditor) return std::make_unique<SongEditor>(ctx);
   if (id == kInstrumentEditor) return std::make_unique<InstrumentEditor>(ctx);
+  if (id == kPatternEditor) return std::make_unique<PatternEditor>(ctx);
   if (id == kMidiModule) return std::make_unique<MidiModule>(ctx);
   return std::make_unique<PlainScreen>(ctx, id);
 }

@@ -21,6 +21,7 @@
 #include "ui/about_box.h"
 #include "ui/editor_screen.h"
 #include "ui/instrument_editor.h"
+#include "ui/keyboard.h"
 #include "ui/preferences_dialog.h"
 #include "ui/splash_screen.h"
 #include "ui/tracker_app.h"
@@ -177,6 +178,42 @@ void SetUpMidiModule(AppContext& ctx) {
   SetMidiAmplification(ctx.engine, 180);
 }
 
+// A song whose current pattern holds a lead line with notes, pitch-bends and commands, as a musician
+// leaves it in the pattern editor.
+void SetUpPatternEditor(AppContext& ctx) {
+  Song song;
+  NewSong(song);
+  InstallDefaultArpeggioTables(song);
+  const char* instruments[] = {"Saw Lead", "Deep Bass", "Soft Pad"};
+  SetFixedString(song.Instr(0).name, instruments[0]);
+  for (size_t i = 1; i < std::size(instruments); ++i) {
+    song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+    SetFixedString(song.instruments.back()->name, instruments[i]);
+  }
+  song.patternNames = {"Empty", "Lead riff", "Bassline", "Pad chords", "Breakdown"};
+  song.patterns.assign(song.patternNames.size() * kPatternRows, PatternCell{});
+  auto cell = [&song](int row) -> PatternCell& { return song.Cell(1, row); };
+  // note, param, instrument, bendSpeed, command
+  cell(0) = {60, 0, 1, 0, 0};
+  cell(2) = {0, 180, 0, 0, 4};    // CHNG MASTER VOL
+  cell(4) = {63, 0, 1, 0, 0};
+  cell(6) = {0, 67, 0, 4, 1};     // bend up to G-5
+  cell(8) = {67, 3, 1, 0, 2};     // CHNG WAVEFORM
+  cell(10) = {0, 60, 0, -6, 1};   // bend down to C-5
+  cell(12) = {65, 0, 1, 0, 0};
+  cell(14) = {0, 8, 0, 0, 13};    // CHNG ARPEGGIO
+  cell(16) = {72, 0, 3, 0, 0};
+  cell(18) = {0, 2, 0, 0, 6};     // CHNG AMSPD
+  cell(20) = {70, 0, 1, 0, 0};
+  cell(22) = {0, 72, 0, 2, 1};
+  cell(24) = {67, 0, 1, 0, 0};
+  cell(26) = {0, 140, 0, 0, 74};  // CHNG BPM
+  cell(28) = {63, 64, 1, 0, 20};  // CHNG EFF#1 FXSPEED
+  cell(30) = {0, 55, 0, -12, 1};
+  song.currentPattern = 1;
+  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
+}
+
 }  // namespace
 
 int RunScreenshotTour(AppContext& ctx, const QString& dir) {
@@ -205,8 +242,16 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
     tour.Save(Front<AboutBox>(), "about");
     Front<AboutBox>()->accept();
   });
-  tour.Add([] { return Front<EditorScreen>() != nullptr; },
-           [] { Front<EditorScreen>()->HandOver(kPatternEditor); });
+  tour.Add([] { return Front<EditorScreen>() != nullptr; }, [&ctx] {
+    SetUpPatternEditor(ctx);
+    Front<EditorScreen>()->HandOver(kPatternEditor);
+  });
+  // The cursor on a pitch-bend's destination, a few rows down.
+  tour.Add(screenReady(kPatternEditor), [] {
+    auto* screen = Front<EditorScreen>();
+    for (int i = 0; i < 10; ++i) screen->KeyPressed(KeyStroke{vk::kDown, vk::kDown});
+    for (int i = 0; i < 4; ++i) screen->KeyPressed(KeyStroke{vk::kRight, vk::kRight});
+  });
   for (int id = kPatternEditor; id < kScreenCount; ++id) {
     tour.Add(screenReady(id), [&, id] {
       if (id == kInstrumentEditor) DrawTourWave(Front<EditorScreen>());
