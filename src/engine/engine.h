@@ -50,9 +50,11 @@ struct ChannelState {
   // Frames of the sample being played (an Instrument's buffer), or none. The mixer checks every
   // read against the buffer's size, so edits that resize it under the lock stay safe.
   const std::vector<int16_t>* sampleData = nullptr;
-  int32_t samplePos = 0;  // 24.8 frames; -1 = stopped
-  int32_t loopPos = 0;    // 24.8 frames
-  int32_t endPos = 0;     // 24.8 frames
+  // Positions in 24.8 frames held in 64 bits, so a sample of any length plays to its end (32 bits
+  // hold only the first 2^23 frames, about 190 seconds).
+  int64_t samplePos = 0;  // 24.8 frames; -1 = stopped
+  int64_t loopPos = 0;    // 24.8 frames
+  int64_t endPos = 0;     // 24.8 frames
   int16_t loopFlg = 0, bidirLoopFlg = 0;
   int16_t direction = 0;  // 0 forward, 1 backward
   std::array<EffectState, kEffectSlots> effectState{};

@@ -385,7 +385,7 @@ void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
     const VoiceMix& v = seg.voice[size_t(c)];
     if (v.source != Source::sample) continue;
     ChannelState& ch = engine.channels[size_t(c)];
-    ch.samplePos = static_cast<int32_t>(v.pos);
+    ch.samplePos = v.pos;
     ch.direction = v.direction;
   }
 }

@@ -19,10 +19,11 @@ const std::vector<int16_t>* SampleFramesOf(const Song& song, int instrument) {
   return frames && !frames->empty() ? frames : nullptr;
 }
 
-// 24.8 fixed point of a frame index, wrapping as the 32-bit field does.
-int32_t ToFixed24_8(int32_t frames) {
-  return static_cast<int32_t>(static_cast<uint32_t>(frames) << 8);
+// 24.8 fixed point of a frame index; every int32 frame index fits.
+int64_t ToFixed24_8(int32_t frames) {
+  return int64_t{frames} * 256;
 }
+static_assert(int64_t{INT32_MAX} * 256 < INT64_MAX / 2, "room for a step beyond any end point");
 
 void LoadInstrument(PlaybackEngine& engine, ChannelState& ch, int index) {
   const Instrument& instr = engine.song.Instr(index);

@@ -16,6 +16,7 @@
 #include "ui/pattern_editor.h"
 #include "ui/plain_screen.h"
 #include "ui/prompts.h"
+#include "ui/sample_editor.h"
 #include "ui/settings_store.h"
 #include "ui/song_editor.h"
 
@@ -27,6 +28,7 @@ std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
   if (id == kInstrumentEditor) return std::make_unique<InstrumentEditor>(ctx);
   if (id == kPatternEditor) return std::make_unique<PatternEditor>(ctx);
   if (id == kMidiModule) return std::make_unique<MidiModule>(ctx);
+  if (id == kSampleEditor) return std::make_unique<SampleEditor>(ctx);
   return std::make_unique<PlainScreen>(ctx, id);
 }
 

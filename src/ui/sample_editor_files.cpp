@@ -1,0 +1,93 @@
+// The sample editor's WAV files: Load Sample (from the open dialog or a dropped file), Save Sample,
+// and Delete Sample.
+#include <optional>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+#include "edit/sample_load.h"
+#include "edit/sample_ops.h"
+#include "files/wav_file.h"
+#include "ui/prompts.h"
+#include "ui/sample_editor.h"
+
+namespace sonimox {
+
+namespace {
+
+// The first local .wav file among the dragged URLs; empty when there is none.
+QString DroppedWave(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) return path;
+  }
+  return {};
+}
+
+}  // namespace
+
+void SampleEditor::LoadSampleCommand() {
+  AppContext& ctx = context();
+  // Held through the file dialog, as a load always is: the output stays silent meanwhile.
+  EngineLock hold(ctx.engine.lock);
+  ctx.audio->Clear();
+  const std::optional<QString> path = ctx.prompts->OpenFile(this, QString::fromLatin1(kWavFileFilter),
+                                                            QString::fromLatin1(kWavDefaultExtension));
+  if (path)
+    LoadSampleFrom(*path);
+  else
+    FocusKeyCatcher();
+}
+
+void SampleEditor::LoadSampleFrom(const QString& path) {
+  AppContext& ctx = context();
+  EngineLock hold(ctx.engine.lock);
+  ctx.audio->Clear();
+  LoadedSample loaded;
+  const int code = ReadSampleFile(path.toStdString(), loaded);
+  if (code != kWavOk) {
+    // Whatever went wrong, the Instrument keeps the sample it had.
+    Warn(WavResultMessage(code));
+    FocusKeyCatcher();
+    return;
+  }
+  AfterOperation(LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(loaded.frames),
+                                  std::move(loaded.name)));
+}
+
+void SampleEditor::SaveSampleCommand() {
+  AppContext& ctx = context();
+  {
+    EngineLock hold(ctx.engine.lock);
+    ctx.audio->Clear();
+    const std::optional<QString> path = ctx.prompts->SaveFile(this, QString::fromLatin1(kWavFileFilter),
+                                                              QString::fromLatin1(kWavDefaultExtension));
+    if (path) {
+      const int code = SaveSampleFile(ctx.song, ctx.song.currentInstrument, path->toStdString());
+      if (code != kWavOk) Warn(WavResultMessage(code));
+    }
+  }
+  FocusKeyCatcher();  // the help bar stays as it was
+}
+
+void SampleEditor::DeleteSampleCommand() {
+  AfterOperation(DeleteSample(context().door, AskUser()));
+}
+
+void SampleEditor::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedWave(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void SampleEditor::dropEvent(QDropEvent* event) {
+  const QString path = DroppedWave(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  LoadSampleFrom(path);
+}
+
+}  // namespace sonimox
