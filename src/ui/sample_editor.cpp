@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -82,7 +83,7 @@ constexpr SettingRow kSettingRows[] = {
     {1049,
      1093,
      1094,
-     {363, 208, 19},
+     {364, 208, 19},
      {&EditorState::mixPercent, 1, 99, 1},
      "Set the mix percentage with which the 'paste mix' button will mix the clipboard wave into the selected "
      "range",
@@ -90,14 +91,14 @@ constexpr SettingRow kSettingRows[] = {
     {1050,
      1095,
      1096,
-     {363, 222, 19},
+     {364, 222, 19},
      {&EditorState::amplifyPercent, 20, 500, 1},
      "The percentage with which you can amplify the selected sample range",
      kHelpAmplifyPercent},
     {1051,
      1097,
      1098,
-     {60, 285, 28},
+     {60, 295, 28},
      {&EditorState::crossfadeFrames, 20, 19999, 10},
      "Select the number of samples which will be affected when you'll calculate a looppoint",
      kHelpCrossfadeFrames},
@@ -111,42 +112,42 @@ QStringList SixteenthEntries() {
 
 // The buttons of the sample area (Paste's enabling has its own rule; Load Sample is always on).
 const SampleButton kSampleButtons[] = {
-    {1204, 161, 192, 42, 11, "Select None", "Cancel the current selection", nullptr,
+    {1204, 155, 192, 53, 11, "Select None", "Cancel the current selection", nullptr,
      &SampleEditor::SelectNoneCommand},
-    {1205, 161, 205, 42, 11, "Select All", "Select the entire sample range", nullptr,
+    {1205, 155, 205, 53, 11, "Select All", "Select the entire sample range", nullptr,
      &SampleEditor::SelectAllCommand},
-    {1210, 161, 218, 42, 11, "Select Loop", "Select the sample range between the loop- and the endpoint",
+    {1210, 155, 218, 53, 11, "Select Loop", "Select the sample range between the loop- and the endpoint",
      nullptr, &SampleEditor::SelectLoopCommand},
-    {1213, 161, 231, 42, 11, "Select Previous",
+    {1213, 155, 231, 53, 11, "Select Previous",
      "Reset the selection range to the range before applying the effect", nullptr,
      &SampleEditor::SelectPreviousCommand},
-    {1193, 210, 192, 42, 11, "Show All", "Show the entire sample in the sampledisplay", nullptr,
+    {1193, 213, 192, 42, 11, "Show All", "Show the entire sample in the sampledisplay", nullptr,
      &SampleEditor::ShowAllCommand},
-    {1192, 210, 205, 42, 11, "Show Range", "Blow the selected sample range up untill it fits the screen",
+    {1192, 213, 205, 42, 11, "Show Range", "Blow the selected sample range up untill it fits the screen",
      nullptr, &SampleEditor::ShowRangeCommand},
-    {1195, 210, 218, 42, 11, "Zoom In", "Zoom a little bit onto the sample", nullptr,
+    {1195, 213, 218, 42, 11, "Zoom In", "Zoom a little bit onto the sample", nullptr,
      &SampleEditor::ZoomInCommand},
-    {1194, 210, 231, 42, 11, "Zoom Out", "Zoom a little bit out of the sample", nullptr,
+    {1194, 213, 231, 42, 11, "Zoom Out", "Zoom a little bit out of the sample", nullptr,
      &SampleEditor::ZoomOutCommand},
-    {1196, 262, 192, 34, 12, "Cut", "Cut the selected range from the sample into the clipboard", CutSample,
+    {1196, 263, 192, 34, 12, "Cut", "Cut the selected range from the sample into the clipboard", CutSample,
      nullptr},
-    {1041, 298, 192, 34, 12, "Copy", "Copy the selected range from the sample into the clipboard", CopySample,
+    {1041, 299, 192, 34, 12, "Copy", "Copy the selected range from the sample into the clipboard", CopySample,
      nullptr},
-    {1044, 370, 192, 34, 12, "Zero", "Mute the selected range from the sample", ZeroSample, nullptr},
-    {1200, 262, 207, 34, 12, "Reverse", "This will reverse the selected range in the sample", ReverseSample,
+    {1044, 371, 192, 34, 12, "Zero", "Mute the selected range from the sample", ZeroSample, nullptr},
+    {1200, 263, 207, 34, 12, "Reverse", "This will reverse the selected range in the sample", ReverseSample,
      nullptr},
-    {1203, 298, 207, 34, 12, "Average", "This will smoothen out the selected range in the sample",
+    {1203, 299, 207, 34, 12, "Average", "This will smoothen out the selected range in the sample",
      AverageSample, nullptr},
-    {1209, 334, 207, 28, 12, "Mix in:",
+    {1209, 335, 207, 28, 12, "Mix in:",
      "Mix the contents of the clipboard into selected range fom the sample with the selected percentage",
      MixInSample, nullptr},
-    {1206, 334, 221, 28, 12, "Amplify",
+    {1206, 335, 221, 28, 12, "Amplify",
      "This will amplify the selected range in the sample by the selected percentage", AmplifySample, nullptr},
-    {1217, 9, 267, 22, 12, "<<", "Reposition the looppoint to the next probable loop on the left", SearchLeft,
+    {1217, 9, 277, 22, 12, "<<", "Reposition the looppoint to the next probable loop on the left", SearchLeft,
      nullptr},
-    {1216, 33, 267, 22, 12, ">>", "Reposition the looppoint to the next probable loop on the right",
+    {1216, 33, 277, 22, 12, ">>", "Reposition the looppoint to the next probable loop on the right",
      SearchRight, nullptr},
-    {1212, 59, 267, 60, 12, "Make Looppoint",
+    {1212, 59, 277, 60, 12, "Make Looppoint",
      "Recalculate the sample so that the sample will loop better. (Sample has to loop somewhat already)",
      MakeLoopPoint, nullptr},
     {1057, 215, 254, 50, 14, "Save Sample", "Save this sample as a Wave file to disk", nullptr,
@@ -175,12 +176,12 @@ ValueField* SampleEditor::AddField(ValueFieldSpec spec) {
 void SampleEditor::BuildControls() {
   AppContext& ctx = context();
   const auto focusBack = [this] { FocusKeyCatcher(); };
-  PlaceControl<QGroupBox>(this, 0, 4, 182, 152, 59)->setTitle(QStringLiteral("Sample Points"));
-  PlaceControl<QGroupBox>(this, 0, 157, 182, 49, 59)->setTitle(QStringLiteral("Selection"));
-  PlaceControl<QGroupBox>(this, 0, 206, 182, 49, 59)->setTitle(QStringLiteral("View"));
-  PlaceControl<QGroupBox>(this, 0, 257, 182, 152, 59)->setTitle(QStringLiteral("Edit"));
-  PlaceControl<QGroupBox>(this, 0, 4, 243, 152, 70)->setTitle(QStringLiteral("Looping"));
-  PlaceControl<QGroupBox>(this, 0, 157, 243, 252, 70)->setTitle(QStringLiteral("Sample Data"));
+  PlaceControl<QGroupBox>(this, 0, 4, 182, 148, 59)->setTitle(QStringLiteral("Sample Points"));
+  PlaceControl<QGroupBox>(this, 0, 153, 182, 57, 59)->setTitle(QStringLiteral("Selection"));
+  PlaceControl<QGroupBox>(this, 0, 210, 182, 48, 59)->setTitle(QStringLiteral("View"));
+  PlaceControl<QGroupBox>(this, 0, 258, 182, 151, 59)->setTitle(QStringLiteral("Edit"));
+  PlaceControl<QGroupBox>(this, 0, 4, 243, 148, 70)->setTitle(QStringLiteral("Looping"));
+  PlaceControl<QGroupBox>(this, 0, 153, 243, 256, 70)->setTitle(QStringLiteral("Sample Data"));
   for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
 
   display_ = new SampleDisplay(ctx.door, ctx.shell.largeFonts != 0, this);
@@ -217,7 +218,7 @@ void SampleEditor::BuildControls() {
       connect(button, &QPushButton::clicked, this, b.command);
     }
   }
-  pasteButton_ = PlaceButton(this, 1042, 334, 192, 34, 12, QStringLiteral("Paste"));
+  pasteButton_ = PlaceButton(this, 1042, 335, 192, 34, 12, QStringLiteral("Paste"));
   SetToolTipText(1042,
                  "Paste the contents of the clipboard into selected range fom the sample. (If no range is "
                  "selected, the sample will be inserted)");
@@ -237,13 +238,13 @@ void SampleEditor::BuildControls() {
     spec.help = row.help;
     AddField(std::move(spec));
   }
-  PlaceLabel(this, 9, 286, QStringLiteral("Nr of samples:"));
+  PlaceLabel(this, 9, 296, QStringLiteral("Nr of samples:"));
 
-  loopBox_ = PlaceControl<QCheckBox>(this, 1214, 9, 254, 64, 10, QStringLiteral("Looping enabled"));
+  loopBox_ = PlaceControl<QCheckBox>(this, 1214, 9, 253, 100, 10, QStringLiteral("Looping enabled"));
   SetToolTipText(1214, "If disabled the sample will stop playing when it reaches the endpoint");
   connect(loopBox_, &QCheckBox::clicked, this,
           [this](bool on) { AfterOperation(SetLoopFlag(context().door, on)); });
-  bidirBox_ = PlaceControl<QCheckBox>(this, 1215, 72, 254, 80, 10, QStringLiteral("Bidirectional looping"));
+  bidirBox_ = PlaceControl<QCheckBox>(this, 1215, 9, 264, 100, 10, QStringLiteral("Bidirectional looping"));
   SetToolTipText(1215, "If looping is enabled too, the sample will play indefinately back and forth");
   connect(bidirBox_, &QCheckBox::clicked, this,
           [this](bool on) { AfterOperation(SetBidirLoopFlag(context().door, on)); });
@@ -275,7 +276,7 @@ void SampleEditor::BuildPointRows() {
     const PointRow& row = kPointRows[line];
     const int y = 193 + 13 * line;
     auto* mode =
-        PlaceControl<QCheckBox>(this, row.modeId, 9, y, 48, 10, QString::fromLatin1(row.modeCaption));
+        PlaceControl<QCheckBox>(this, row.modeId, 9, y, 46, 10, QString::fromLatin1(row.modeCaption));
     mode->setFocusPolicy(Qt::NoFocus);
     SetToolTipText(row.modeId, row.modeTip);
     modeGroup_->addButton(mode, line);
@@ -286,7 +287,7 @@ void SampleEditor::BuildPointRows() {
     spec.valueId = row.valueId;
     spec.minusId = row.minusId;
     spec.plusId = row.plusId;
-    spec.place = {58, y, 42};
+    spec.place = {56, y, 36};
     spec.toolTip = row.valueTip;
     spec.help = row.help;
     spec.source =
@@ -308,7 +309,7 @@ void SampleEditor::BuildPointRows() {
     AddField(std::move(spec));
 
     DropList* list =
-        PlaceDropList(this, row.listId, 119, y - 1, 33, SixteenthEntries(), [this] { FocusKeyCatcher(); });
+        PlaceDropList(this, row.listId, 114, y - 1, 34, SixteenthEntries(), [this] { FocusKeyCatcher(); });
     SetToolTipText(row.listId, row.listTip);
     sampleControls_.push_back(list);
     sixteenthLists_[size_t(line)] = list;
@@ -503,7 +504,11 @@ void SampleEditor::SelectPreviousCommand() {
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {
   PlayLiveNote(context(), key);
-  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().door));
+  // Delete cuts only when the screen is in front: the key may come from a question or a message
+  // box opened over it.
+  const QWidget* front = QApplication::activeModalWidget();
+  const bool inFront = (!front || front == this) && !QApplication::activePopupWidget();
+  if (key.vk == vk::kDelete && inFront && HasPlayedSample()) AfterOperation(CutSample(context().door));
 }
 
 }  // namespace sonimox

@@ -11,6 +11,7 @@
 #include "edit/sample_load.h"
 #include "edit/sample_ops.h"
 #include "files/wav_file.h"
+#include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/sample_editor.h"
 
@@ -29,6 +30,18 @@ QString DroppedWave(const QMimeData* data) {
   return {};
 }
 
+// The open or save dialog of Load and Save Sample. While it is open the keys typed belong to it:
+// they play no notes, and Delete in its name field cuts nothing from the sample.
+std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) {
+  EditorScreen* screen = SetKeyboardTarget(ctx, nullptr);
+  const QString filter = QString::fromLatin1(kWavFileFilter);
+  const QString extension = QString::fromLatin1(kWavDefaultExtension);
+  std::optional<QString> path =
+      save ? ctx.prompts->SaveFile(parent, filter, extension) : ctx.prompts->OpenFile(parent, filter, extension);
+  SetKeyboardTarget(ctx, screen);
+  return path;
+}
+
 }  // namespace
 
 void SampleEditor::LoadSampleCommand() {
@@ -36,8 +49,7 @@ void SampleEditor::LoadSampleCommand() {
   // Held through the file dialog, as a load always is: the output stays silent meanwhile.
   EngineLock hold(ctx.engine.lock);
   ctx.audio->Clear();
-  const std::optional<QString> path = ctx.prompts->OpenFile(this, QString::fromLatin1(kWavFileFilter),
-                                                            QString::fromLatin1(kWavDefaultExtension));
+  const std::optional<QString> path = AskWaveFile(ctx, this, false);
   if (path)
     LoadSampleFrom(*path);
   else
@@ -65,8 +77,7 @@ void SampleEditor::SaveSampleCommand() {
   {
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
-    const std::optional<QString> path = ctx.prompts->SaveFile(this, QString::fromLatin1(kWavFileFilter),
-                                                              QString::fromLatin1(kWavDefaultExtension));
+    const std::optional<QString> path = AskWaveFile(ctx, this, true);
     if (path) {
       const int code = SaveSampleFile(ctx.song, ctx.song.currentInstrument, path->toStdString());
       if (code != kWavOk) Warn(WavResultMessage(code));

@@ -1,6 +1,7 @@
 // The screenshot tour: a timer walks the running tracker from picture to picture.
 #include "ui/screenshot_tour.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -13,6 +14,8 @@
 
 #include "edit/instrument_ops.h"
 #include "edit/replace_song.h"
+#include "edit/sample_load.h"
+#include "edit/sample_ops.h"
 #include "edit/selections.h"
 #include "edit/song_fields.h"
 #include "edit/wave_ops.h"
@@ -151,6 +154,32 @@ class Tour {
   bool failed_ = false;
 };
 
+// The sample editor's picture: Instrument 1 holds a plucked string (Karplus-Strong, 441 Hz,
+// 1.5 s) with its start, loop and end points inside the sample and the loop on.
+void SetUpSampleEditor(AppContext& ctx) {
+  constexpr int kPeriod = 100, kFrames = 66150;
+  std::vector<int16_t> frames(kFrames);
+  uint32_t seed = 12345;
+  std::vector<double> string(kPeriod);
+  for (double& v : string) {
+    seed = seed * 214013u + 2531011u;
+    v = double((seed >> 16) & 0x7FFF) / 16384.0 - 1.0;
+  }
+  double last = 0;
+  for (int n = 0; n < kFrames; ++n) {
+    double& v = string[size_t(n % kPeriod)];
+    const double next = 0.998 * (v + last) / 2;
+    last = v;
+    v = next;
+    frames[size_t(n)] = static_cast<int16_t>(std::clamp(v * 60000.0, -32000.0, 32000.0));
+  }
+  LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(frames), "/home/musician/samples/pluck_a4.wav");
+  SetSamplePoint(ctx.door, SamplePoint::end, 58000);
+  SetSamplePoint(ctx.door, SamplePoint::loop, 31000);
+  SetSamplePoint(ctx.door, SamplePoint::start, 1800);
+  SetLoopFlag(ctx.door, true);
+}
+
 // The MIDI module as a musician sets it up: a few Instruments, several MIDI channels playing them
 // on reserved channels with echo.
 void SetUpMidiModule(AppContext& ctx) {
@@ -253,11 +282,17 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
     for (int i = 0; i < 4; ++i) screen->KeyPressed(KeyStroke{vk::kRight, vk::kRight});
   });
   for (int id = kPatternEditor; id < kScreenCount; ++id) {
+    if (id == kSampleEditor)
+      tour.Add(screenReady(id), [&] {
+        ctx.editor.sampleSelection = {12000, 21000};
+        Front<EditorScreen>()->SongChanged();
+      });
     tour.Add(screenReady(id), [&, id] {
       if (id == kInstrumentEditor) DrawTourWave(Front<EditorScreen>());
       tour.Save(Front<EditorScreen>(), kScreenFiles[id]);
       if (id + 1 < kScreenCount) {
         if (id + 1 == kInstrumentEditor) DesignInstrument(ctx);
+        if (id + 1 == kSampleEditor) SetUpSampleEditor(ctx);
         if (id + 1 == kMidiModule) SetUpMidiModule(ctx);
         Front<EditorScreen>()->HandOver(ScreenId(id + 1));
       } else {

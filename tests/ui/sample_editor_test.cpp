@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
@@ -50,6 +51,31 @@ struct SampleState {
   bool operator==(const SampleState&) const = default;
 };
 
+// The scripted answers, noting which screen had the keys while each file dialog was open.
+class KeyWatchingPrompts final : public Prompts {
+ public:
+  explicit KeyWatchingPrompts(AppContext& ctx) : ctx_(ctx) {}
+  ScriptedPrompts scripted;
+  std::vector<EditorScreen*> keysDuringFileDialogs;
+
+  void Message(QWidget* p, const QString& t, const QString& c, PromptIcon i) override { scripted.Message(p, t, c, i); }
+  bool AskYesNo(QWidget* p, const QString& t, const QString& c, PromptIcon i) override {
+    return scripted.AskYesNo(p, t, c, i);
+  }
+  std::optional<QString> OpenFile(QWidget* p, const QString& f, const QString& e) override {
+    keysDuringFileDialogs.push_back(ctx_.keyboard.target);
+    return scripted.OpenFile(p, f, e);
+  }
+  std::optional<QString> SaveFile(QWidget* p, const QString& f, const QString& e) override {
+    keysDuringFileDialogs.push_back(ctx_.keyboard.target);
+    return scripted.SaveFile(p, f, e);
+  }
+  ValueEntry EnterValue(QWidget* p) override { return scripted.EnterValue(p); }
+
+ private:
+  AppContext& ctx_;
+};
+
 }  // namespace
 
 class SampleEditorTest : public QObject {
@@ -57,6 +83,7 @@ class SampleEditorTest : public QObject {
 
   std::unique_ptr<AppContext> ctx;
   ScriptedPrompts* prompts = nullptr;
+  KeyWatchingPrompts* watching = nullptr;
   std::unique_ptr<SampleEditor> screen;
   QTemporaryDir dir;
 
@@ -149,8 +176,9 @@ class SampleEditorTest : public QObject {
  private slots:
   void init() {
     ctx = std::make_unique<AppContext>();
-    auto scripted = std::make_unique<ScriptedPrompts>();
-    prompts = scripted.get();
+    auto scripted = std::make_unique<KeyWatchingPrompts>(*ctx);
+    watching = scripted.get();
+    prompts = &scripted->scripted;
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
@@ -674,6 +702,9 @@ class SampleEditorTest : public QObject {
     prompts->files.push_back(dir.filePath(QStringLiteral("no/such/dir/x.wav")));
     Click(1057);
     QCOMPARE(Asked(QStringLiteral("message")).back()->text, QStringLiteral("Couldn't save sample"));
+    // Keys typed into the file dialogs belong to them; the screen has the keys again afterwards.
+    QCOMPARE(watching->keysDuringFileDialogs, std::vector<EditorScreen*>(3, nullptr));
+    QCOMPARE(ctx->keyboard.target, static_cast<EditorScreen*>(screen.get()));
   }
 
   // A file dragged onto the screen and let go there; whether the screen took the drag.
@@ -726,8 +757,16 @@ class SampleEditorTest : public QObject {
       Key('Z');
       QCOMPARE(ctx->engine.lastNoteChannel, expected);
     }
-    // Delete performs Cut.
+    // Delete performs Cut, but not from a dialog in front of the screen.
     Ed().sampleSelection = {0, 500};
+    {
+      QDialog question(screen.get());
+      question.setWindowModality(Qt::ApplicationModal);
+      question.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&question));
+      Key(vk::kDelete);
+      QCOMPARE(Played().size(), size_t(1000));
+    }
     Key(vk::kDelete);
     QCOMPARE(Played().size(), size_t(500));
     QCOMPARE(Ed().sampleClipboard.size(), size_t(500));
