@@ -15,6 +15,7 @@
 #include "edit/help_ids.h"
 #include "edit/sample_ops.h"
 #include "edit/selections.h"
+#include "midi/midi_module.h"
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
 #include "ui/value_field.h"
@@ -371,9 +372,11 @@ void SampleEditor::RefreshValues() {
   const int frames = Frames();
   lengthText_->setText(QString::number(int64_t{frames} * 2));
   const int owner = valid ? PlayedSampleOwner(song, song.currentInstrument) : -1;
-  nameText_->setText(owner >= 0 && frames > 0
-                         ? QString::fromStdString(FixedString(song.Instr(owner).sampleName))
-                         : QString());
+  // A long path shows its end: the file's own name.
+  const QString name = owner >= 0 && frames > 0
+                           ? QString::fromStdString(FixedString(song.Instr(owner).sampleName))
+                           : QString();
+  nameText_->setText(nameText_->fontMetrics().elidedText(name, Qt::ElideLeft, nameText_->width()));
   loopBox_->setChecked(valid && song.Instr(song.currentInstrument).loopFlg != 0);
   bidirBox_->setChecked(valid && song.Instr(song.currentInstrument).bidirLoopFlg != 0);
   FillSharingList();
@@ -500,6 +503,11 @@ void SampleEditor::SelectLoopCommand() {
 void SampleEditor::SelectPreviousCommand() {
   SelectPreviousRange(context().editor);
   AfterView(kHelpReselect);
+}
+
+void SampleEditor::MidiEventsQueued() {
+  AppContext& ctx = context();
+  handleEditorMidiEvents(ctx.midi, ctx.engine, ctx.settings.polyphonicKeyboard != 0);
 }
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {

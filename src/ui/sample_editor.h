@@ -59,6 +59,8 @@ class SampleEditor : public EditorScreen {
   // The Song changed under the screen (an undo or redo): a view that no longer fits shows the whole
   // sample; then the values and the picture.
   void SongChanged() override;
+  // MIDI notes play the current Instrument, as the note keys do.
+  void MidiEventsQueued() override;
 
  protected:
   void OnOpen() override;

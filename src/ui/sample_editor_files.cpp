@@ -36,8 +36,8 @@ std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) 
   EditorScreen* screen = SetKeyboardTarget(ctx, nullptr);
   const QString filter = QString::fromLatin1(kWavFileFilter);
   const QString extension = QString::fromLatin1(kWavDefaultExtension);
-  std::optional<QString> path =
-      save ? ctx.prompts->SaveFile(parent, filter, extension) : ctx.prompts->OpenFile(parent, filter, extension);
+  std::optional<QString> path = save ? ctx.prompts->SaveFile(parent, filter, extension)
+                                     : ctx.prompts->OpenFile(parent, filter, extension);
   SetKeyboardTarget(ctx, screen);
   return path;
 }

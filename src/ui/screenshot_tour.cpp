@@ -173,7 +173,8 @@ void SetUpSampleEditor(AppContext& ctx) {
     v = next;
     frames[size_t(n)] = static_cast<int16_t>(std::clamp(v * 60000.0, -32000.0, 32000.0));
   }
-  LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(frames), "/home/musician/samples/pluck_a4.wav");
+  LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(frames),
+                   "/home/musician/samples/pluck_a4.wav");
   SetSamplePoint(ctx.door, SamplePoint::end, 58000);
   SetSamplePoint(ctx.door, SamplePoint::loop, 31000);
   SetSamplePoint(ctx.door, SamplePoint::start, 1800);

@@ -16,6 +16,7 @@
 #include "edit/sample_load.h"
 #include "edit/sample_ops.h"
 #include "files/wav_file.h"
+#include "midi/midi_event_queue.h"
 #include "ui/app_context.h"
 #include "ui/dialog_units.h"
 #include "ui/help_messages.h"
@@ -58,7 +59,9 @@ class KeyWatchingPrompts final : public Prompts {
   ScriptedPrompts scripted;
   std::vector<EditorScreen*> keysDuringFileDialogs;
 
-  void Message(QWidget* p, const QString& t, const QString& c, PromptIcon i) override { scripted.Message(p, t, c, i); }
+  void Message(QWidget* p, const QString& t, const QString& c, PromptIcon i) override {
+    scripted.Message(p, t, c, i);
+  }
   bool AskYesNo(QWidget* p, const QString& t, const QString& c, PromptIcon i) override {
     return scripted.AskYesNo(p, t, c, i);
   }
@@ -651,7 +654,9 @@ class SampleEditorTest : public QObject {
       QCOMPARE(Current().endPoint, int(expected.size()));
       QCOMPARE(Shown(1048), QString::number(expected.size()));
       QCOMPARE(Shown(1132), QString::number(expected.size() * 2));
-      QCOMPARE(Shown(1131), QFileInfo(Fixture(name)).absoluteFilePath());
+      QCOMPARE(QString::fromStdString(FixedString(Current().sampleName)),
+               QFileInfo(Fixture(name)).absoluteFilePath());
+      QVERIFY2(Shown(1131).endsWith(QString::fromLatin1(name)), qPrintable(Shown(1131)));
       QCOMPARE(Ed().viewEnd, int(expected.size()));
       QVERIFY(ShowsHelp(kHelpSampleLoaded));
       QVERIFY(Control(1196)->isEnabled());
@@ -680,7 +685,7 @@ class SampleEditorTest : public QObject {
     // A load is one undo step.
     screen->UndoLast();
     QVERIFY(State() == states[1]);
-    QCOMPARE(Shown(1131), QFileInfo(Fixture("list_before_fmt.wav")).absoluteFilePath());
+    QVERIFY(Shown(1131).endsWith(QStringLiteral("list_before_fmt.wav")));
   }
 
   void saveSampleRoundTrip() {
@@ -723,7 +728,9 @@ class SampleEditorTest : public QObject {
   void droppedWavLoadsLikeLoadSample() {
     QVERIFY(DropFile(Fixture("tone_mono16.wav")));
     QVERIFY(Current().HasSample());
-    QCOMPARE(Shown(1131), QFileInfo(Fixture("tone_mono16.wav")).absoluteFilePath());
+    QCOMPARE(QString::fromStdString(FixedString(Current().sampleName)),
+             QFileInfo(Fixture("tone_mono16.wav")).absoluteFilePath());
+    QVERIFY(Shown(1131).endsWith(QStringLiteral("tone_mono16.wav")));
     QVERIFY(ShowsHelp(kHelpSampleLoaded));
     QVERIFY(Asked(QStringLiteral("open")).empty());
     // A refused file gives the same message as Load Sample and leaves the sample.
@@ -757,6 +764,13 @@ class SampleEditorTest : public QObject {
       Key('Z');
       QCOMPARE(ctx->engine.lastNoteChannel, expected);
     }
+    // MIDI notes of the selected device play the current Instrument too.
+    ctx->midi.queue = std::make_shared<MidiEventQueue>();
+    ctx->settings.polyphonicKeyboard = 0;
+    QVERIFY(pushEvent(*ctx->midi.queue, MidiEvent{0, 0, 0, PackMidiMessage(0x90, 50, 100)}));
+    screen->MidiEventsQueued();
+    QCOMPARE(ctx->engine.channels[0].note, 50);
+    QCOMPARE(ctx->engine.channels[0].instrument, 0);
     // Delete performs Cut, but not from a dialog in front of the screen.
     Ed().sampleSelection = {0, 500};
     {
