@@ -249,10 +249,8 @@ void EditorScreen::FocusKeyCatcher() {
 }
 
 void EditorScreen::TickHelpBar(bool force) {
-  if (ctx_.helpBar.Tick(force, ctx_.settings.helpBarDisabled != 0, barImage_) && !force) {
-    barOnlyUpdate_ = true;
+  if (ctx_.helpBar.Tick(force, ctx_.settings.helpBarDisabled != 0, barImage_) && !force)
     update(HelpBarArea(ctx_.shell.largeFonts));
-  }
 }
 
 const char* EditorScreen::ToolTipText(int id) const {
@@ -291,12 +289,11 @@ void EditorScreen::paintEvent(QPaintEvent* event) {
   QPainter p(this);
   PaintScreen(p);
   const QRect bar = HelpBarArea(ctx_.shell.largeFonts);
-  if (barOnlyUpdate_ && bar.contains(event->rect())) {
-    barOnlyUpdate_ = false;  // the timer's own frame: no extra step
-  } else {
-    TickHelpBar(true);
+  if (event->rect().intersects(bar)) {
+    // A paint shows the bar as it stands: repaints (the ruler's, a focus change) do not move it on.
+    ctx_.helpBar.Redraw(ctx_.settings.helpBarDisabled != 0, barImage_);
+    p.drawImage(bar.topLeft(), barImage_);
   }
-  p.drawImage(bar.topLeft(), barImage_);
   p.end();
   AfterPaint();
 }

@@ -110,7 +110,7 @@ class EditorScreen : public QDialog {
   QPushButton* screenButton(int target) const { return screenButtons_[target]; }
   const QImage& helpBarImage() const { return barImage_; }
   bool tooltipsEnabled() const { return tooltipsEnabled_; }
-  // Advances the help bar (the 50 ms timer calls it with force false).
+  // Advances the help bar one step (the 50 ms timer calls it with force false).
   void TickHelpBar(bool force);
   // The tooltip text for a control identifier, nullptr for none.
   const char* ToolTipText(int id) const;
@@ -155,7 +155,6 @@ class EditorScreen : public QDialog {
   QPushButton* screenButtons_[kScreenCount] = {};
   QTimer helpTimer_;
   QImage barImage_;
-  bool barOnlyUpdate_ = false;
   bool tooltipsEnabled_ = false;
   std::map<int, const char*> toolTips_;
 };

@@ -50,12 +50,18 @@ void HelpBar::ShowText(std::string_view message) {
   offset_ = 0;
 }
 
-bool HelpBar::Tick(bool force, bool disabled, QImage& frame) {
-  if (!font_) return false;
+namespace {
+void SizeFrame(QImage& frame) {
   if (frame.size() != QSize(kBarWidth, kBarHeight)) {
     frame = QImage(kBarWidth, kBarHeight, QImage::Format_RGB32);
     frame.fill(Qt::white);
   }
+}
+}  // namespace
+
+bool HelpBar::Tick(bool force, bool disabled, QImage& frame) {
+  if (!font_) return false;
+  SizeFrame(frame);
   if (disabled) {
     const bool blank = drawnEnabled_;
     if (blank) frame.fill(Qt::white);
@@ -70,6 +76,16 @@ bool HelpBar::Tick(bool force, bool disabled, QImage& frame) {
   if (step_ <= 80 && !force) return false;
   Compose(frame, step_);
   return true;
+}
+
+void HelpBar::Redraw(bool disabled, QImage& frame) {
+  if (!font_) return;
+  SizeFrame(frame);
+  if (disabled) {
+    frame.fill(Qt::white);
+    return;
+  }
+  Compose(frame, step_);
 }
 
 void HelpBar::Compose(QImage& frame, int step) {

@@ -43,6 +43,10 @@ class HelpBar {
   // Advances one step and composes the bar into `frame` (601 x 17). Returns true when something
   // was drawn that the screen must copy to its bar area.
   bool Tick(bool force, bool disabled, QImage& frame);
+  // Composes the bar as it stands into `frame`, without a step: what a repaint of the screen shows
+  // (the still line in black, a cross-fade at its step, a disabled bar blank). Only the 50 ms
+  // timer's Tick moves the animation on, so the bar keeps its pace however often a screen paints.
+  void Redraw(bool disabled, QImage& frame);
 
   int offset() const { return offset_; }
   int step() const { return step_; }

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include <QCoreApplication>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QKeyEvent>
+#include <QWindow>
 
 #include "edit/help_ids.h"
 #include "engine/voice.h"
@@ -28,6 +28,11 @@ constexpr std::array<int8_t, 256> MakeNoteKeys() {
                           {0xBB, 30}, {0xDD, 31}, {0xDF, 33}};
   for (const auto& [key, offset] : lower) keys[size_t(key)] = int8_t(offset);
   for (const auto& [key, offset] : upper) keys[size_t(key)] = int8_t(offset);
+  // 0xDF is the A of the upper octave, the white key after G (close bracket) with G sharp left
+  // out: the key to the right of the close bracket. No key of a US keyboard gives 0xDF; the key at
+  // that place gives 0xDC (backslash), and on keyboards with a tall Enter key it sits just below,
+  // left of Enter. Keys are looked up by their place on a US keyboard, so that key plays it.
+  keys[0xDC] = keys[0xDF];
   return keys;
 }
 constexpr std::array<int8_t, 256> kNoteKeys = MakeNoteKeys();
@@ -162,9 +167,14 @@ KeyboardFilter::KeyboardFilter(AppContext& ctx) : QObject(nullptr), ctx_(ctx) {
 }
 
 bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyPress && watched->isWindowType() && ctx_.keyboard.target) {
+  EditorScreen* target = ctx_.keyboard.target;
+  // Only a key typed into the screen's own window while it is the active one: a dialog, a message
+  // box, an open list or another program in front takes its own keys (a file name typed into a
+  // save dialog must not delete layout entries behind it).
+  if (event->type() == QEvent::KeyPress && target && watched == target->windowHandle() &&
+      QApplication::activeWindow() == target && !QApplication::activePopupWidget()) {
     const KeyStroke stroke = StrokeFromEvent(*static_cast<QKeyEvent*>(event), scanCodesArePositions_);
-    if (stroke.vk != 0) ctx_.keyboard.target->KeyPressed(stroke);
+    if (stroke.vk != 0) target->KeyPressed(stroke);
   }
   return false;  // the key is also handled as usual
 }

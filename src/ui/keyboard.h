@@ -35,9 +35,11 @@ KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions);
 // Sets the keyboard target; returns the previous one.
 EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target);
 
-// The application-wide filter: forwards each key press (auto-repeat included) to the target's
-// KeyPressed and lets the key go on as usual. Key events reach it once, on their way into a window; tests press
-// keys on a window (QTest::keyClick(screen->windowHandle(), …)) as the system does.
+// The application-wide filter: forwards each key press (auto-repeat included) that is typed into
+// the target's own window, while that window is the active one and no list is open over it, to the
+// target's KeyPressed, and lets the key go on as usual. Key events reach it once, on their way into
+// a window; tests press keys on a window (QTest::keyClick(screen->windowHandle(), …)) as the
+// system does.
 class KeyboardFilter : public QObject {
   Q_OBJECT
  public:

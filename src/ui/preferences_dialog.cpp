@@ -1,6 +1,8 @@
 // The preferences dialog: every change acts at once; "Accept" only closes it.
 #include "ui/preferences_dialog.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -32,6 +34,12 @@ PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog
   latency_->addItem(QStringLiteral("Medium response /  Medium buffers"));
   latency_->addItem(QStringLiteral("Long response /  Large buffers"));
   latency_->setCurrentIndex(LatencyEntry(ctx.settings.latencyBytes));
+  // Each entry shows whole: at a font wider than the one the dialog was drawn for, the list grows
+  // to its longest entry and the dialog with it.
+  latency_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  latency_->resize(std::max(latency_->width(), latency_->sizeHint().width()), latency_->height());
+  const int margin = DluX(186) - DluX(59 + 121);
+  setFixedSize(std::max(width(), latency_->geometry().right() + 1 + margin), height());
   connect(latency_, &QComboBox::activated, this, &PreferencesDialog::LatencyChosen);
 
   struct Flag {
@@ -51,6 +59,7 @@ PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog
   }
 
   auto* accept = PlaceControl<QPushButton>(this, 1, 66, 70, 50, 14, QStringLiteral("Accept"));
+  if (width() > DluX(186)) accept->move((width() - accept->width()) / 2, accept->y());  // stays centred
   accept->setDefault(true);
   connect(accept, &QPushButton::clicked, this, &QDialog::accept);
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
@@ -38,6 +39,8 @@ constexpr int kEchoIds[kChannels][3] = {
     {1177, 1178, 1179}, {1180, 1181, 1182}, {1183, 1184, 1185}, {1186, 1187, 1188}};
 
 constexpr char kEchoTip[] = "Set the amount of echo used on this channel (0-255)";
+constexpr char kMuteTip[] = "Mute the playback of this channel";
+constexpr char kSoloTip[] = "Play nothing but this channel";
 
 // The value fields of the current Subsong that edit/song_fields.h keeps.
 struct SubsongFieldRow {
@@ -248,6 +251,7 @@ void SongEditor::BuildControls() {
   snapList_ = PlaceDropList(this, 1094, 210, 64, 29, {"8", "16", "32", "64"}, focusBack);
   connect(snapList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     context().editor.snapValue = 8 << i;
+    view_->RedrawLayout();  // the cursor line and the selection's offset follow the snap
     ShowHelp(kHelpSnap);
     FocusKeyCatcher();
   });
@@ -301,7 +305,8 @@ void SongEditor::BuildControls() {
   pauseButton_->setCheckable(true);
   connect(pauseButton_, &QPushButton::clicked, this, [this](bool checked) {
     SetPause(context().engine, checked);
-    ShowHelp(kHelpPause);  // the focus stays on the button
+    ShowHelp(kHelpPause);
+    FocusKeyCatcher();  // so that the next Space stops playback and does not toggle "Pause" again
   });
   connect(PlaceButton(this, 1057, 15, 300, 35, 10, QStringLiteral("Stop")), &QPushButton::clicked, this, [this] {
     StopAction();
@@ -327,7 +332,8 @@ void SongEditor::BuildControls() {
     const ArrangementReport report = SetSongLoop(door, checked);
     ShowHelp(report.help);
     if (report.message) Warn(*report.message);
-    if (report.refreshControls) RefreshControls();  // the focus otherwise stays on the box
+    if (report.refreshControls) RefreshControls();
+    FocusKeyCatcher();  // Space must not toggle the box
   });
   PlaceLabel(this, 241, 289, QStringLiteral("nr of channels:"));
   channelList_ = PlaceDropList(this, 1131, 250, 299, 32, {}, focusBack);
@@ -363,6 +369,8 @@ void SongEditor::BuildLanes() {
     QPushButton* mute = PlaceButton(this, 1067 + c, 8, y, 10, h, QStringLiteral("M"));
     mute->setCheckable(true);
     muteButtons_[size_t(c)] = mute;
+    SetToolTipText(1067 + c, kMuteTip);
+    SetToolTipText(1107 + c, kSoloTip);
     connect(mute, &QPushButton::clicked, this,
             [this, &door, c](bool checked) { ApplyReport(SetValue(door, {SongField::mute, c}, checked ? 1 : 0)); });
     connect(PlaceButton(this, 1107 + c, 18, y, 10, h, QStringLiteral("S")), &QPushButton::clicked, this,
@@ -471,6 +479,7 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
     case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.door, patternList_->currentRow())); break;
     case vk::kUp:
     case vk::kDown: {
+      if (patternList_->hasFocus()) break;  // the list moves its own selection: one key, one step
       SelectPattern(ctx.door, song.currentPattern + (key.vk == vk::kUp ? -1 : 1));  // stops at either end
       const QSignalBlocker quiet(patternList_);  // selecting a line by program is not a user's choice
       patternList_->setCurrentRow(song.currentPattern);
@@ -515,12 +524,6 @@ void SongEditor::PlaybackUpdate(PlaybackChange change) {
   cpuBar_->setValue(std::clamp(load, 0, 100));
 }
 
-void SongEditor::PaintScreen(QPainter&) {
-  // The pictures are composed again on every paint pass; the view copies them to the window.
-  view_->ComposeLayout();
-  view_->ComposeRuler();
-}
-
 void SongEditor::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     FocusKeyCatcher();
@@ -532,6 +535,16 @@ void SongEditor::mousePressEvent(QMouseEvent* event) {
 void SongEditor::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) view_->DoubleClick();
   EditorScreen::mouseDoubleClickEvent(event);
+}
+
+void SongEditor::wheelEvent(QWheelEvent* event) {
+  // The view lets the mouse through: the wheel over the pictures reaches the screen.
+  if (view_->geometry().contains(event->position().toPoint())) {
+    view_->TurnWheel(*event);
+    event->accept();
+    return;
+  }
+  EditorScreen::wheelEvent(event);
 }
 
 }  // namespace sonimox

@@ -63,11 +63,11 @@ class SongEditor : public EditorScreen {
   void OnClose() override;
   void KeyMessage(const KeyStroke& key) override;
   void StopPlayback() override { StopAction(); }
-  void PaintScreen(QPainter&) override;
   void AfterPaint() override { CheckSplash(); }
 
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void BuildControls();

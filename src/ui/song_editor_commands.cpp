@@ -1,6 +1,5 @@
 // The song editor's storage commands (load, save, import, Clear All) and Render to Disk.
 #include <memory>
-#include <optional>
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -30,13 +29,15 @@ const QString kSongLoadFilter =
 const QString kWavFilter = QStringLiteral("Wav file (*.wav)|*.wav||");
 const QString kRenderWaitText = QStringLiteral("Please wait while Sonimox is rendering the song to a wav file.");
 
-// The read Song takes over; after a failed or cancelled read the old Song is given up all the same
-// and a new one takes its place. The sound output restarts with the current latency either way.
-int TakeOver(AppContext& ctx, std::optional<Song> read) {
+// The read Song takes over, and the sound output restarts with the current latency.
+int TakeOver(AppContext& ctx, Song read) {
   ctx.audio->SetLatency(ctx.settings.latencyBytes);
-  if (read) return ReplaceSong(ctx.door, std::move(*read));
-  return ReplaceWithNewSong(ctx.door, ReplaceOptions{.restartSound = true});
+  return ReplaceSong(ctx.door, std::move(read));
 }
+
+// Said on the help bar when a load or an import ended without a new Song.
+constexpr char kSongKept[] = "Nothing was loaded: the current song is kept as it was.";
+constexpr char kSongKeptImport[] = "Nothing was imported: the current song is kept as it was.";
 
 }  // namespace
 
@@ -44,27 +45,30 @@ void SongEditor::LoadSongCommand() {
   AppContext& ctx = context();
   if (!AskYesNo(kLoseEverything)) return;
   StopAction();
+  bool loaded = false;
   {
     // Held through the file dialog: the timer renders nothing until the new Song is in place.
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
-    std::optional<Song> read;
-    UserMessage failure;
+    // The current Song stays until a file has been chosen and read without an error.
     if (const auto path = ctx.prompts->OpenFile(this, kSongLoadFilter, QStringLiteral(".sms"))) {
       Song song;
       const SongLoadResult result = ReadSongFile(path->toStdString(), song);
-      if (result.code == kSongLoaded)
-        read = std::move(song);
-      else
-        failure = SongLoadMessage(result.code);
+      if (result.code == kSongLoaded) {
+        const int sound = TakeOver(ctx, std::move(song));
+        loaded = true;
+        ctx.ReportSoundResult(this, sound);
+        if (sound == 0) ShowHelp(kHelpSongLoaded);
+      } else {
+        Warn(SongLoadMessage(result.code));
+      }
     }
-    const bool loaded = read.has_value();
-    const int sound = TakeOver(ctx, std::move(read));
-    Warn(failure);
-    ctx.ReportSoundResult(this, sound);
-    if (sound == 0 && loaded) ShowHelp(kHelpSongLoaded);
   }
-  view_->SetScroll(0);
+  if (loaded) {
+    view_->SetScroll(0);
+  } else {
+    ShowHelpText(kSongKept);
+  }
   Redraw();
   RefreshControls();
 }
@@ -90,25 +94,28 @@ void SongEditor::ImportCommand() {
   ShowHelp(kHelpImport);
   if (!AskYesNo(kLoseEverything)) return;
   StopAction();
+  bool imported = false;
   {
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
-    std::optional<Song> read;
-    UserMessage failure;
+    // As with a load, the current Song stays unless the module is read without an error.
     if (const auto path = ctx.prompts->OpenFile(this, QString::fromLatin1(kMugicianFileFilter), QString())) {
       const std::string file = path->toStdString();
       Song song;
       const int code = ReadMugicianFile(file, song);
-      if (code == kMugicianOk)
-        read = std::move(song);
-      else
-        failure = MugicianResultMessage(code, file);
+      if (code == kMugicianOk) {
+        imported = true;
+        ctx.ReportSoundResult(this, TakeOver(ctx, std::move(song)));
+      } else {
+        Warn(MugicianResultMessage(code, file));
+      }
     }
-    const int sound = TakeOver(ctx, std::move(read));
-    Warn(failure);
-    ctx.ReportSoundResult(this, sound);
   }
-  view_->SetScroll(0);
+  if (imported) {
+    view_->SetScroll(0);
+  } else {
+    ShowHelpText(kSongKeptImport);
+  }
   Redraw();
   RefreshControls();
 }

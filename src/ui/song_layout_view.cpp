@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "edit/arrangement_ops.h"
 #include "edit/help_ids.h"
@@ -88,6 +89,7 @@ void SongLayoutView::AttachScrollBar(QScrollBar* bar) {
   bar->setValue(editor_.layoutScroll);
   connect(bar, &QAbstractSlider::actionTriggered, this, &SongLayoutView::ScrollAction);
   connect(bar, &QAbstractSlider::sliderReleased, this, &SongLayoutView::ScrollDragEnded);
+  bar->installEventFilter(this);  // its wheel scrolls by bars, as over the pictures
 }
 
 void SongLayoutView::RedrawLayout() {
@@ -303,6 +305,25 @@ void SongLayoutView::FollowPlayback() {
     RedrawLayout();
   }
   RedrawRuler();
+}
+
+void SongLayoutView::TurnWheel(const QWheelEvent& event) {
+  constexpr int kNotch = 120;  // eighths of a degree
+  const QPoint delta = event.angleDelta();
+  wheelRest_ += delta.y() != 0 ? delta.y() : delta.x();
+  const int notches = wheelRest_ / kNotch;
+  if (notches == 0) return;
+  wheelRest_ -= notches * kNotch;
+  SetScroll(editor_.layoutScroll - notches);  // turned away from the user: toward the start
+  AfterScroll();
+}
+
+bool SongLayoutView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+    TurnWheel(*static_cast<QWheelEvent*>(event));
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void SongLayoutView::paintEvent(QPaintEvent*) {

@@ -10,6 +10,7 @@
 #include "edit/song_door.h"
 
 class QScrollBar;
+class QWheelEvent;
 
 namespace sonimox {
 
@@ -56,9 +57,6 @@ class SongLayoutView : public QWidget {
   // Composes the ruler picture from the current Subsong's positions and the playing position, and
   // shows it.
   void RedrawRuler();
-  // The same without asking for a repaint (the screen's own paint pass composes both pictures).
-  void ComposeLayout();
-  void ComposeRuler();
 
   // A left button press on the song editor's surface at `clientPoint`: places or removes the song
   // cursor; on the ruler, sets the start position to the snapped column. Redraws both pictures.
@@ -71,6 +69,9 @@ class SongLayoutView : public QWidget {
   // The 100 ms timer while the song plays: jumps to the playing bar when it left the six visible
   // bars, then moves the playing-position marker.
   void FollowPlayback();
+  // The mouse wheel over the pictures or the scroll bar: one bar per notch, toward the end of the
+  // song when turned toward the user (or tilted right), as the scroll bar's arrows do.
+  void TurnWheel(const QWheelEvent& event);
 
  signals:
   void helpRequested(int index);
@@ -79,8 +80,13 @@ class SongLayoutView : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // The pictures are composed only when something they show changed, never by a paint: a paint
+  // copies the last composed pictures.
+  void ComposeLayout();
+  void ComposeRuler();
   void ScrollAction(int action);
   void ScrollDragEnded();
   void AfterScroll();
@@ -93,6 +99,7 @@ class SongLayoutView : public QWidget {
   QImage ruler_;
   QScrollBar* scrollBar_ = nullptr;
   bool movingThumb_ = false;
+  int wheelRest_ = 0;  // eighths of a degree turned that do not make a whole notch yet
 };
 
 }  // namespace sonimox

@@ -25,7 +25,8 @@ class RecordingScreen : public EditorScreen {
 };
 
 // X11 key code (evdev + 8) of a key position on a US keyboard.
-constexpr quint32 kPosQ = 16 + 8, kPosA = 30 + 8, kPosZ = 44 + 8, kPosW = 17 + 8, kPosComma = 51 + 8;
+constexpr quint32 kPosQ = 16 + 8, kPosA = 30 + 8, kPosZ = 44 + 8, kPosW = 17 + 8, kPosComma = 51 + 8,
+                  kPosBackslash = 43 + 8;
 
 }  // namespace
 
@@ -38,7 +39,8 @@ class KeyboardTest : public QObject {
         {'H', 8},   {'N', 9},   {'J', 10},  {'M', 11},  {0xBC, 12}, {'L', 13},  {0xBE, 14}, {0xBA, 15},
         {0xBF, 16}, {'Q', 12},  {'2', 13},  {'W', 14},  {'3', 15},  {'E', 16},  {'R', 17},  {'5', 18},
         {'T', 19},  {'6', 20},  {'Y', 21},  {'7', 22},  {'U', 23},  {'I', 24},  {'9', 25},  {'O', 26},
-        {'0', 27},  {'P', 28},  {0xDB, 29}, {0xBB, 30}, {0xDD, 31}, {0xDF, 33}};
+        {'0', 27},  {'P', 28},  {0xDB, 29}, {0xBB, 30}, {0xDD, 31}, {0xDF, 33},
+        {0xDC, 33}};  // 0xDF's key: right of the close bracket, backslash on a US keyboard
     int withNote = 0;
     for (int code = -1; code <= 256; ++code) {
       int expected = kNoNote;
@@ -47,7 +49,7 @@ class KeyboardTest : public QObject {
       QCOMPARE(NoteKeyOffset(code), expected);
       if (expected != kNoNote) ++withNote;
     }
-    QCOMPARE(withNote, 38);
+    QCOMPARE(withNote, 39);
   }
 
   void qtKeysBecomeVirtualKeyCodes() {
@@ -84,6 +86,13 @@ class KeyboardTest : public QObject {
     QCOMPARE(StrokeFromEvent(azertyA, false).positionVk, int('A'));
     QKeyEvent noScan(QEvent::KeyPress, Qt::Key_M, Qt::NoModifier);
     QCOMPARE(StrokeFromEvent(noScan, true).positionVk, int('M'));
+    // The A above the upper octave's G: the key right of the close bracket, backslash on a US
+    // keyboard, the number sign left of Enter on a German one.
+    QKeyEvent usBackslash(QEvent::KeyPress, Qt::Key_Backslash, Qt::NoModifier, kPosBackslash, 0, 0, QStringLiteral("\\"));
+    QCOMPARE(NoteKeyOffset(StrokeFromEvent(usBackslash, true).positionVk), 33);
+    QKeyEvent germanNumberSign(QEvent::KeyPress, Qt::Key_NumberSign, Qt::NoModifier, kPosBackslash, 0, 0, QStringLiteral("#"));
+    QCOMPARE(NoteKeyOffset(StrokeFromEvent(germanNumberSign, true).positionVk), 33);
+    QCOMPARE(NoteKeyOffset(StrokeFromEvent(usBackslash, false).positionVk), 33);
   }
 
   void polyphonicNotesGoRoundRobin() {
@@ -159,6 +168,8 @@ class KeyboardTest : public QObject {
     QCOMPARE(sounding(), 1);
     QCOMPARE(ctx.engine.liveNoteChannel, 1);
     QCOMPARE(ctx.engine.channels[1].note, 84);
+    QTest::keyClick(screen.windowHandle(), Qt::Key_Backslash);  // the key of 0xDF: the A above
+    QCOMPARE(ctx.engine.channels[2].note, 84 + 33);
     screen.CloseScreen();
     RemoveKeyboardFilter(ctx);
   }
@@ -195,7 +206,7 @@ class KeyboardTest : public QObject {
     QCOMPARE(screen.keys.size(), size_t(5));
     QCOMPARE(screen.keys[3].vk, 0x1B);
 
-    // Keys typed into another dialog opened from the screen reach the screen too.
+    // Keys typed into another dialog opened from the screen stay there.
     QDialog other(&screen);
     auto* edit = new QLineEdit(&other);
     other.show();
@@ -203,10 +214,18 @@ class KeyboardTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&other));
     edit->setFocus();
     QTest::keyClick(other.windowHandle(), Qt::Key_M);
+    QTest::keyClick(other.windowHandle(), Qt::Key_Delete);
+    QCOMPARE(screen.keys.size(), size_t(5));
+    QCOMPARE(edit->text(), QStringLiteral("m"));  // they are handled there as usual
+    // So do keys that reach the screen's window while another window is the active one.
+    QTest::keyClick(screen.windowHandle(), Qt::Key_M);
+    QCOMPARE(screen.keys.size(), size_t(5));
+    other.close();
+    screen.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&screen));
+    QTest::keyClick(screen.windowHandle(), Qt::Key_M);  // the screen is in front again
     QCOMPARE(screen.keys.size(), size_t(6));
     QCOMPARE(screen.keys[5].vk, int('M'));
-    QCOMPARE(edit->text(), QStringLiteral("m"));  // and are handled there as usual
-    other.close();
 
     // While the value popup is open, digits play nothing; afterwards the screen gets keys again.
     {

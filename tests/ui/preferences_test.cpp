@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -69,14 +71,26 @@ class PreferencesTest : public QObject {
     AppContext ctx;
     PreferencesDialog d(ctx, nullptr);
     QCOMPARE(d.windowTitle(), QStringLiteral("Sonimox - Preferences"));
-    QCOMPARE(d.size(), QSize(DluX(186), DluY(95)));
+    QCOMPARE(d.height(), DluY(95));
     QComboBox* list = d.findChild<QComboBox*>("id1254");
     QVERIFY(list);
     QCOMPARE(list->geometry().topLeft(), QPoint(DluX(59), DluY(4)));
-    QCOMPARE(list->width(), DluX(121));
     QCOMPARE(list->itemText(0), QStringLiteral("Short response / No buffers"));
     QCOMPARE(list->itemText(1), QStringLiteral("Medium response /  Medium buffers"));
     QCOMPARE(list->itemText(2), QStringLiteral("Long response /  Large buffers"));
+    // Every entry shows whole in the closed list at the dialog's font: the list is at least its
+    // 121 units and grows, with the dialog, where the font needs more.
+    QVERIFY(list->width() >= DluX(121));
+    QVERIFY(d.width() >= DluX(186));
+    QCOMPARE(d.width() - list->geometry().right() - 1, DluX(186) - DluX(59 + 121));
+    for (int i = 0; i < list->count(); ++i) {
+      list->setCurrentIndex(i);
+      QStyleOptionComboBox option;
+      option.initFrom(list);
+      option.currentText = list->currentText();
+      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+      QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)), qPrintable(list->itemText(i)));
+    }
     const std::pair<const char*, int> boxes[] = {{"id1190", 29}, {"id1191", 41}, {"id1192", 53}};
     for (const auto& [name, y] : boxes) {
       QCheckBox* box = d.findChild<QCheckBox*>(name);
@@ -86,7 +100,10 @@ class PreferencesTest : public QObject {
     QCOMPARE(d.findChild<QCheckBox*>("id1191")->text(), QStringLiteral("Disable help message bar"));
     QPushButton* accept = d.findChild<QPushButton*>("id1");
     QCOMPARE(accept->text(), QStringLiteral("Accept"));
-    QCOMPARE(accept->geometry(), DluRect(66, 70, 50, 14));
+    QCOMPARE(accept->size(), DluRect(66, 70, 50, 14).size());
+    QCOMPARE(accept->y(), DluY(70));
+    if (d.width() > DluX(186)) QVERIFY(std::abs(2 * accept->x() + accept->width() - d.width()) <= 1);  // centred
+    else QCOMPARE(accept->x(), DluX(66));
     QVERIFY(accept->isDefault());
   }
 

@@ -1,6 +1,8 @@
 // The song editor screen driven through its controls, keys and mouse, with scripted prompts.
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <set>
 #include <fstream>
 
 #include <QCheckBox>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <QtTest>
 #include <zip.h>
 
@@ -20,6 +23,7 @@
 #include "ui/app_context.h"
 #include "ui/dialog_units.h"
 #include "ui/help_messages.h"
+#include "ui/key_catcher.h"
 #include "ui/keyboard.h"
 #include "ui/scripted_prompts.h"
 #include "ui/song_editor.h"
@@ -143,6 +147,20 @@ class SongEditorTest : public QObject {
     QTest::keyClick(screen->windowHandle(), key, modifiers);
   }
   QPoint Picture(int x, int y) const { return LayoutOrigin(false) + QPoint(x, y); }
+  // The wheel turned over point `at` of `w`, handed on as the window does: to the control under
+  // the point, then to its parents while none takes it.
+  void WheelAt(QWidget* w, QPoint at, int delta) {
+    QWidget* under = w->childAt(at);
+    if (!under) under = w;
+    QPoint p = under->mapFrom(w, at);
+    for (QWidget* target = under; target; target = target->isWindow() ? nullptr : target->parentWidget()) {
+      QWheelEvent wheel(p, target->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                        Qt::NoScrollPhase, false);
+      QApplication::sendEvent(target, &wheel);
+      if (wheel.isAccepted()) return;
+      p = target->mapToParent(p);
+    }
+  }
   QString TempPath(const QString& name) const { return dir.filePath(name); }
   std::vector<const AskedPrompt*> Asked(const QString& kind) const {
     std::vector<const AskedPrompt*> out;
@@ -387,6 +405,7 @@ class SongEditorTest : public QObject {
     QTest::keyClick(question.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(int(Sub().echoDelay), 5000);
     question.close();
+    TypeOnWindow();  // the screen in front again
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the typed value
     QCOMPARE(int(Sub().echoDelay), 32868);
   }
@@ -456,20 +475,44 @@ class SongEditorTest : public QObject {
   }
 
   void closedListsIgnoreTheWheelUnlessFocused() {
+    Click(1062);  // a second Subsong, so that the Subsong list has somewhere to go
+    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const EditorState editorBefore = ctx->editor;
+    for (int id : {1094, 1095, 1130, 1131, 1143}) {  // snap, pattern length, groove, channels, Subsong
+      auto* list = Control<QComboBox>(id);
+      const int index = list->currentIndex();
+      WheelAt(list, list->rect().center(), -120);
+      WheelAt(list, list->rect().center(), 120);
+      WheelAt(list, list->rect().center(), 120);
+      QCOMPARE(list->currentIndex(), index);
+    }
+    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(ctx->editor.snapValue, editorBefore.snapValue);
+    QCOMPARE(ctx->editor.newPatternLength, editorBefore.newPatternLength);
     auto* groove = Control<QComboBox>(1130);
-    auto turn = [groove] {
-      const QPointF at = groove->rect().center();
-      QWheelEvent wheel(at, groove->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
-      QApplication::sendEvent(groove, &wheel);
-    };
-    turn();
-    QCOMPARE(groove->currentIndex(), 0);
-    QCOMPARE(Sub().groove, 0);
     groove->setFocus();
-    turn();
+    WheelAt(groove, groove->rect().center(), -120);
     QCOMPARE(groove->currentIndex(), 1);
     QCOMPARE(Sub().groove, 1);  // a focused list takes the wheel as a choice
+  }
+
+  void theWheelScrollsTheLayoutByABarANotch() {
+    auto* bar = Control<QScrollBar>(1089);
+    ClickAt(Picture(20, 7));
+    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{20, 7}));
+    WheelAt(screen.get(), Picture(100, 100), -120);  // over the picture, toward the user
+    QCOMPARE(ctx->editor.layoutScroll, 1);
+    QCOMPARE(bar->value(), 1);
+    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));  // as the scroll bar's arrows leave it
+    WheelAt(screen.get(), Picture(100, -10), -240);  // over the ruler, two notches
+    QCOMPARE(ctx->editor.layoutScroll, 3);
+    WheelAt(bar, bar->rect().center(), -120);
+    QCOMPARE(ctx->editor.layoutScroll, 4);
+    QCOMPARE(bar->value(), 4);
+    for (int i = 0; i < 3; ++i) WheelAt(bar, bar->rect().center(), 40);  // a fine wheel: a notch in thirds
+    QCOMPARE(ctx->editor.layoutScroll, 3);
+    WheelAt(screen.get(), Picture(100, 100), 120 * 10);
+    QCOMPARE(ctx->editor.layoutScroll, 0);  // ten notches back stop at the first bar
   }
 
   void subsongsThroughTheButtons() {
@@ -620,23 +663,29 @@ class SongEditorTest : public QObject {
     QCOMPARE(Shown(1127), QStringLiteral("140"));
   }
 
-  void loadAnsweredNoOrCancelled() {
+  void loadAnsweredNoCancelledOrFailedKeepsTheSong() {
     MakeSoundingSong(ctx->engine);
+    Type(1127, 140);  // an undoable step
+    const std::vector<uint8_t> before = SongFileImage(ctx->song);
     prompts->yesNo = {false};
     Click(1063);
-    QCOMPARE(ctx->song.PatternCount(), 4);  // No: nothing happens
-    QVERIFY(Asked("open").empty());
+    QVERIFY(Asked("open").empty());  // No: nothing happens
     prompts->yesNo = {true};
-    Click(1063);  // Cancel in the file dialog: a new empty song
-    QCOMPARE(ctx->song.PatternCount(), 2);
+    Click(1063);  // Cancel in the file dialog: the song stays, and the help bar says so
+    QCOMPARE(SongFileImage(ctx->song), before);
     QVERIFY(Asked("message").empty());
+    QCOMPARE(HelpShown(), std::string("Nothing was loaded: the current song is kept as it was."));
+    QVERIFY(ctx->door.history.CanUndo());
     prompts->yesNo = {true};
     prompts->files = {TempPath("missing.sms")};
+    ctx->editor.layoutScroll = 20;
     Click(1063);
     QCOMPARE(Asked("message").back()->text,
              QStringLiteral("Couldn't load song.\nCheck if the filename or filelocation is valid"));
     QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
-    QCOMPARE(ctx->song.SubsongCount(), 1);
+    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(ctx->editor.layoutScroll, 20);  // the view stays where it was
+    QCOMPARE(Shown(1127), QStringLiteral("140"));
   }
 
   void zippedSongLoads() {
@@ -651,10 +700,11 @@ class SongEditorTest : public QObject {
     QVERIFY(zip_file_add(z, "inside/tune.sms", source, ZIP_FL_OVERWRITE) >= 0);
     QCOMPARE(zip_close(z), 0);
 
+    Sub().bpm = 90;
     prompts->yesNo = {true, true};
     prompts->files = {QString()};
-    Click(1063);  // cancelled: a new song
-    QCOMPARE(Sub().bpm, 120);
+    Click(1063);  // cancelled: the song stays
+    QCOMPARE(Sub().bpm, 90);
     prompts->files = {archive};
     Click(1063);
     QCOMPARE(Sub().bpm, 133);
@@ -662,7 +712,7 @@ class SongEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpSongLoaded));
   }
 
-  void importConvertsAModuleOrLeavesANewSong() {
+  void importConvertsAModuleAndABadFileKeepsTheSong() {
     const QString module = TempPath("tiny.dmu");
     {
       const std::vector<uint8_t> bytes = TinyModule();
@@ -685,8 +735,8 @@ class SongEditorTest : public QObject {
     prompts->files = {bad};
     Click(1241);
     QCOMPARE(Asked("message").back()->text, QStringLiteral("The file is not a valid Digital Mugician File"));
-    QCOMPARE(ctx->song.PatternCount(), 2);
-    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Empty"));
+    QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Tiny"));
+    QCOMPARE(HelpShown(), std::string("Nothing was imported: the current song is kept as it was."));
   }
 
   void clearAllAnsweredNoChangesNothing() {
@@ -778,6 +828,199 @@ class SongEditorTest : public QObject {
     Click(1125);
     QCOMPARE(Asked("message").back()->text,
              QStringLiteral("Couldn't save sample.\nCheck if the filename or filelocation is valid"));
+  }
+
+  void everyToolTipIsTheOneOfItsControl() {
+    // The tooltip texts by control, as the song editor's table gives them ({first, last} runs).
+    struct Tip {
+      std::vector<std::pair<int, int>> ids;
+      const char* text;
+    };
+    const Tip table[] = {
+        {{{1056, 1056}}, "Start playback of the song"},
+        {{{1057, 1057}}, "Stop the playback of the song"},
+        // The common buttons; "SONG-EDIT" (1064), disabled here, keeps the common text too.
+        {{{1064, 1064}}, "Switch to the song editor"},
+        {{{1061, 1061}}, "Switch to the pattern editor"},
+        {{{1060, 1060}}, "Switch to the instrument editor"},
+        {{{1065, 1065}}, "Switch to the sample editor"},
+        {{{1066, 1066}}, "Switch to the MIDI module"},
+        {{{1126, 1126}}, "Read additional program information"},
+        {{{1153, 1153}}, "Change the settings of this program"},
+        {{{1062, 1062}}, "Add a new subsong to the collection of subsongs"},
+        {{{1063, 1063}}, "Load a Sonimox song"},
+        {{{1067, 1082}}, "Mute the playback of this channel"},
+        {{{1083, 1084}, {1087, 1088}, {1135, 1136}}, "This is the location in the song where the playback will begin"},
+        {{{1085, 1085}}, "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
+        {{{1086, 1086}, {1127, 1127}, {1134, 1134}}, "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"},
+        {{{1090, 1090}, {1096, 1098}, {1137, 1138}},
+         "This is the location in the song where the playback will continue when it has reached the end"},
+        {{{1091, 1091}}, "Insert the selected pattern from the patternlist into the song at the songcursor"},
+        {{{1092, 1092}}, "Remove the selected pattern from the song"},
+        {{{1093, 1093}}, "Trim the selected pattern at the location of the songcursor"},
+        {{{1094, 1094}}, "Set the degree of which the songcursor should be 'snapped' to a neighbouring value"},
+        {{{1095, 1095}}, "Change the default pattern length when inserting patterns into the song"},
+        {{{1099, 1102}, {1139, 1140}}, "This is the location in the song where the playback will end (or start looping)"},
+        {{{1103, 1103}}, "Delete the currently selected subsong"},
+        {{{1104, 1104}}, "Save your song and all instruments/patterns/subsongs"},
+        {{{1105, 1105}}, "Rename the current subsong into something else"},
+        {{{1106, 1106}, {1123, 1123}, {1128, 1129}, {1132, 1133}, {1141, 1142}, {1148, 1152}, {1154, 1188}},
+         "Set the amount of echo used on this channel (0-255)"},
+        {{{1107, 1122}}, "Play nothing but this channel"},
+        {{{1124, 1124}}, "Pause or continue the playback of the song"},
+        {{{1125, 1125}}, "Output the song into a .Wav file"},
+        {{{1130, 1130}}, "Change the groove (subtile rhythm changes) of the song"},
+        {{{1131, 1131}}, "Set the amount of used channels in the song"},
+        {{{1143, 1143}}, "Select one of the subsongs of which this complete 'song' can exist"},
+        {{{1144, 1144}}, "Re-initialize everything including instruments/patterns/subsongs"},
+        {{{1145, 1145}}, "Specify wether the song should loop when it reaches the end"},
+        {{{1147, 1147}}, "This meter shows a fair indication of the processortime used for sound generation"},
+        {{{1189, 1191}}, "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
+        {{{1192, 1194}}, "Set the amplification of volume output of the song (20-999)"},
+        {{{1195, 1195}}, "Enable all channels"},
+        {{{1202, 1204}}, "The nr of seconds the .Wav file will contain"},
+        {{{1241, 1241}}, "Import and convert a Mugician (Amiga format) module"},
+    };
+    std::map<int, QString> expected;
+    for (const Tip& tip : table)
+      for (const auto& [first, last] : tip.ids)
+        for (int id = first; id <= last; ++id) QVERIFY2(expected.emplace(id, QString::fromLatin1(tip.text)).second, qPrintable(QString::number(id)));
+    std::set<int> found;
+    for (QWidget* w : screen->findChildren<QWidget*>()) {
+      const QString name = w->objectName();
+      if (!name.startsWith(QLatin1String("id"))) continue;
+      bool number = false;
+      const int id = name.mid(2).toInt(&number);
+      if (!number) continue;
+      found.insert(id);
+      const auto it = expected.find(id);
+      // Every control shows its text from the table, and a control not in the table shows none.
+      QVERIFY2(w->toolTip() == (it == expected.end() ? QString() : it->second), qPrintable(name + ": " + w->toolTip()));
+    }
+    for (const auto& [id, text] : expected) QVERIFY2(found.count(id), qPrintable(QString::number(id)));  // no row for a missing control
+    QVERIFY(found.count(1146) && found.count(1089) && found.count(12));  // controls without a tooltip are there too
+  }
+
+  void helpBarKeepsItsPaceWhileTheSongPlays() {
+    // Steps of the help bar during `ms` milliseconds, from a message started at its step 80.
+    auto stepsDuring = [this](int ms) {
+      ctx->helpBar.ShowText(std::string(800, 'x'));
+      QElapsedTimer clock;
+      clock.start();
+      QTest::qWait(ms);
+      const int steps = ctx->helpBar.offset() / 80 * kHelpFadeSteps + ctx->helpBar.step() - 80;
+      return std::pair<int, qint64>{steps, clock.elapsed()};
+    };
+    const auto [idle, idleMs] = stepsDuring(3000);
+    MakeSoundingSong(ctx->engine);
+    Sub().endBar = 200;
+    Press(1056);
+    // Repaints while it plays: the ruler's every 100 ms, and the whole screen now and then (as a
+    // change of the focus or another window passing over it does).
+    QTimer repaints;
+    connect(&repaints, &QTimer::timeout, screen.get(), [this] { screen->repaint(); });
+    repaints.start(170);
+    const auto [playing, playingMs] = stepsDuring(3000);
+    repaints.stop();
+    QVERIFY(ctx->engine.playing);
+    qInfo("help bar steps in 3 s: idle %d (%lld ms), playing %d (%lld ms)", idle, idleMs, playing, playingMs);
+    QVERIFY2(std::abs(idle - 60) <= 1 && std::abs(idle - int(idleMs / 50)) <= 1, qPrintable(QString::number(idle)));
+    QVERIFY2(std::abs(playing - 60) <= 1 && std::abs(playing - int(playingMs / 50)) <= 1, qPrintable(QString::number(playing)));
+    QVERIFY(std::abs(playing - idle) <= 1);
+  }
+
+  void whilePlayingOnlyTheRulerIsRedrawnUntilThePlayingBarLeavesTheView() {
+    MakeSoundingSong(ctx->engine);
+    Sub().endBar = 200;
+    Press(1056);
+    SongLayoutView& view = *screen->layoutView();
+    const qint64 layout = view.layoutImage().cacheKey();
+    const qint64 ruler = view.rulerImage().cacheKey();
+    for (int i = 0; i < 5; ++i) {
+      screen->repaint();
+      QTest::qWait(60);
+    }
+    QVERIFY(ctx->engine.songBar < 6);  // still in the bars on view
+    QCOMPARE(view.layoutImage().cacheKey(), layout);  // neither paints nor the timer rebuilt it
+    QVERIFY(view.rulerImage().cacheKey() != ruler);   // the playing position moved on the ruler
+    {
+      EngineLock hold(ctx->engine.lock);
+      while (ctx->engine.songBar < 7) EngineTick(ctx->engine);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->editor.layoutScroll, 7, 1000);
+    QVERIFY(view.layoutImage().cacheKey() != layout);
+  }
+
+  void helpMessagesSayWhatTheControlsDo() {
+    MakeSoundingSong(ctx->engine);
+    auto message = [](int index) {
+      QString text;
+      for (int line = 0; line < HelpMessageLines(index); ++line) text += QString::fromStdString(HelpMessageLine(index, line)) + ' ';
+      return text;
+    };
+    // The snap values it names are those the list offers.
+    Click(1093);  // Break without a selection
+    QVERIFY(ShowsHelp(kHelpBreakNoSelection));
+    QVERIFY(!message(kHelpBreakNoSelection).contains(QStringLiteral("in two")));  // it shortens the entry
+    QVERIFY(message(kHelpBreakNoSelection).contains(QStringLiteral("shortens")));
+    auto* snap = Control<QComboBox>(1094);
+    emit snap->activated(0);
+    QVERIFY(ShowsHelp(kHelpSnap));
+    QStringList offered;
+    for (int i = 0; i < snap->count(); ++i) offered << snap->itemText(i);
+    const QRegularExpression value(QStringLiteral("value of (\\d+)"));
+    int named = 0;
+    for (auto it = value.globalMatch(message(kHelpSnap)); it.hasNext(); ++named)
+      QVERIFY2(offered.contains(it.next().captured(1)), qPrintable(message(kHelpSnap)));
+    QCOMPARE(named, 2);
+    // Muted channels run no notes and no commands; "R" is what unmutes after a solo.
+    Click(1067);
+    QVERIFY(ShowsHelp(kHelpMute));
+    QVERIFY(!message(kHelpMute).contains(QStringLiteral("still run")));
+    QVERIFY(message(kHelpMute).contains(QStringLiteral("no new notes or commands")));
+    Click(1107 + 2);
+    QVERIFY(ShowsHelp(kHelpSolo));
+    QVERIFY(message(kHelpSolo).contains(QStringLiteral("the ") + Shown(1195) + QStringLiteral(" button")));
+  }
+
+  void afterPauseAndSongloopTheNextSpaceStopsAndTogglesNothing() {
+    MakeSoundingSong(ctx->engine);
+    TypeOnWindow();
+    Press(1056);
+    Press(1124);  // "Pause" with the mouse
+    QVERIFY(ctx->engine.paused);
+    QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
+    KeyOnWindow(Qt::Key_Space);
+    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!ctx->engine.paused);
+    QVERIFY(!Control(1124)->isChecked());
+    Press(1145);  // "Songloop"
+    QCOMPARE(int(Sub().songLoop), 1);
+    QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
+    KeyOnWindow(Qt::Key_Space);
+    QCOMPARE(int(Sub().songLoop), 1);
+    QVERIFY(Control(1145)->isChecked());
+  }
+
+  void oneArrowKeyInThePatternListMovesOnePattern() {
+    MakeSoundingSong(ctx->engine);
+    screen->RefreshControls();
+    TypeOnWindow();
+    auto* list = Control<QListWidget>(1085);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(list));  // the focus stays in the list
+    KeyOnWindow(Qt::Key_Down);
+    QCOMPARE(ctx->song.currentPattern, 2);
+    QCOMPARE(list->currentRow(), 2);
+    KeyOnWindow(Qt::Key_Up);
+    KeyOnWindow(Qt::Key_Up);
+    QCOMPARE(ctx->song.currentPattern, 0);
+    // With the focus on the screen, the keys move the list's selection the same way.
+    screen->FocusKeyCatcher();
+    KeyOnWindow(Qt::Key_Down);
+    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(list->currentRow(), 1);
   }
 
   void screenshotWithASongLoaded() {
