@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QWindow>
 
 #include "edit/help_ids.h"
 #include "ui/about_box.h"
@@ -97,7 +98,7 @@ void EditorScreen::BuildCommonControls() {
     b->setAutoDefault(false);
     b->setEnabled(s != id_);
     screenButtons_[s] = b;
-    SetToolTipText(ids.screen[s], kSwitchTips[s]);
+    if (s != id_) SetToolTipText(ids.screen[s], kSwitchTips[s]);  // the screen's own button has none
     connect(b, &QPushButton::clicked, this, [this, s] { HandOver(ScreenId(s)); });
   }
   auto* about = PlaceControl<QPushButton>(this, ids.about, 295, 321, 45, 10, QStringLiteral("About"));
@@ -183,6 +184,7 @@ void EditorScreen::ShowHelp(int index) {
 void EditorScreen::ShowHelpText(std::string_view text) { ctx_.helpBar.ShowText(text); }
 
 void EditorScreen::KeyPressed(const KeyStroke& key) {
+  if (!InFront()) return;
   if (key.control) {
     if (key.vk == 'Z' && !key.shift) UndoLast();
     if (key.vk == 'Y' || (key.vk == 'Z' && key.shift)) RedoLast();
@@ -190,6 +192,10 @@ void EditorScreen::KeyPressed(const KeyStroke& key) {
   }
   ctx_.door.history.BreakRun();
   KeyMessage(key);
+}
+
+bool EditorScreen::TakesKeysFrom(const QObject* window) const {
+  return window && window == windowHandle() && QApplication::activeWindow() == this;
 }
 
 bool EditorScreen::InFront() const {

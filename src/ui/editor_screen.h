@@ -59,10 +59,16 @@ class EditorScreen : public QDialog {
   // tooltips off, the window rectangle kept in screenRect.
   void CloseScreen();
 
-  // Every key press from the keyboard filter: Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and any
-  // other key pressed with Ctrl does nothing (it plays no note and writes nothing). Every other key
-  // ends a run of "-"/"+" clicks and goes on to KeyMessage.
+  // Every key press from the keyboard filter, which hands on only keys typed into the screen's own
+  // window while it is the active one. Nothing happens while another dialog, a message box or an
+  // open list is in front of the screen (InFront): such a window takes its own keys. Otherwise
+  // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and any other key pressed with Ctrl does nothing
+  // (it plays no note and writes nothing). Every other key ends a run of "-"/"+" clicks and goes on
+  // to KeyMessage, so no screen needs a check of its own.
   void KeyPressed(const KeyStroke& key);
+  // Whether a key typed now into `window` is the screen's: typed into its own window while that
+  // window is the active one (no dialog, message box or other program in front of it).
+  bool TakesKeysFrom(const QObject* window) const;
   // A key press for the screen's own handling (a screen's WM_USER).
   virtual void KeyMessage(const KeyStroke&) {}
   // Undo and redo of the last step: the screen re-reads the Song (SongChanged), the help bar says

@@ -3,9 +3,9 @@
 
 #include <array>
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QWindow>
 
 #include "edit/help_ids.h"
 #include "engine/voice.h"
@@ -170,9 +170,8 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
   EditorScreen* target = ctx_.keyboard.target;
   // Only a key typed into the screen's own window while it is the active one: a dialog, a message
   // box, an open list or another program in front takes its own keys (a file name typed into a
-  // save dialog must not delete layout entries behind it).
-  if (event->type() == QEvent::KeyPress && target && watched == target->windowHandle() &&
-      QApplication::activeWindow() == target && !QApplication::activePopupWidget()) {
+  // save dialog must not delete layout entries behind it). The screen decides (editor_screen.h).
+  if (event->type() == QEvent::KeyPress && target && target->TakesKeysFrom(watched)) {
     const KeyStroke stroke = StrokeFromEvent(*static_cast<QKeyEvent*>(event), scanCodesArePositions_);
     if (stroke.vk != 0) target->KeyPressed(stroke);
   }

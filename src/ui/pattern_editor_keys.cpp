@@ -85,8 +85,8 @@ CellPlace PatternEditor::PlaceAt(int row) {
 void PatternEditor::KeyMessage(const KeyStroke& key) {
   AppContext& ctx = context();
   // Keys count only while the KeyCatcher holds the keyboard focus: not while a list or a button of
-  // the screen has it, nor while another dialog (a file dialog, a message) is in front.
-  if (!InFront() || !keyCatcher() || focusWidget() != keyCatcher()) return;
+  // the screen has it. (A key typed into another window never gets here: see KeyPressed.)
+  if (!keyCatcher() || focusWidget() != keyCatcher()) return;
   EditorState& ed = ctx.editor;
   const int code = key.vk;
   if (code == vk::kSpace) {

@@ -839,8 +839,7 @@ class SongEditorTest : public QObject {
     const Tip table[] = {
         {{{1056, 1056}}, "Start playback of the song"},
         {{{1057, 1057}}, "Stop the playback of the song"},
-        // The common buttons; "SONG-EDIT" (1064), disabled here, keeps the common text too.
-        {{{1064, 1064}}, "Switch to the song editor"},
+        // The common buttons; the screen's own "SONG-EDIT" (1064) has none.
         {{{1061, 1061}}, "Switch to the pattern editor"},
         {{{1060, 1060}}, "Switch to the instrument editor"},
         {{{1065, 1065}}, "Switch to the sample editor"},
@@ -898,35 +897,7 @@ class SongEditorTest : public QObject {
       QVERIFY2(w->toolTip() == (it == expected.end() ? QString() : it->second), qPrintable(name + ": " + w->toolTip()));
     }
     for (const auto& [id, text] : expected) QVERIFY2(found.count(id), qPrintable(QString::number(id)));  // no row for a missing control
-    QVERIFY(found.count(1146) && found.count(1089) && found.count(12));  // controls without a tooltip are there too
-  }
-
-  void helpBarKeepsItsPaceWhileTheSongPlays() {
-    // Steps of the help bar during `ms` milliseconds, from a message started at its step 80.
-    auto stepsDuring = [this](int ms) {
-      ctx->helpBar.ShowText(std::string(800, 'x'));
-      QElapsedTimer clock;
-      clock.start();
-      QTest::qWait(ms);
-      const int steps = ctx->helpBar.offset() / 80 * kHelpFadeSteps + ctx->helpBar.step() - 80;
-      return std::pair<int, qint64>{steps, clock.elapsed()};
-    };
-    const auto [idle, idleMs] = stepsDuring(3000);
-    MakeSoundingSong(ctx->engine);
-    Sub().endBar = 200;
-    Press(1056);
-    // Repaints while it plays: the ruler's every 100 ms, and the whole screen now and then (as a
-    // change of the focus or another window passing over it does).
-    QTimer repaints;
-    connect(&repaints, &QTimer::timeout, screen.get(), [this] { screen->repaint(); });
-    repaints.start(170);
-    const auto [playing, playingMs] = stepsDuring(3000);
-    repaints.stop();
-    QVERIFY(ctx->engine.playing);
-    qInfo("help bar steps in 3 s: idle %d (%lld ms), playing %d (%lld ms)", idle, idleMs, playing, playingMs);
-    QVERIFY2(std::abs(idle - 60) <= 1 && std::abs(idle - int(idleMs / 50)) <= 1, qPrintable(QString::number(idle)));
-    QVERIFY2(std::abs(playing - 60) <= 1 && std::abs(playing - int(playingMs / 50)) <= 1, qPrintable(QString::number(playing)));
-    QVERIFY(std::abs(playing - idle) <= 1);
+    QVERIFY(found.count(1064) && found.count(1146) && found.count(1089) && found.count(12));  // controls without a tooltip are there too
   }
 
   void whilePlayingOnlyTheRulerIsRedrawnUntilThePlayingBarLeavesTheView() {

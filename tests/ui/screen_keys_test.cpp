@@ -1,0 +1,148 @@
+// Every screen takes keys only while it is itself the active window: keys typed into a file dialog
+// or a message box opened from it (the real Qt dialogs), or into another window, stay there.
+#include <functional>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include "edit/song_fields.h"
+#include "files/song_file.h"
+#include "ui/app_context.h"
+#include "ui/editor_screen.h"
+#include "ui/keyboard.h"
+#include "ui/pattern_editor.h"
+#include "ui/qt_prompts.h"
+#include "ui/screen_switcher.h"
+
+using namespace sonimox;
+
+namespace {
+
+// Acts on the next modal dialog of type T once it is on the screen and active; the code that
+// opened it goes on when the dialog ends.
+template <class T>
+void OnDialog(QObject* owner, std::function<void(T*)> act) {
+  auto* poll = new QTimer(owner);
+  QObject::connect(poll, &QTimer::timeout, owner, [poll, act] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    if (!dialog || QApplication::activeWindow() != dialog) return;
+    poll->stop();
+    poll->deleteLater();
+    act(dialog);
+  });
+  poll->start(10);
+}
+
+// Keys a user may type into a file name or at a message: note keys, Space, the screens' editing
+// keys, the arrows, an octave key and the undo key.
+void TypeInto(QWidget* window) {
+  struct Stroke {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+  };
+  const Stroke strokes[] = {{Qt::Key_Q, {}},    {Qt::Key_Z, {}},      {Qt::Key_Space, {}}, {Qt::Key_M, {}},
+                            {Qt::Key_Home, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Insert, {}}, {Qt::Key_Down, {}},
+                            {Qt::Key_Up, {}},   {Qt::Key_F2, {}},     {Qt::Key_End, {}},   {Qt::Key_Backspace, {}},
+                            {Qt::Key_Z, Qt::ControlModifier}};
+  for (const Stroke& s : strokes) QTest::keyClick(window->windowHandle(), s.key, s.modifiers);
+}
+
+}  // namespace
+
+class ScreenKeysTest : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir dir;
+
+ private slots:
+  void initTestCase() {
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    QDir::setCurrent(dir.path());  // the file dialog opens on an empty directory
+  }
+
+  void keysTypedIntoAnotherWindowStayThere_data() {
+    QTest::addColumn<int>("id");
+    for (int id = 0; id < kScreenCount; ++id) QTest::newRow(qPrintable(ScreenTitle(id))) << id;
+  }
+
+  void keysTypedIntoAnotherWindowStayThere() {
+    QFETCH(int, id);
+    AppContext ctx;
+    ctx.prompts = std::make_unique<QtPrompts>(ctx.keyboard);
+    ctx.helpBar.Create(16);
+    ctx.shell.splashPending = 0;
+    ctx.settings.polyphonicKeyboard = 1;  // every key a screen takes moves the live-note counter on
+    ctx.engine.channelsInUse = 4;
+    NewSong(ctx.engine);
+    InstallDefaultArpeggioTables(ctx.song);
+    QCOMPARE(ctx.StartAudioReporting(nullptr), 0);
+    InstallKeyboardFilter(ctx);
+    std::unique_ptr<EditorScreen> screen = CreateScreen(ctx, ScreenId(id));
+    screen->OpenScreen();
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    if (auto* patterns = qobject_cast<PatternEditor*>(screen.get())) {
+      QTest::mouseClick(patterns->findChild<QAbstractButton*>(QStringLiteral("id1063")), Qt::LeftButton);
+      QVERIFY(patterns->editMode());  // typed keys would write notes and Delete clear cells
+    }
+    const std::vector<uint8_t> original = SongFileImage(ctx.song);
+    SetValue(ctx.door, {SongField::bpm}, 140);  // an undoable step that Ctrl+Z would take back
+    const std::vector<uint8_t> before = SongFileImage(ctx.song);
+    const int liveChannel = ctx.engine.liveNoteChannel;
+    const int baseNote = ctx.editor.keyboardBaseNote;
+    auto nothingReachedTheScreen = [&] {
+      QVERIFY(SongFileImage(ctx.song) == before);  // the saved bytes
+      QCOMPARE(ctx.engine.liveNoteChannel, liveChannel);
+      QCOMPARE(ctx.editor.keyboardBaseNote, baseNote);
+      for (const ChannelState& channel : ctx.engine.channels) QCOMPARE(channel.instrument, -1);  // no note played
+    };
+
+    // The save dialog: the keys write the file name and nothing else.
+    QString typed;
+    OnDialog<QFileDialog>(this, [&typed](QFileDialog* dialog) {
+      TypeInto(dialog);
+      typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
+      QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
+    });
+    QVERIFY(!ctx.prompts->SaveFile(screen.get(), QStringLiteral("Sonimox Song (*.sms)|*.sms||"), QStringLiteral(".sms")));
+    QCOMPARE(typed, QStringLiteral("z m"));  // Ctrl+Z took back the field's own last change
+    nothingReachedTheScreen();
+
+    // A message box.
+    OnDialog<QMessageBox>(this, [](QMessageBox* box) {
+      TypeInto(box);
+      box->button(QMessageBox::Ok)->click();
+    });
+    ctx.prompts->Message(screen.get(), QStringLiteral("Message"), QStringLiteral("Bummer"), PromptIcon::Warning);
+    nothingReachedTheScreen();
+
+    // Another window in front: keys that still reach the screen's window are not the screen's.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    TypeInto(screen.get());
+    nothingReachedTheScreen();
+    other.close();
+
+    // The screen in front again: its keys work, Ctrl+Z among them.
+    screen->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+    screen->FocusKeyCatcher();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(SongFileImage(ctx.song) == original);
+
+    screen->CloseScreen();
+    screen.reset();
+    RemoveKeyboardFilter(ctx);
+  }
+};
+
+QTEST_MAIN(ScreenKeysTest)
+#include "screen_keys_test.moc"
