@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -512,11 +511,7 @@ void SampleEditor::MidiEventsQueued() {
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {
   PlayLiveNote(context(), key);
-  // Delete cuts only when the screen is in front: the key may come from a question or a message
-  // box opened over it.
-  const QWidget* front = QApplication::activeModalWidget();
-  const bool inFront = (!front || front == this) && !QApplication::activePopupWidget();
-  if (key.vk == vk::kDelete && inFront && HasPlayedSample()) AfterOperation(CutSample(context().door));
+  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().door));
 }
 
 }  // namespace sonimox

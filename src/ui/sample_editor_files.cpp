@@ -11,7 +11,6 @@
 #include "edit/sample_load.h"
 #include "edit/sample_ops.h"
 #include "files/wav_file.h"
-#include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/sample_editor.h"
 
@@ -30,16 +29,12 @@ QString DroppedWave(const QMimeData* data) {
   return {};
 }
 
-// The open or save dialog of Load and Save Sample. While it is open the keys typed belong to it:
-// they play no notes, and Delete in its name field cuts nothing from the sample.
+// The open or save dialog of Load and Save Sample. (Keys typed into it are its own: a screen takes
+// keys only while it is itself the active window.)
 std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) {
-  EditorScreen* screen = SetKeyboardTarget(ctx, nullptr);
   const QString filter = QString::fromLatin1(kWavFileFilter);
   const QString extension = QString::fromLatin1(kWavDefaultExtension);
-  std::optional<QString> path = save ? ctx.prompts->SaveFile(parent, filter, extension)
-                                     : ctx.prompts->OpenFile(parent, filter, extension);
-  SetKeyboardTarget(ctx, screen);
-  return path;
+  return save ? ctx.prompts->SaveFile(parent, filter, extension) : ctx.prompts->OpenFile(parent, filter, extension);
 }
 
 }  // namespace

@@ -52,33 +52,6 @@ struct SampleState {
   bool operator==(const SampleState&) const = default;
 };
 
-// The scripted answers, noting which screen had the keys while each file dialog was open.
-class KeyWatchingPrompts final : public Prompts {
- public:
-  explicit KeyWatchingPrompts(AppContext& ctx) : ctx_(ctx) {}
-  ScriptedPrompts scripted;
-  std::vector<EditorScreen*> keysDuringFileDialogs;
-
-  void Message(QWidget* p, const QString& t, const QString& c, PromptIcon i) override {
-    scripted.Message(p, t, c, i);
-  }
-  bool AskYesNo(QWidget* p, const QString& t, const QString& c, PromptIcon i) override {
-    return scripted.AskYesNo(p, t, c, i);
-  }
-  std::optional<QString> OpenFile(QWidget* p, const QString& f, const QString& e) override {
-    keysDuringFileDialogs.push_back(ctx_.keyboard.target);
-    return scripted.OpenFile(p, f, e);
-  }
-  std::optional<QString> SaveFile(QWidget* p, const QString& f, const QString& e) override {
-    keysDuringFileDialogs.push_back(ctx_.keyboard.target);
-    return scripted.SaveFile(p, f, e);
-  }
-  ValueEntry EnterValue(QWidget* p) override { return scripted.EnterValue(p); }
-
- private:
-  AppContext& ctx_;
-};
-
 }  // namespace
 
 class SampleEditorTest : public QObject {
@@ -86,7 +59,6 @@ class SampleEditorTest : public QObject {
 
   std::unique_ptr<AppContext> ctx;
   ScriptedPrompts* prompts = nullptr;
-  KeyWatchingPrompts* watching = nullptr;
   std::unique_ptr<SampleEditor> screen;
   QTemporaryDir dir;
 
@@ -179,9 +151,8 @@ class SampleEditorTest : public QObject {
  private slots:
   void init() {
     ctx = std::make_unique<AppContext>();
-    auto scripted = std::make_unique<KeyWatchingPrompts>(*ctx);
-    watching = scripted.get();
-    prompts = &scripted->scripted;
+    auto scripted = std::make_unique<ScriptedPrompts>();
+    prompts = scripted.get();
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
@@ -707,9 +678,7 @@ class SampleEditorTest : public QObject {
     prompts->files.push_back(dir.filePath(QStringLiteral("no/such/dir/x.wav")));
     Click(1057);
     QCOMPARE(Asked(QStringLiteral("message")).back()->text, QStringLiteral("Couldn't save sample"));
-    // Keys typed into the file dialogs belong to them; the screen has the keys again afterwards.
-    QCOMPARE(watching->keysDuringFileDialogs, std::vector<EditorScreen*>(3, nullptr));
-    QCOMPARE(ctx->keyboard.target, static_cast<EditorScreen*>(screen.get()));
+    // (Keys typed into the real file dialogs stay there: tests/ui/screen_keys_test.cpp.)
   }
 
   // A file dragged onto the screen and let go there; whether the screen took the drag.

@@ -823,6 +823,32 @@ class SongEditorTest : public QObject {
     QCOMPARE(ctx->engine.song.currentSubsong, 0);
   }
 
+  void keysTypedWhileRenderingAreNotTheScreens() {
+    // The render handles events while it runs, also before its wait box has come up.
+    MakeSoundingSong(ctx->engine);
+    TypeOnWindow();
+    ClickAt(Picture(20, 7));  // lane 0's first block: Delete would remove it
+    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{0, 0}));
+    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const int pattern = ctx->song.currentPattern;
+    Type(1202, 3600);
+    bool duringRender = false;
+    QTimer::singleShot(0, this, [this, &duringRender] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QProgressDialog*>(w)) {
+          duringRender = true;
+          for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Down, Qt::Key_Space})
+            QTest::keyClick(screen->windowHandle(), key);
+          box->cancel();
+        }
+    });
+    prompts->files = {TempPath("wait.wav")};
+    Click(1125);
+    QVERIFY(duringRender);
+    QVERIFY(SongFileImage(ctx->song) == before);
+    QCOMPARE(ctx->song.currentPattern, pattern);
+  }
+
   void renderToAPlaceThatCannotBeWritten() {
     prompts->files = {TempPath("no/such/dir/out.wav")};
     Click(1125);
