@@ -34,7 +34,8 @@ QString DroppedWave(const QMimeData* data) {
 std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) {
   const QString filter = QString::fromLatin1(kWavFileFilter);
   const QString extension = QString::fromLatin1(kWavDefaultExtension);
-  return save ? ctx.prompts->SaveFile(parent, filter, extension) : ctx.prompts->OpenFile(parent, filter, extension);
+  return save ? ctx.prompts->SaveFile(parent, filter, extension)
+              : ctx.prompts->OpenFile(parent, filter, extension);
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QWheelEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include "edit/help_ids.h"
 #include "edit/layout_selection.h"

@@ -60,7 +60,8 @@ class HelpBarPaceTest : public QObject {
     QVERIFY(ctx.engine.songBar > 0 || ctx.engine.songRow > 0);  // the playing position moved on
 
     qInfo("help bar steps in 3 s: idle %d (%lld ms), playing %d (%lld ms)", idle, idleMs, playing, playingMs);
-    QVERIFY2(std::abs(idle - 60) <= 1 && std::abs(idle - int(idleMs / 50)) <= 1, qPrintable(QString::number(idle)));
+    QVERIFY2(std::abs(idle - 60) <= 1 && std::abs(idle - int(idleMs / 50)) <= 1,
+             qPrintable(QString::number(idle)));
     QVERIFY2(std::abs(playing - 60) <= 1 && std::abs(playing - int(playingMs / 50)) <= 1,
              qPrintable(QString::number(playing)));
     QVERIFY(std::abs(playing - idle) <= 1);

@@ -34,13 +34,13 @@ class KeyboardTest : public QObject {
   Q_OBJECT
  private slots:
   void noteKeysAreTwoPianoOctaves() {
+    // 0xDC is the key of 0xDF: right of the close bracket, backslash on a US keyboard.
     const std::pair<int, int> notes[] = {
-        {'Z', 0},   {'S', 1},   {'X', 2},   {'D', 3},   {'C', 4},   {'V', 5},   {'G', 6},   {'B', 7},
-        {'H', 8},   {'N', 9},   {'J', 10},  {'M', 11},  {0xBC, 12}, {'L', 13},  {0xBE, 14}, {0xBA, 15},
-        {0xBF, 16}, {'Q', 12},  {'2', 13},  {'W', 14},  {'3', 15},  {'E', 16},  {'R', 17},  {'5', 18},
-        {'T', 19},  {'6', 20},  {'Y', 21},  {'7', 22},  {'U', 23},  {'I', 24},  {'9', 25},  {'O', 26},
-        {'0', 27},  {'P', 28},  {0xDB, 29}, {0xBB, 30}, {0xDD, 31}, {0xDF, 33},
-        {0xDC, 33}};  // 0xDF's key: right of the close bracket, backslash on a US keyboard
+        {'Z', 0},   {'S', 1},  {'X', 2},   {'D', 3},   {'C', 4},   {'V', 5},   {'G', 6},   {'B', 7},
+        {'H', 8},   {'N', 9},  {'J', 10},  {'M', 11},  {0xBC, 12}, {'L', 13},  {0xBE, 14}, {0xBA, 15},
+        {0xBF, 16}, {'Q', 12}, {'2', 13},  {'W', 14},  {'3', 15},  {'E', 16},  {'R', 17},  {'5', 18},
+        {'T', 19},  {'6', 20}, {'Y', 21},  {'7', 22},  {'U', 23},  {'I', 24},  {'9', 25},  {'O', 26},
+        {'0', 27},  {'P', 28}, {0xDB, 29}, {0xBB, 30}, {0xDD, 31}, {0xDF, 33}, {0xDC, 33}};
     int withNote = 0;
     for (int code = -1; code <= 256; ++code) {
       int expected = kNoNote;
@@ -88,9 +88,11 @@ class KeyboardTest : public QObject {
     QCOMPARE(StrokeFromEvent(noScan, true).positionVk, int('M'));
     // The A above the upper octave's G: the key right of the close bracket, backslash on a US
     // keyboard, the number sign left of Enter on a German one.
-    QKeyEvent usBackslash(QEvent::KeyPress, Qt::Key_Backslash, Qt::NoModifier, kPosBackslash, 0, 0, QStringLiteral("\\"));
+    QKeyEvent usBackslash(QEvent::KeyPress, Qt::Key_Backslash, Qt::NoModifier, kPosBackslash, 0, 0,
+                          QStringLiteral("\\"));
     QCOMPARE(NoteKeyOffset(StrokeFromEvent(usBackslash, true).positionVk), 33);
-    QKeyEvent germanNumberSign(QEvent::KeyPress, Qt::Key_NumberSign, Qt::NoModifier, kPosBackslash, 0, 0, QStringLiteral("#"));
+    QKeyEvent germanNumberSign(QEvent::KeyPress, Qt::Key_NumberSign, Qt::NoModifier, kPosBackslash, 0, 0,
+                               QStringLiteral("#"));
     QCOMPARE(NoteKeyOffset(StrokeFromEvent(germanNumberSign, true).positionVk), 33);
     QCOMPARE(NoteKeyOffset(StrokeFromEvent(usBackslash, false).positionVk), 33);
   }

@@ -88,8 +88,10 @@ class PreferencesTest : public QObject {
       QStyleOptionComboBox option;
       option.initFrom(list);
       option.currentText = list->currentText();
-      const QRect field = list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
-      QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)), qPrintable(list->itemText(i)));
+      const QRect field =
+          list->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+      QVERIFY2(field.width() >= list->fontMetrics().horizontalAdvance(list->itemText(i)),
+               qPrintable(list->itemText(i)));
     }
     const std::pair<const char*, int> boxes[] = {{"id1190", 29}, {"id1191", 41}, {"id1192", 53}};
     for (const auto& [name, y] : boxes) {
@@ -102,8 +104,10 @@ class PreferencesTest : public QObject {
     QCOMPARE(accept->text(), QStringLiteral("Accept"));
     QCOMPARE(accept->size(), DluRect(66, 70, 50, 14).size());
     QCOMPARE(accept->y(), DluY(70));
-    if (d.width() > DluX(186)) QVERIFY(std::abs(2 * accept->x() + accept->width() - d.width()) <= 1);  // centred
-    else QCOMPARE(accept->x(), DluX(66));
+    if (d.width() > DluX(186))
+      QVERIFY(std::abs(2 * accept->x() + accept->width() - d.width()) <= 1);  // centred
+    else
+      QCOMPARE(accept->x(), DluX(66));
     QVERIFY(accept->isDefault());
   }
 

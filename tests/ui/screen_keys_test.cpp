@@ -42,15 +42,10 @@ void OnDialog(QObject* owner, std::function<void(T*)> act) {
 // Keys a user may type into a file name or at a message: note keys, Space, the screens' editing
 // keys, the arrows, an octave key and the undo key.
 void TypeInto(QWidget* window) {
-  struct Stroke {
-    Qt::Key key;
-    Qt::KeyboardModifiers modifiers;
-  };
-  const Stroke strokes[] = {{Qt::Key_Q, {}},    {Qt::Key_Z, {}},      {Qt::Key_Space, {}}, {Qt::Key_M, {}},
-                            {Qt::Key_Home, {}}, {Qt::Key_Delete, {}}, {Qt::Key_Insert, {}}, {Qt::Key_Down, {}},
-                            {Qt::Key_Up, {}},   {Qt::Key_F2, {}},     {Qt::Key_End, {}},   {Qt::Key_Backspace, {}},
-                            {Qt::Key_Z, Qt::ControlModifier}};
-  for (const Stroke& s : strokes) QTest::keyClick(window->windowHandle(), s.key, s.modifiers);
+  for (Qt::Key key : {Qt::Key_Q, Qt::Key_Z, Qt::Key_Space, Qt::Key_M, Qt::Key_Home, Qt::Key_Delete,
+                      Qt::Key_Insert, Qt::Key_Down, Qt::Key_Up, Qt::Key_F2, Qt::Key_End, Qt::Key_Backspace})
+    QTest::keyClick(window->windowHandle(), key);
+  QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
 }
 
 }  // namespace
@@ -100,7 +95,8 @@ class ScreenKeysTest : public QObject {
       QVERIFY(SongFileImage(ctx.song) == before);  // the saved bytes
       QCOMPARE(ctx.engine.liveNoteChannel, liveChannel);
       QCOMPARE(ctx.editor.keyboardBaseNote, baseNote);
-      for (const ChannelState& channel : ctx.engine.channels) QCOMPARE(channel.instrument, -1);  // no note played
+      for (const ChannelState& channel : ctx.engine.channels)
+        QCOMPARE(channel.instrument, -1);  // no note played
     };
 
     // The save dialog: the keys write the file name and nothing else.
@@ -110,7 +106,8 @@ class ScreenKeysTest : public QObject {
       typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       QTest::keyClick(dialog->windowHandle(), Qt::Key_Escape);
     });
-    QVERIFY(!ctx.prompts->SaveFile(screen.get(), QStringLiteral("Sonimox Song (*.sms)|*.sms||"), QStringLiteral(".sms")));
+    QVERIFY(!ctx.prompts->SaveFile(screen.get(), QStringLiteral("Sonimox Song (*.sms)|*.sms||"),
+                                   QStringLiteral(".sms")));
     QCOMPARE(typed, QStringLiteral("z m"));  // Ctrl+Z took back the field's own last change
     nothingReachedTheScreen();
 
@@ -119,7 +116,8 @@ class ScreenKeysTest : public QObject {
       TypeInto(box);
       box->button(QMessageBox::Ok)->click();
     });
-    ctx.prompts->Message(screen.get(), QStringLiteral("Message"), QStringLiteral("Bummer"), PromptIcon::Warning);
+    ctx.prompts->Message(screen.get(), QStringLiteral("Message"), QStringLiteral("Bummer"),
+                         PromptIcon::Warning);
     nothingReachedTheScreen();
 
     // Another window in front: keys that still reach the screen's window are not the screen's.

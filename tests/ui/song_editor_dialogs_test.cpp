@@ -153,7 +153,7 @@ class SongEditorDialogsTest : public QObject {
 
   void keysTypedIntoDialogsStayThere() {
     MakeSong();
-    Press(1056);  // Play
+    Press(1056);                   // Play
     ClickAt(Picture(20, 16 + 7));  // lane 1's first block: Delete would remove it, Insert insert one
     QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{1, 0}));
     const std::vector<uint8_t> before = SongFileImage(ctx->song);
@@ -161,8 +161,9 @@ class SongEditorDialogsTest : public QObject {
     // A file name typed into Save Song's dialog, with Delete, Insert, Space and Backspace in it.
     QString typed;
     OnDialog<QFileDialog>([&typed](QFileDialog* dialog) {
-      TypeInto(dialog, {Qt::Key_M, Qt::Key_Y, Qt::Key_Space, Qt::Key_S, Qt::Key_O, Qt::Key_N, Qt::Key_G, Qt::Key_Home,
-                        Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Space, Qt::Key_End, Qt::Key_Backspace});
+      TypeInto(dialog,
+               {Qt::Key_M, Qt::Key_Y, Qt::Key_Space, Qt::Key_S, Qt::Key_O, Qt::Key_N, Qt::Key_G, Qt::Key_Home,
+                Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Space, Qt::Key_End, Qt::Key_Backspace});
       typed = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->text();
       TypeInto(dialog, {Qt::Key_Escape});
     });

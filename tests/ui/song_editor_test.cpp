@@ -1,10 +1,11 @@
 // The song editor screen driven through its controls, keys and mouse, with scripted prompts.
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
-#include <fstream>
 
+#include <zip.h>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -13,11 +14,10 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QRegularExpression>
 #include <QtTest>
-#include <zip.h>
 
 #include "files/song_file.h"
 #include "ui/app_context.h"
@@ -154,8 +154,8 @@ class SongEditorTest : public QObject {
     if (!under) under = w;
     QPoint p = under->mapFrom(w, at);
     for (QWidget* target = under; target; target = target->isWindow() ? nullptr : target->parentWidget()) {
-      QWheelEvent wheel(p, target->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
-                        Qt::NoScrollPhase, false);
+      QWheelEvent wheel(p, target->mapToGlobal(QPointF(p)), QPoint(), QPoint(0, delta), Qt::NoButton,
+                        Qt::NoModifier, Qt::NoScrollPhase, false);
       QApplication::sendEvent(target, &wheel);
       if (wheel.isAccepted()) return;
       p = target->mapToParent(p);
@@ -405,7 +405,7 @@ class SongEditorTest : public QObject {
     QTest::keyClick(question.windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(int(Sub().echoDelay), 5000);
     question.close();
-    TypeOnWindow();  // the screen in front again
+    TypeOnWindow();                               // the screen in front again
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the typed value
     QCOMPARE(int(Sub().echoDelay), 32868);
   }
@@ -504,7 +504,7 @@ class SongEditorTest : public QObject {
     QCOMPARE(ctx->editor.layoutScroll, 1);
     QCOMPARE(bar->value(), 1);
     QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));  // as the scroll bar's arrows leave it
-    WheelAt(screen.get(), Picture(100, -10), -240);  // over the ruler, two notches
+    WheelAt(screen.get(), Picture(100, -10), -240);         // over the ruler, two notches
     QCOMPARE(ctx->editor.layoutScroll, 3);
     WheelAt(bar, bar->rect().center(), -120);
     QCOMPARE(ctx->editor.layoutScroll, 4);
@@ -875,17 +875,22 @@ class SongEditorTest : public QObject {
         {{{1062, 1062}}, "Add a new subsong to the collection of subsongs"},
         {{{1063, 1063}}, "Load a Sonimox song"},
         {{{1067, 1082}}, "Mute the playback of this channel"},
-        {{{1083, 1084}, {1087, 1088}, {1135, 1136}}, "This is the location in the song where the playback will begin"},
-        {{{1085, 1085}}, "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
-        {{{1086, 1086}, {1127, 1127}, {1134, 1134}}, "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"},
+        {{{1083, 1084}, {1087, 1088}, {1135, 1136}},
+         "This is the location in the song where the playback will begin"},
+        {{{1085, 1085}},
+         "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
+        {{{1086, 1086}, {1127, 1127}, {1134, 1134}},
+         "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"},
         {{{1090, 1090}, {1096, 1098}, {1137, 1138}},
          "This is the location in the song where the playback will continue when it has reached the end"},
         {{{1091, 1091}}, "Insert the selected pattern from the patternlist into the song at the songcursor"},
         {{{1092, 1092}}, "Remove the selected pattern from the song"},
         {{{1093, 1093}}, "Trim the selected pattern at the location of the songcursor"},
-        {{{1094, 1094}}, "Set the degree of which the songcursor should be 'snapped' to a neighbouring value"},
+        {{{1094, 1094}},
+         "Set the degree of which the songcursor should be 'snapped' to a neighbouring value"},
         {{{1095, 1095}}, "Change the default pattern length when inserting patterns into the song"},
-        {{{1099, 1102}, {1139, 1140}}, "This is the location in the song where the playback will end (or start looping)"},
+        {{{1099, 1102}, {1139, 1140}},
+         "This is the location in the song where the playback will end (or start looping)"},
         {{{1103, 1103}}, "Delete the currently selected subsong"},
         {{{1104, 1104}}, "Save your song and all instruments/patterns/subsongs"},
         {{{1105, 1105}}, "Rename the current subsong into something else"},
@@ -900,7 +905,8 @@ class SongEditorTest : public QObject {
         {{{1144, 1144}}, "Re-initialize everything including instruments/patterns/subsongs"},
         {{{1145, 1145}}, "Specify wether the song should loop when it reaches the end"},
         {{{1147, 1147}}, "This meter shows a fair indication of the processortime used for sound generation"},
-        {{{1189, 1191}}, "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
+        {{{1189, 1191}},
+         "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"},
         {{{1192, 1194}}, "Set the amplification of volume output of the song (20-999)"},
         {{{1195, 1195}}, "Enable all channels"},
         {{{1202, 1204}}, "The nr of seconds the .Wav file will contain"},
@@ -909,7 +915,9 @@ class SongEditorTest : public QObject {
     std::map<int, QString> expected;
     for (const Tip& tip : table)
       for (const auto& [first, last] : tip.ids)
-        for (int id = first; id <= last; ++id) QVERIFY2(expected.emplace(id, QString::fromLatin1(tip.text)).second, qPrintable(QString::number(id)));
+        for (int id = first; id <= last; ++id)
+          QVERIFY2(expected.emplace(id, QString::fromLatin1(tip.text)).second,
+                   qPrintable(QString::number(id)));
     std::set<int> found;
     for (QWidget* w : screen->findChildren<QWidget*>()) {
       const QString name = w->objectName();
@@ -920,10 +928,13 @@ class SongEditorTest : public QObject {
       found.insert(id);
       const auto it = expected.find(id);
       // Every control shows its text from the table, and a control not in the table shows none.
-      QVERIFY2(w->toolTip() == (it == expected.end() ? QString() : it->second), qPrintable(name + ": " + w->toolTip()));
+      QVERIFY2(w->toolTip() == (it == expected.end() ? QString() : it->second),
+               qPrintable(name + ": " + w->toolTip()));
     }
-    for (const auto& [id, text] : expected) QVERIFY2(found.count(id), qPrintable(QString::number(id)));  // no row for a missing control
-    QVERIFY(found.count(1064) && found.count(1146) && found.count(1089) && found.count(12));  // controls without a tooltip are there too
+    for (const auto& [id, text] : expected)
+      QVERIFY2(found.count(id), qPrintable(QString::number(id)));  // no row for a missing control
+    QVERIFY(found.count(1064) && found.count(1146) && found.count(1089) &&
+            found.count(12));  // controls without a tooltip are there too
   }
 
   void whilePlayingOnlyTheRulerIsRedrawnUntilThePlayingBarLeavesTheView() {
@@ -937,7 +948,7 @@ class SongEditorTest : public QObject {
       screen->repaint();
       QTest::qWait(60);
     }
-    QVERIFY(ctx->engine.songBar < 6);  // still in the bars on view
+    QVERIFY(ctx->engine.songBar < 6);                 // still in the bars on view
     QCOMPARE(view.layoutImage().cacheKey(), layout);  // neither paints nor the timer rebuilt it
     QVERIFY(view.rulerImage().cacheKey() != ruler);   // the playing position moved on the ruler
     {
@@ -952,7 +963,8 @@ class SongEditorTest : public QObject {
     MakeSoundingSong(ctx->engine);
     auto message = [](int index) {
       QString text;
-      for (int line = 0; line < HelpMessageLines(index); ++line) text += QString::fromStdString(HelpMessageLine(index, line)) + ' ';
+      for (int line = 0; line < HelpMessageLines(index); ++line)
+        text += QString::fromStdString(HelpMessageLine(index, line)) + ' ';
       return text;
     };
     // The snap values it names are those the list offers.
