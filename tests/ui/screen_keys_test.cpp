@@ -135,6 +135,13 @@ class ScreenKeysTest : public QObject {
     screen->FocusKeyCatcher();
     QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QVERIFY(SongFileImage(ctx.song) == original);
+    if (id == kInstrumentEditor || id == kSampleEditor) {
+      // The key right of the close bracket plays the A above the upper octave's G.
+      QTest::keyClick(screen->windowHandle(), Qt::Key_Backslash);
+      const ChannelState& played = ctx.engine.channels[size_t(ctx.engine.liveNoteChannel)];
+      QCOMPARE(played.instrument, 0);
+      QCOMPARE(int(played.note), baseNote + 33);
+    }
 
     screen->CloseScreen();
     screen.reset();
