@@ -9,10 +9,12 @@ SONIMOX_BUILD_PACKAGES=(
   librtmidi-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2
+  librsvg2-bin
 )
 
 # Additionally, to run every test: test and benchmark libraries, tools that make and check
-# fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks.
+# fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks,
+# and the desktop's validators for the installed desktop entry, metainfo, MIME types and man pages.
 SONIMOX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip python3
@@ -20,6 +22,13 @@ SONIMOX_TEST_PACKAGES=(
   jackd2
   clang libclang-rt-14-dev
   xvfb xauth
+  desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db groff-base
+)
+
+# Additionally, to build the Debian package (scripts/package): CPack finds the shared libraries'
+# packages with dpkg-shlibdeps; lintian checks the result.
+SONIMOX_PACKAGE_PACKAGES=(
+  dpkg-dev file lintian
 )
 
 # ensure_packages PKG...: installs those not yet installed (apt-get only when something is missing).

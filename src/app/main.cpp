@@ -1,7 +1,9 @@
-// The tracker's main(): one QApplication, one AppContext, the TrackerApp.
-// "sonimox --screenshots DIR" saves a picture of every screen into DIR instead.
+// The tracker's main(): one QApplication, one AppContext, the TrackerApp, opening the song named
+// on the command line. "sonimox --screenshots DIR" saves a picture of every screen into DIR instead.
 #include <QApplication>
+#include <QIcon>
 
+#include "app/command_line.h"
 #include "ui/app_context.h"
 #include "ui/artwork.h"
 #include "ui/qt_prompts.h"
@@ -10,25 +12,29 @@
 #include "ui/tracker_app.h"
 
 int main(int argc, char** argv) {
+  if (const std::optional<int> answered = sonimox::AnswerWithoutWindows(argc, argv)) return *answered;
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Korvell"));
   QCoreApplication::setApplicationName(QStringLiteral("Sonimox"));
-  QGuiApplication::setDesktopFileName(QStringLiteral("sonimox"));
-  QApplication::setWindowIcon(sonimox::SonimoxIcon());
+  QGuiApplication::setDesktopFileName(QStringLiteral("com.korvell.sonimox"));
+  QApplication::setWindowIcon(
+      QIcon::fromTheme(QStringLiteral("com.korvell.sonimox"), sonimox::SonimoxIcon()));
+
+  std::vector<std::string> args;
+  for (const QString& arg : QCoreApplication::arguments().mid(1)) args.push_back(arg.toStdString());
+  const sonimox::TrackerCommandLine line = sonimox::ParseTrackerCommandLine(args);
+  if (!line.error.empty()) {
+    fprintf(stderr, "sonimox: %s\nRun 'sonimox --help' for the options.\n", line.error.c_str());
+    return 2;
+  }
 
   sonimox::AppContext ctx;
-  ctx.prompts = std::make_unique<sonimox::QtPrompts>(ctx.keyboard);
+  ctx.prompts = std::make_unique<sonimox::QtPrompts>(ctx.keyboard, &ctx.fileFolders);
   ctx.midiInputs = std::make_unique<sonimox::RtMidiInputSource>();
 
-  const QStringList args = QCoreApplication::arguments();
-  const qsizetype tour = args.indexOf(QStringLiteral("--screenshots"));
-  if (tour >= 0) {
-    if (tour + 1 >= args.size()) {
-      fprintf(stderr, "usage: sonimox --screenshots DIR\n");
-      return 2;
-    }
-    return sonimox::RunScreenshotTour(ctx, args[tour + 1]);
-  }
+  if (!line.screenshotDir.empty())
+    return sonimox::RunScreenshotTour(ctx, QString::fromStdString(line.screenshotDir));
+  ctx.shell.startFile = line.file;
 
   sonimox::TrackerApp tracker(ctx);
   return tracker.Run();

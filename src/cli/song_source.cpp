@@ -1,38 +1,19 @@
 // Reading a song for sonimox-cli, and the take-over through the door.
 #include "cli/song_source.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <fstream>
 
 #include "files/dmu_import.h"
+#include "files/file_types.h"
 #include "files/song_file.h"
 
 namespace sonimox::cli {
 
 namespace {
 
-bool EndsWithDmu(const std::string& path) {
-  if (path.size() < 4) return false;
-  std::string tail = path.substr(path.size() - 4);
-  std::transform(tail.begin(), tail.end(), tail.begin(),
-                 [](unsigned char c) { return char(std::tolower(c)); });
-  return tail == ".dmu";
-}
-
-// A module is known by its name or by its first 25 bytes, whatever it is called.
-bool LooksLikeModule(const std::string& path) {
-  if (EndsWithDmu(path)) return true;
-  std::ifstream in(path, std::ios::binary);
-  uint8_t head[25] = {};
-  in.read(reinterpret_cast<char*>(head), sizeof head);
-  return in.gcount() == sizeof head && IsMugicianModule(head, sizeof head);
-}
-
 // Reads the file into `song`; the tracker's message on failure, empty on success.
 UserMessage Read(const std::string& path, SongKinds kinds, Song& song) {
-  if (kinds == SongKinds::moduleOnly || LooksLikeModule(path)) {
+  if (kinds == SongKinds::moduleOnly || SongSourceOfFile(path) == SongSource::module) {
     const int code = ReadMugicianFile(path, song);
     return code == kMugicianOk ? UserMessage{} : MugicianResultMessage(code, path);
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "edit/editor_state.h"
 #include "edit/song_door.h"
@@ -12,6 +13,7 @@
 #include "engine/sound_output.h"
 #include "midi/midi_module.h"
 #include "model/song.h"
+#include "ui/file_folders.h"
 #include "ui/help_bar.h"
 #include "ui/services.h"
 
@@ -55,6 +57,8 @@ struct ShellState {
   int16_t splashPending = 1;
   int32_t largeFonts = 0;
   int16_t dialogUnitHeight = 16;
+  // A song or module named on the command line: the first screen opens it before it shows.
+  std::string startFile;
 };
 
 // The keyboard path's state: the filter and the screen that receives keys. The keyboard base note
@@ -84,6 +88,8 @@ struct AppContext {
   MidiState midi;
   EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
 
+  // The folder each kind of file dialog opens in, kept in the settings.
+  FileFolders fileFolders;
   std::unique_ptr<Prompts> prompts;
   std::unique_ptr<MidiInputSource> midiInputs;
 

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -34,13 +35,16 @@ void DrawWaves(QPainter& p, const QRectF& area, int layers) {
 }  // namespace
 
 QImage DrawArtwork(QSize size, const QString& subtitle) {
-  QImage image(size, QImage::Format_RGB32);
+  // Drawn at the highest pixel density of the screens, so it is sharp on each of them.
+  const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+  QImage image(size * ratio, QImage::Format_RGB32);
+  image.setDevicePixelRatio(ratio);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   QLinearGradient bg(0, 0, 0, size.height());
   bg.setColorAt(0, QColor(12, 16, 40));
   bg.setColorAt(1, QColor(40, 10, 60));
-  p.fillRect(image.rect(), bg);
+  p.fillRect(QRect(QPoint(0, 0), size), bg);
   const QRectF waves(size.width() * 0.05, size.height() * 0.45, size.width() * 0.9, size.height() * 0.35);
   DrawWaves(p, waves, 4);
   QFont title(QStringLiteral("Liberation Sans"));
@@ -61,16 +65,22 @@ QImage DrawArtwork(QSize size, const QString& subtitle) {
 }
 
 QIcon SonimoxIcon() {
-  QImage image(64, 64, QImage::Format_ARGB32);
-  image.fill(Qt::transparent);
-  QPainter p(&image);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setBrush(QColor(20, 24, 56));
-  p.setPen(Qt::NoPen);
-  p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
-  DrawWaves(p, QRectF(8, 16, 48, 32), 2);
-  p.end();
-  return QIcon(QPixmap::fromImage(image));
+  // The 64-pixel design, drawn again at each size a desktop asks for.
+  QIcon icon;
+  for (int size : {16, 32, 64, 128, 256}) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 64.0, size / 64.0);
+    p.setBrush(QColor(20, 24, 56));
+    p.setPen(Qt::NoPen);
+    p.drawRoundedRect(QRectF(2, 2, 60, 60), 12, 12);
+    DrawWaves(p, QRectF(8, 16, 48, 32), 2);
+    p.end();
+    icon.addPixmap(QPixmap::fromImage(image));
+  }
+  return icon;
 }
 
 }  // namespace sonimox

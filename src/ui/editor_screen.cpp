@@ -3,19 +3,25 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
+#include <QUrl>
 #include <QWindow>
 
 #include "edit/help_ids.h"
 #include "ui/about_box.h"
+#include "ui/device_pictures.h"
 #include "ui/dialog_units.h"
 #include "ui/help_page.h"
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
 #include "ui/prompts.h"
+#include "ui/song_file_loads.h"
 #include "ui/splash_screen.h"
 #include "ui/value_field.h"
 
@@ -48,6 +54,17 @@ PromptIcon IconOf(MessageIcon icon) {
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 
+// The first local file among the dragged URLs that holds a whole Song; empty when there is none.
+QString DroppedSongFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (SongSourceOfName(path.toStdString()) != SongSource::none) return path;
+  }
+  return {};
+}
+
 constexpr CommonButtonIds kButtons[kScreenCount] = {
     {{1064, 1061, 1060, 1065, 1066}, 1126, 1153},  // song editor
     {{1105, 1064, 1062, 1065, 1066}, 1131, 1153},  // pattern editor
@@ -70,8 +87,8 @@ EditorScreen::EditorScreen(AppContext& ctx, ScreenId id) : QDialog(nullptr), ctx
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
   resize(DluX(412), DluY(343));
-  barImage_ = QImage(HelpBarArea(ctx.shell.largeFonts).size(), QImage::Format_RGB32);
-  barImage_.fill(Qt::white);
+  setAcceptDrops(true);
+  barImage_ = DevicePicture(this, HelpBarArea(ctx.shell.largeFonts).size(), 0xFFFFFFFF);
   helpTimer_.setInterval(50);
   helpTimer_.setObjectName(QStringLiteral("timer999"));
   connect(&helpTimer_, &QTimer::timeout, this, [this] { TickHelpBar(false); });
@@ -151,6 +168,25 @@ void EditorScreen::HandOver(ScreenId target) {
   ctx_.shell.previousScreen = id_;
   ctx_.shell.nextScreen = target;
   done(0);
+}
+
+bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
+  const SongSource source = SongSourceOfFile(path.toStdString());
+  if (source == SongSource::module) ShowHelp(kHelpImport);
+  if (ask && !AskYesNo(kLoseSongQuestion)) {
+    FocusKeyCatcher();
+    return false;
+  }
+  StopPlayback();
+  bool loaded = false;
+  {
+    EngineLock hold(ctx_.engine.lock);
+    ctx_.audio->Clear();
+    loaded = TakeOverSongFile(*this, source, path);
+  }
+  SongReplaced();
+  FocusKeyCatcher();
+  return loaded;
 }
 
 void EditorScreen::AskExit() {
@@ -292,6 +328,9 @@ void EditorScreen::CheckSplash() {
 void EditorScreen::done(int r) { QDialog::done(r); }
 
 void EditorScreen::paintEvent(QPaintEvent* event) {
+  // On a screen of another pixel density the bar is composed again at its ratio.
+  if (!FitsDevice(barImage_, this))
+    barImage_ = DevicePicture(this, HelpBarArea(ctx_.shell.largeFonts).size(), 0xFFFFFFFF);
   QPainter p(this);
   PaintScreen(p);
   const QRect bar = HelpBarArea(ctx_.shell.largeFonts);
@@ -329,6 +368,19 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
       !watched->property(kStepButtonProperty).toBool())
     ctx_.door.history.BreakRun();
   return QDialog::eventFilter(watched, event);
+}
+
+void EditorScreen::dragEnterEvent(QDragEnterEvent* event) {
+  if (!DroppedSongFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void EditorScreen::dropEvent(QDropEvent* event) {
+  const QString path = DroppedSongFile(event->mimeData());
+  if (path.isEmpty()) return;
+  event->acceptProposedAction();
+  // The question waits until the drop is over: the program the file came from is not kept waiting.
+  QMetaObject::invokeMethod(
+      this, [this, path] { OpenSongFile(path); }, Qt::QueuedConnection);
 }
 
 void EditorScreen::showEvent(QShowEvent* event) {

@@ -101,6 +101,12 @@ class EditorScreen : public QDialog {
   // Thread-safe: asks the UI thread to call MidiEventsQueued.
   void PostMidiNotification();
 
+  // A song, zipped song or module from outside the file dialogs (dropped on the screen, named on
+  // the command line): Load Song's question (Import's help and question for a module) unless `ask`
+  // is false, playback stopped, then read and taken over as the file the dialog would have chosen,
+  // with the same messages. Returns true when the file's Song took over.
+  bool OpenSongFile(const QString& path, bool ask = true);
+
   // Stop playback, hold the engine lock, previousScreen = this, nextScreen = target, end.
   virtual void HandOver(ScreenId target);
   // The exit question; Yes sets nextScreen to -1 and ends the screen.
@@ -138,6 +144,9 @@ class EditorScreen : public QDialog {
   virtual void PaintScreen(QPainter&) {}
   // Called at the end of every paint pass (the song editor checks for the splash here).
   virtual void AfterPaint() {}
+  // A whole new Song took over while the screen is open (a dropped or named file): by default the
+  // screen re-reads it as after an undo.
+  virtual void SongReplaced() { SongChanged(); }
   // Posts the splash screen once per run (the song editor calls it from AfterPaint).
   void CheckSplash();
   // No other dialog and no open list in front of the screen.
@@ -148,6 +157,9 @@ class EditorScreen : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A dropped song, zipped song or module loads as OpenSongFile says, once the drop has ended.
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

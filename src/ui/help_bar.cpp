@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include "ui/device_pictures.h"
 #include "ui/help_messages.h"
 
 namespace sonimox {
@@ -51,8 +52,9 @@ void HelpBar::ShowText(std::string_view message) {
 }
 
 namespace {
+// The frame may come at a screen's device pixel ratio (ui/device_pictures.h): its logical size counts.
 void SizeFrame(QImage& frame) {
-  if (frame.size() != QSize(kBarWidth, kBarHeight)) {
+  if (LogicalSize(frame) != QSize(kBarWidth, kBarHeight)) {
     frame = QImage(kBarWidth, kBarHeight, QImage::Format_RGB32);
     frame.fill(Qt::white);
   }

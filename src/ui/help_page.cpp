@@ -14,8 +14,8 @@ QString HelpPagePath() {
   const QStringList candidates = {
       appDir + QStringLiteral("/../share/sonimox/help/index.html"),
       QDir::currentPath() + QStringLiteral("/helpfile/index.html"),
-#ifdef SONIMOX_SOURCE_DIR
-      QStringLiteral(SONIMOX_SOURCE_DIR "/help/index.html"),
+#ifdef SONIMOX_BUILD_HELP
+      QStringLiteral(SONIMOX_BUILD_HELP),
 #endif
   };
   for (const QString& c : candidates)

@@ -1,5 +1,5 @@
 // The help page: found beside the installed program (share/sonimox/help/index.html), else in the
-// source tree the program was built from, and opened with the desktop's browser.
+// build tree the program was built in, and opened with the desktop's browser.
 #pragma once
 
 #include <QString>

@@ -380,6 +380,16 @@ void MidiModule::MidiEventsQueued() {
   if (update.refreshDisplay) RefreshMidiModule();
 }
 
+void MidiModule::SongReplaced() {
+  AppContext& ctx = context();
+  {
+    EngineLock hold(ctx.engine.lock);
+    ctx.audio->SetLatency(ctx.settings.latencyBytes);
+    ctx.ReportSoundResult(this, EnterMidiModule(ctx.midi, ctx.engine, *ctx.audio));
+  }
+  SongChanged();
+}
+
 void MidiModule::SongChanged() {
   FillInstrumentLists();
   RefreshMidiModule();

@@ -59,6 +59,9 @@ class MidiModule : public EditorScreen {
  protected:
   void OnOpen() override;
   void OnClose() override;
+  // A new Song restarted the output with its Subsong's channels: back to the reserved channels
+  // and the module's mix, then the Instrument lists.
+  void SongReplaced() override;
 
  private:
   void BuildControls();

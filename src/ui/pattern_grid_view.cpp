@@ -11,6 +11,7 @@
 
 #include "edit/cell_entry.h"
 #include "model/pattern_commands.h"
+#include "ui/device_pictures.h"
 
 namespace sonimox {
 
@@ -89,13 +90,13 @@ QFont GridFont() {
 }
 
 PatternGridView::PatternGridView(SongDoor& door, QPoint origin, QWidget* parent)
-    : QWidget(parent), door_(door), image_(kGridWidth, kGridHeight, QImage::Format_RGB32), font_(GridFont()) {
+    : QWidget(parent), door_(door), font_(GridFont()) {
   setObjectName(QStringLiteral("patternGrid"));
   setGeometry(origin.x(), origin.y(), kGridWidth, kGridHeight);
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
   ascent_ = QFontMetrics(font_).ascent();
-  image_.fill(grid_colour::kBackground);
+  image_ = DevicePicture(this, {kGridWidth, kGridHeight}, grid_colour::kBackground);
 }
 
 int PatternGridView::CursorRow() const {
@@ -114,6 +115,8 @@ void PatternGridView::Compose() {
   const Song& song = door_.song;
   const int cursorRow = CursorRow();
   const int first = FirstRowShown(cursorRow);
+  if (!FitsDevice(image_, this))
+    image_ = DevicePicture(this, {kGridWidth, kGridHeight}, grid_colour::kBackground);
   image_.fill(grid_colour::kBackground);
 
   QPainter p(&image_);
@@ -140,6 +143,7 @@ void PatternGridView::FieldAt(QPoint point, int& row, int& column) const {
 }
 
 void PatternGridView::paintEvent(QPaintEvent*) {
+  if (!FitsDevice(image_, this)) Compose();  // moved to a screen of another pixel density
   QPainter p(this);
   p.drawImage(0, 0, image_);
 }

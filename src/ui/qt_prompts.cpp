@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QStringList>
 
+#include "ui/file_folders.h"
 #include "ui/value_entry_popup.h"
 
 namespace sonimox {
@@ -64,22 +65,26 @@ bool QtPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& ca
 
 std::optional<QString> QtPrompts::OpenFile(QWidget* parent, const QString& filter,
                                            const QString& defaultExtension) {
-  QFileDialog dialog(parent, QString(), QString(), ConvertFileFilter(filter));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::ExistingFile);
-  if (!defaultExtension.isEmpty()) dialog.setDefaultSuffix(defaultExtension.mid(defaultExtension.startsWith('.') ? 1 : 0));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return dialog.selectedFiles().first();
+  return RunFileDialog(parent, filter, defaultExtension, false);
 }
 
 std::optional<QString> QtPrompts::SaveFile(QWidget* parent, const QString& filter,
                                            const QString& defaultExtension) {
-  QFileDialog dialog(parent, QString(), QString(), ConvertFileFilter(filter));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
+  return RunFileDialog(parent, filter, defaultExtension, true);
+}
+
+std::optional<QString> QtPrompts::RunFileDialog(QWidget* parent, const QString& filter,
+                                                const QString& defaultExtension, bool save) {
+  const QString folder = folders_ ? folders_->FolderFor(filter) : QString();
+  QFileDialog dialog(parent, QString(), folder, ConvertFileFilter(filter));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
   if (!defaultExtension.isEmpty()) dialog.setDefaultSuffix(defaultExtension.mid(defaultExtension.startsWith('.') ? 1 : 0));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-  return WithDefaultExtension(dialog.selectedFiles().first(), defaultExtension);
+  QString chosen = dialog.selectedFiles().first();
+  if (save) chosen = WithDefaultExtension(chosen, defaultExtension);
+  if (folders_) folders_->Remember(filter, chosen);
+  return chosen;
 }
 
 ValueEntry QtPrompts::EnterValue(QWidget* parent) {

@@ -5,11 +5,15 @@
 
 namespace sonimox {
 
+class FileFolders;
 struct KeyboardState;
 
 class QtPrompts final : public Prompts {
  public:
-  explicit QtPrompts(KeyboardState& keyboard) : keyboard_(keyboard) {}
+  // With `folders`, each file dialog opens in the folder last used for its kind of file, and
+  // keeps the folder of the file chosen.
+  explicit QtPrompts(KeyboardState& keyboard, FileFolders* folders = nullptr)
+      : keyboard_(keyboard), folders_(folders) {}
   void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) override;
   bool AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) override;
   std::optional<QString> OpenFile(QWidget* parent, const QString& filter, const QString& defaultExtension) override;
@@ -17,7 +21,12 @@ class QtPrompts final : public Prompts {
   ValueEntry EnterValue(QWidget* parent) override;
 
  private:
+  // The dialog in the folder of the filter's kind; the chosen file's folder kept for it.
+  std::optional<QString> RunFileDialog(QWidget* parent, const QString& filter,
+                                       const QString& defaultExtension, bool save);
+
   KeyboardState& keyboard_;
+  FileFolders* folders_;
 };
 
 }  // namespace sonimox

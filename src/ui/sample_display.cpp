@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include "ui/device_pictures.h"
+
 namespace sonimox {
 
 namespace {
@@ -17,7 +19,7 @@ constexpr int kCentreRow = 120;
 constexpr double kColumnScale = 0.0017301039;  // about 1 / 578
 constexpr int kWheelNotch = 120;
 
-// A line one pixel wide from `from` toward `to`, the point `to` itself left out, so that a
+// A line one logical pixel wide from `from` toward `to`, the point `to` itself left out, so that a
 // polyline draws each corner once. Clipped to the image.
 void DrawLine(QImage& image, QPoint from, QPoint to, QRgb colour) {
   int x = from.x(), y = from.y();
@@ -25,7 +27,7 @@ void DrawLine(QImage& image, QPoint from, QPoint to, QRgb colour) {
   const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
   int error = dx + dy;
   while (x != to.x() || y != to.y()) {
-    if (image.rect().contains(x, y)) image.setPixel(x, y, colour);
+    SetLogicalPixel(image, x, y, colour);
     const int twice = 2 * error;
     if (twice >= dy) {
       error += dy;
@@ -49,15 +51,14 @@ QRect SampleDisplayRect(bool largeFonts) {
   return largeFonts ? QRect(QPoint(124, 62), QPoint(707, 307)) : QRect(QPoint(14, 32), QPoint(597, 277));
 }
 
-SampleDisplay::SampleDisplay(SongDoor& door, bool largeFonts, QWidget* parent)
-    : QFrame(parent), door_(door), image_(kSampleDisplayWidth, kSampleDisplayHeight, QImage::Format_RGB32) {
+SampleDisplay::SampleDisplay(SongDoor& door, bool largeFonts, QWidget* parent) : QFrame(parent), door_(door) {
   setObjectName(QStringLiteral("sampleDisplay"));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(kFrameWidth);
   setGeometry(SampleDisplayRect(largeFonts));
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  image_.fill(sample_colour::kBackground);
+  image_ = DevicePicture(this, {kSampleDisplayWidth, kSampleDisplayHeight}, sample_colour::kBackground);
 }
 
 const std::vector<int16_t>* SampleDisplay::Played() const {
@@ -78,15 +79,14 @@ void SampleDisplay::ShowSelection() {
 
 void SampleDisplay::Compose() {
   const EditorState& ed = door_.editor;
+  if (!FitsDevice(image_, this))
+    image_ = DevicePicture(this, {kSampleDisplayWidth, kSampleDisplayHeight}, sample_colour::kBackground);
   image_.fill(sample_colour::kBackground);
   if (band_.shown) {
     const int lo = std::min(band_.x1, band_.x2);
     const int hi = std::max({band_.x1, band_.x2, lo + 1});
     const int left = std::max(lo, 0), right = std::min(hi, kSampleDisplayWidth);
-    for (int y = 0; y < kSampleDisplayHeight && left < right; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image_.scanLine(y));
-      std::fill(line + left, line + right, sample_colour::kBand);
-    }
+    if (left < right) FillLogicalColumns(image_, left, right, sample_colour::kBand);
   }
   DrawLine(image_, {0, kCentreRow}, {kSampleDisplayWidth, kCentreRow}, sample_colour::kCentreLine);
 
@@ -117,6 +117,7 @@ void SampleDisplay::Compose() {
 }
 
 void SampleDisplay::paintEvent(QPaintEvent* event) {
+  if (!FitsDevice(image_, this)) Compose();  // moved to a screen of another pixel density
   QFrame::paintEvent(event);
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), image_);

@@ -86,13 +86,17 @@ void SampleEditor::DeleteSampleCommand() {
   AfterOperation(DeleteSample(context().door, AskUser()));
 }
 
+// A .wav loads a sample; a song or a module goes to every screen's drop.
 void SampleEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedWave(event->mimeData()).isEmpty()) event->acceptProposedAction();
+  if (!DroppedWave(event->mimeData()).isEmpty())
+    event->acceptProposedAction();
+  else
+    EditorScreen::dragEnterEvent(event);
 }
 
 void SampleEditor::dropEvent(QDropEvent* event) {
   const QString path = DroppedWave(event->mimeData());
-  if (path.isEmpty()) return;
+  if (path.isEmpty()) return EditorScreen::dropEvent(event);
   event->acceptProposedAction();
   LoadSampleFrom(path);
 }

@@ -1,6 +1,8 @@
 // Start-up, the screen loop and shutdown.
 #include "ui/screen_switcher.h"
 
+#include <utility>
+
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
@@ -119,7 +121,10 @@ void ScreenSwitcher::Startup() {
   SetMidiEchoDelay(ctx_.engine, 32768);
   ed.renderSeconds = 10;
   // The MIDI module's set-up of the last run.
-  if (auto store = settings_()) LoadMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+  if (auto store = settings_()) {
+    LoadMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+    ctx_.fileFolders.Load(*store);
+  }
   shutDown_ = false;
 }
 
@@ -132,6 +137,8 @@ void ScreenSwitcher::RunScreenLoop() {
     setWindowTitle(ScreenTitle(ctx_.shell.nextScreen));
     current_ = screen.get();
     screen->OpenScreen();
+    if (!ctx_.shell.startFile.empty())
+      screen->OpenSongFile(QString::fromStdString(std::exchange(ctx_.shell.startFile, {})), false);
     screen->exec();
     screen->CloseScreen();
     current_ = nullptr;
@@ -151,6 +158,7 @@ void ScreenSwitcher::Shutdown() {
   if (auto store = settings_()) {
     SaveSettings(*store, ctx_.settings);
     SaveMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+    ctx_.fileFolders.Save(*store);
   }
   while (ctx_.engineLockHolds() > 0) ctx_.ReleaseEngineLock();
 }

@@ -120,8 +120,11 @@ class Tour {
     clock_.start();
     QTimer::singleShot(10, [this] { Poll(); });
   }
+  // Saved as DIR/<name>.png, or DIR/<name>@2x.png on a screen of twice the pixel density.
   bool Save(QWidget* w, const char* name) {
-    const bool ok = w->grab().save(dir_ + "/" + name + ".png");
+    const qreal ratio = w->devicePixelRatioF();
+    const QString suffix = ratio == 1.0 ? QString() : QStringLiteral("@%1x").arg(ratio);
+    const bool ok = w->grab().save(dir_ + "/" + name + suffix + ".png");
     if (!ok) failed_ = true;
     return ok;
   }
@@ -208,6 +211,40 @@ void SetUpMidiModule(AppContext& ctx) {
   SetMidiAmplification(ctx.engine, 180);
 }
 
+// A song arranged in the song editor: named patterns laid out on six lanes, the start, loop and end
+// positions on the ruler, the playing position between them and the song cursor on a block.
+void SetUpSongEditor(AppContext& ctx) {
+  Song song;
+  NewSong(song);
+  InstallDefaultArpeggioTables(song);
+  song.patternNames = {"Empty", "Intro", "Bassline", "Drums A", "Drums B", "Lead", "Chords", "Break"};
+  song.patterns.assign(song.patternNames.size() * kPatternRows, PatternCell{});
+  Subsong& sub = song.subsongs[0];
+  SetFixedString(sub.name, "Main theme");
+  const int lanes[][7] = {{1, 2, 3, 4, 5, 6, 7}, {2, 3, 4, 5, 6, 7, 1}, {3, 4, 5, 6, 7, 1, 2},
+                          {4, 5, 6, 7, 1, 2, 3}, {5, 6, 7, 1, 2, 3, 4}, {6, 7, 1, 2, 3, 4, 5}};
+  const int lengths[] = {64, 64, 16, 48, 64, 32, 32};
+  for (size_t c = 0; c < std::size(lanes); ++c)
+    for (size_t k = 0; k < std::size(lengths); ++k)
+      sub.layout[c][k] = LayoutEntry{int16_t(lanes[c][k]), int16_t(lengths[(k + c) % std::size(lengths)])};
+  sub.layout[6][0] = LayoutEntry{0, 32};
+  sub.layout[6][1] = LayoutEntry{5, 64};
+  sub.channelCount = 6;
+  sub.bpm = 132;
+  sub.startBar = 1;
+  sub.loopBar = 2;
+  sub.loopRow = 16;
+  sub.endBar = 5;
+  sub.endRow = 32;
+  sub.echo[0] = 40;
+  song.currentPattern = 1;
+  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
+  ctx.editor.songCursor = LayoutPoint{140, 40};
+  EngineLock hold(ctx.engine.lock);
+  ctx.engine.songBar = 3;
+  ctx.engine.songRow = 24;
+}
+
 // A song whose current pattern holds a lead line with notes, pitch-bends and commands, as a musician
 // leaves it in the pattern editor.
 void SetUpPatternEditor(AppContext& ctx) {
@@ -272,7 +309,13 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
     tour.Save(Front<AboutBox>(), "about");
     Front<AboutBox>()->accept();
   });
-  tour.Add([] { return Front<EditorScreen>() != nullptr; }, [&ctx] {
+  tour.Add([] { return Front<EditorScreen>() != nullptr; },
+           [&ctx] {
+             SetUpSongEditor(ctx);
+             Front<EditorScreen>()->SongChanged();
+           });
+  tour.Add(screenReady(kSongEditor), [&] {
+    tour.Save(Front<EditorScreen>(), "song_editor_with_song");
     SetUpPatternEditor(ctx);
     Front<EditorScreen>()->HandOver(kPatternEditor);
   });

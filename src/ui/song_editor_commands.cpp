@@ -13,62 +13,33 @@
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/song_editor.h"
+#include "ui/song_file_loads.h"
 
 namespace sonimox {
 
 namespace {
 
-const UserMessage kLoseEverything{
-    kConfirmCaption,
-    "If you continue you'll lose all current Songdata, Patterndata and Instrumentdata\nAre you sure you want to "
-    "continue?",
-    MessageIcon::warning};
 const QString kSongSaveFilter = QStringLiteral("Sonimox Song (*.sms)|*.sms|All Files (*.*)|*.*||");
 const QString kSongLoadFilter =
     QStringLiteral("Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||");
 const QString kWavFilter = QStringLiteral("Wav file (*.wav)|*.wav||");
 const QString kRenderWaitText = QStringLiteral("Please wait while Sonimox is rendering the song to a wav file.");
 
-// The read Song takes over, and the sound output restarts with the current latency.
-int TakeOver(AppContext& ctx, Song read) {
-  ctx.audio->SetLatency(ctx.settings.latencyBytes);
-  return ReplaceSong(ctx.door, std::move(read));
-}
-
-// Said on the help bar when a load or an import ended without a new Song.
-constexpr char kSongKept[] = "Nothing was loaded: the current song is kept as it was.";
-constexpr char kSongKeptImport[] = "Nothing was imported: the current song is kept as it was.";
-
 }  // namespace
 
 void SongEditor::LoadSongCommand() {
   AppContext& ctx = context();
-  if (!AskYesNo(kLoseEverything)) return;
+  if (!AskYesNo(kLoseSongQuestion)) return;
   StopAction();
   bool loaded = false;
   {
     // Held through the file dialog: the timer renders nothing until the new Song is in place.
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
-    // The current Song stays until a file has been chosen and read without an error.
-    if (const auto path = ctx.prompts->OpenFile(this, kSongLoadFilter, QStringLiteral(".sms"))) {
-      Song song;
-      const SongLoadResult result = ReadSongFile(path->toStdString(), song);
-      if (result.code == kSongLoaded) {
-        const int sound = TakeOver(ctx, std::move(song));
-        loaded = true;
-        ctx.ReportSoundResult(this, sound);
-        if (sound == 0) ShowHelp(kHelpSongLoaded);
-      } else {
-        Warn(SongLoadMessage(result.code));
-      }
-    }
+    loaded = TakeOverSongFile(*this, SongSource::song,
+                              ctx.prompts->OpenFile(this, kSongLoadFilter, QStringLiteral(".sms")));
   }
-  if (loaded) {
-    view_->SetScroll(0);
-  } else {
-    ShowHelpText(kSongKept);
-  }
+  if (loaded) view_->SetScroll(0);
   Redraw();
   RefreshControls();
 }
@@ -92,30 +63,16 @@ void SongEditor::SaveSongCommand() {
 void SongEditor::ImportCommand() {
   AppContext& ctx = context();
   ShowHelp(kHelpImport);
-  if (!AskYesNo(kLoseEverything)) return;
+  if (!AskYesNo(kLoseSongQuestion)) return;
   StopAction();
   bool imported = false;
   {
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
-    // As with a load, the current Song stays unless the module is read without an error.
-    if (const auto path = ctx.prompts->OpenFile(this, QString::fromLatin1(kMugicianFileFilter), QString())) {
-      const std::string file = path->toStdString();
-      Song song;
-      const int code = ReadMugicianFile(file, song);
-      if (code == kMugicianOk) {
-        imported = true;
-        ctx.ReportSoundResult(this, TakeOver(ctx, std::move(song)));
-      } else {
-        Warn(MugicianResultMessage(code, file));
-      }
-    }
+    imported = TakeOverSongFile(*this, SongSource::module,
+                                ctx.prompts->OpenFile(this, QString::fromLatin1(kMugicianFileFilter), QString()));
   }
-  if (imported) {
-    view_->SetScroll(0);
-  } else {
-    ShowHelpText(kSongKeptImport);
-  }
+  if (imported) view_->SetScroll(0);
   Redraw();
   RefreshControls();
 }

@@ -14,6 +14,7 @@
 #include "edit/help_ids.h"
 #include "edit/layout_selection.h"
 #include "edit/selections.h"
+#include "ui/device_pictures.h"
 
 namespace sonimox {
 
@@ -35,15 +36,16 @@ QFont PictureFont(int pixelSize) {
   return font;
 }
 
-// A line as the pictures draw it: one pixel wide, from `from` toward `to`, the point `to` itself
-// left out (so a polyline that ends where it began draws every corner once). Clipped to the image.
+// A line as the pictures draw it: one logical pixel wide, from `from` toward `to`, the point `to`
+// itself left out (so a polyline that ends where it began draws every corner once). Clipped to the
+// image.
 void DrawLine(QImage& image, QPoint from, QPoint to, QRgb colour) {
   int x = from.x(), y = from.y();
   const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
   const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
   int error = dx + dy;
   while (x != to.x() || y != to.y()) {
-    if (image.rect().contains(x, y)) image.setPixel(x, y, colour);
+    SetLogicalPixel(image, x, y, colour);
     const int twice = 2 * error;
     if (twice >= dy) {
       error += dy;
@@ -65,20 +67,14 @@ void DrawPolyline(QImage& image, std::initializer_list<QPoint> points, QRgb colo
 QPoint LayoutOrigin(bool largeFonts) { return largeFonts ? QPoint(192, 214) : QPoint(112, 154); }
 
 SongLayoutView::SongLayoutView(SongDoor& door, QPoint layoutOrigin, QWidget* parent)
-    : QWidget(parent),
-      door_(door),
-      engine_(door.engine),
-      editor_(door.editor),
-      origin_(layoutOrigin),
-      layout_(kLayoutPictureWidth, kLayoutPictureHeight, QImage::Format_RGB32),
-      ruler_(kRulerWidth, kRulerHeight, QImage::Format_RGB32) {
+    : QWidget(parent), door_(door), engine_(door.engine), editor_(door.editor), origin_(layoutOrigin) {
   setObjectName(QStringLiteral("songLayoutView"));
   setGeometry(origin_.x() - kRulerMargin, origin_.y() - kRulerHeight, kRulerWidth,
               kRulerHeight + kLayoutPictureHeight);
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
-  layout_.fill(layout_colour::kBackground);
-  ruler_.fill(layout_colour::kRuler);
+  layout_ = DevicePicture(this, {kLayoutPictureWidth, kLayoutPictureHeight}, layout_colour::kBackground);
+  ruler_ = DevicePicture(this, {kRulerWidth, kRulerHeight}, layout_colour::kRuler);
 }
 
 void SongLayoutView::AttachScrollBar(QScrollBar* bar) {
@@ -107,6 +103,8 @@ void SongLayoutView::ComposeLayout() {
   EditorState& ed = editor_;
   ed.selectedEntry = LayoutEntryRef{};
   ed.selectedPattern = -1;
+  if (!FitsDevice(layout_, this))
+    layout_ = DevicePicture(this, {kLayoutPictureWidth, kLayoutPictureHeight}, layout_colour::kBackground);
   layout_.fill(layout_colour::kBackground);
 
   QPainter p(&layout_);
@@ -175,6 +173,8 @@ void SongLayoutView::ComposeLayout() {
 void SongLayoutView::ComposeRuler() {
   const Song& song = engine_.song;
   const int scroll = editor_.layoutScroll;
+  if (!FitsDevice(ruler_, this))
+    ruler_ = DevicePicture(this, {kRulerWidth, kRulerHeight}, layout_colour::kRuler);
   ruler_.fill(layout_colour::kRuler);
 
   for (int j = 0; j <= 24; ++j) {
@@ -327,6 +327,11 @@ bool SongLayoutView::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void SongLayoutView::paintEvent(QPaintEvent*) {
+  // Moved to a screen of another pixel density: the pictures are composed again at its ratio.
+  if (!FitsDevice(layout_, this) || !FitsDevice(ruler_, this)) {
+    ComposeLayout();
+    ComposeRuler();
+  }
   QPainter p(this);
   p.drawImage(0, 0, ruler_);
   p.drawImage(kRulerMargin, kRulerHeight, layout_);

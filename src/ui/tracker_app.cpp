@@ -11,7 +11,7 @@ namespace sonimox {
 
 TrackerApp::TrackerApp(AppContext& ctx, ScreenFactory screens, SettingsFactory settings)
     : ctx_(ctx), screens_(std::move(screens)), settings_(std::move(settings)) {
-  if (!ctx_.prompts) ctx_.prompts = std::make_unique<QtPrompts>(ctx_.keyboard);
+  if (!ctx_.prompts) ctx_.prompts = std::make_unique<QtPrompts>(ctx_.keyboard, &ctx_.fileFolders);
 }
 
 int TrackerApp::Run() {

@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "edit/wave_ops.h"
+#include "ui/device_pictures.h"
 #include "ui/dialog_units.h"
 
 namespace sonimox {
@@ -24,15 +25,14 @@ QRect WaveDisplayGeometry(bool largeFonts) {
                QSize(kWaveDisplaySize + 2 * kWaveDisplayFrame, kWaveDisplaySize + 2 * kWaveDisplayFrame));
 }
 
-WaveDisplay::WaveDisplay(SongDoor& door, bool largeFonts, QWidget* parent)
-    : QFrame(parent), door_(door), picture_(kWaveDisplaySize, kWaveDisplaySize, QImage::Format_RGB32) {
+WaveDisplay::WaveDisplay(SongDoor& door, bool largeFonts, QWidget* parent) : QFrame(parent), door_(door) {
   setObjectName(ControlName(kWaveDisplayId));
   setFrameStyle(QFrame::Panel | QFrame::Raised);
   setLineWidth(kWaveDisplayFrame);
   setGeometry(WaveDisplayGeometry(largeFonts));
   setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::NoFocus);  // the keyboard focus stays with the screen's KeyCatcher
-  picture_.fill(kBlack);
+  picture_ = DevicePicture(this, {kWaveDisplaySize, kWaveDisplaySize}, kBlack);
 }
 
 WaveDisplay::~WaveDisplay() {
@@ -59,14 +59,18 @@ Wave WaveDisplay::SourceWave() const {
 
 void WaveDisplay::Refresh(bool full) {
   const Wave wave = SourceWave();
+  if (!FitsDevice(picture_, this)) {
+    picture_ = DevicePicture(this, {kWaveDisplaySize, kWaveDisplaySize}, kBlack);
+    full = true;
+  }
   if (full) picture_.fill(kBlack);
   bool changed = full;
   for (int x = 0; x < kWaveDisplaySize; ++x) {
     const int row = WaveRow(wave[size_t(x)]);
     const int drawn = drawnRows_[size_t(x)];
     if (!full && row == drawn) continue;
-    picture_.setPixel(x, drawn, kBlack);
-    picture_.setPixel(x, row, kWhite);
+    SetLogicalPixel(picture_, x, drawn, kBlack);
+    SetLogicalPixel(picture_, x, row, kWhite);
     drawnRows_[size_t(x)] = uint8_t(row);
     changed = true;
   }
@@ -79,6 +83,7 @@ void WaveDisplay::showEvent(QShowEvent* event) {
 }
 
 void WaveDisplay::paintEvent(QPaintEvent* event) {
+  if (!FitsDevice(picture_, this)) Refresh(true);  // moved to a screen of another pixel density
   QFrame::paintEvent(event);  // the frame
   QPainter p(this);
   p.drawImage(contentsRect().topLeft(), picture_);

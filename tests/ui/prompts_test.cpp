@@ -1,10 +1,14 @@
 // The Qt prompts: filters turned into Qt's, default extensions, the message boxes' captions.
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include "ui/app_context.h"
+#include "ui/file_folders.h"
 #include "ui/qt_prompts.h"
 
 using namespace sonimox;
@@ -55,6 +59,82 @@ class PromptsTest : public QObject {
       box->button(QMessageBox::Ok)->click();
     });
     prompts.Message(nullptr, "Could not open the sound device", "bummer...", PromptIcon::Warning);
+  }
+
+  void fileDialogsKnowTheirKindByTheFirstExtension() {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||", "sms"},
+        {"Sonimox Song (*.sms)|*.sms|All Files (*.*)|*.*||", "sms"},
+        {"Wav file (*.wav)|*.wav||", "wav"},
+        {"Sample (*.wav)|*.wav|All Files (*.*)|*.*||", "wav"},
+        {"Mugician Song (*.dmu)|*.dmu|All Files (*.*)|*.*||", "dmu"},
+        {"Pictures|*.BMP;*.png||", "bmp"},
+        {"All Files (*.*)|*.*||", ""},
+        {"", ""},
+    };
+    for (const auto& [filter, kind] : cases)
+      QCOMPARE(FileFolders::KindOf(QString::fromLatin1(filter)), QString::fromLatin1(kind));
+  }
+
+  // A real file dialog opens in the folder the last file of its kind came from or went to, and the
+  // folders are kept in the settings.
+  void fileDialogsOpenWhereTheLastFileOfTheirKindWas() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QDir(dir.path()).mkpath("songs");
+    QDir(dir.path()).mkpath("samples");
+    const QString songs = QDir(dir.filePath("songs")).absolutePath();
+    const QString samples = QDir(dir.filePath("samples")).absolutePath();
+    QFile(songs + "/theme.sms").open(QIODevice::WriteOnly);
+    QFile(samples + "/kick.wav").open(QIODevice::WriteOnly);
+    const QString loadSong =
+        "Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||";
+    const QString saveSong = "Sonimox Song (*.sms)|*.sms|All Files (*.*)|*.*||";
+    const QString sample = "Sample (*.wav)|*.wav|All Files (*.*)|*.*||";
+
+    KeyboardState keyboard;
+    FileFolders folders;
+    QtPrompts prompts(keyboard, &folders);
+    // Answers the next file dialog with `file`, noting the folder it opened in.
+    QString openedIn;
+    auto answer = [&openedIn](const QString& file) {
+      QTimer::singleShot(0, [&openedIn, file] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog);
+        openedIn = dialog->directory().absolutePath();
+        dialog->selectFile(file);
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+    };
+    answer(songs + "/theme.sms");
+    QCOMPARE(prompts.OpenFile(nullptr, loadSong, ".sms"), std::optional<QString>(songs + "/theme.sms"));
+    QVERIFY(openedIn != songs);
+    answer(samples + "/kick.wav");
+    QCOMPARE(prompts.OpenFile(nullptr, sample, ".wav"), std::optional<QString>(samples + "/kick.wav"));
+    QVERIFY(openedIn != samples);
+    // Each kind opens where its last file was; saving a song counts as the same kind as loading one.
+    answer(songs + "/copy");
+    QCOMPARE(prompts.SaveFile(nullptr, saveSong, ".sms"), std::optional<QString>(songs + "/copy.sms"));
+    QCOMPARE(openedIn, songs);
+    answer(samples + "/kick.wav");
+    QVERIFY(prompts.OpenFile(nullptr, "Wav file (*.wav)|*.wav||", ".wav"));
+    QCOMPARE(openedIn, samples);
+    QCOMPARE(folders.FolderFor(loadSong), songs);
+
+    // Kept in the settings and read back; a folder that has gone since is no place to start.
+    {
+      QSettings store(dir.filePath("store.ini"), QSettings::IniFormat);
+      folders.Save(store);
+    }
+    QSettings store(dir.filePath("store.ini"), QSettings::IniFormat);
+    QCOMPARE(store.value("folders/sms").toString(), songs);
+    FileFolders read;
+    read.Load(store);
+    QCOMPARE(read.FolderFor(saveSong), songs);
+    QCOMPARE(read.FolderFor(sample), samples);
+    QCOMPARE(read.FolderFor("Sonimox Pattern (*.smp)|*.smp|All Files (*.*)|*.*||"), QString());
+    QVERIFY(QDir(samples).removeRecursively());
+    QCOMPARE(read.FolderFor(sample), QString());
   }
 
   void valuePopupRunsThroughThePrompts() {

@@ -710,8 +710,8 @@ class SampleEditorTest : public QObject {
                 .back()
                 ->text.startsWith(QStringLiteral("At this time, Sonimox only supports 1 channel samples.")));
     QVERIFY(State() == before);
-    // Other files are not taken.
-    QVERIFY(!DropFile(QStringLiteral(SONIMOX_FIXTURES "/songs/zipped.sms")));
+    // Other files are not taken here (songs and modules go to every screen's drop).
+    QVERIFY(!DropFile(QStringLiteral(SONIMOX_FIXTURES "/render_record.txt")));
   }
 
   void keysPlayMuteOctaveAndCut() {
