@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "edit/help_ids.h"
 #include "edit/instrument_ops.h"
 #include "edit/replace_song.h"
 #include "edit/sample_load.h"
@@ -313,6 +314,7 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
            [&ctx] {
              SetUpSongEditor(ctx);
              Front<EditorScreen>()->SongChanged();
+             Front<EditorScreen>()->ShowHelp(kHelpSongLoaded);
            });
   tour.Add(screenReady(kSongEditor), [&] {
     tour.Save(Front<EditorScreen>(), "song_editor_with_song");
