@@ -5,6 +5,8 @@ set(SONIMOX_MAINTAINER "Sonimox developers <sonimox@sonimox.example>" CACHE STRI
     "The maintainer named in the Debian package")
 
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/sonimox)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME sonimox)
 set(changelog ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 add_custom_command(
   OUTPUT ${changelog}
@@ -32,14 +34,15 @@ set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${SONIMOX_WEBSITE}")
+# CPack indents every line after the synopsis and writes an empty line as the paragraph mark.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "music tracker with a wave-synthesis engine of its own
- Sonimox is a music tracker: songs are written as patterns of 64 rows with
- notes and commands, laid out on up to 16 channels, and played by instruments
- made of 16 short waves that modulate each other and are rewritten by wave
- effects (filters, morphs, folding, noise) while a note sounds, or by samples.
- .
- It has five screens (song, pattern, instrument and sample editors and a MIDI
- sound module), plays notes from the PC keyboard and MIDI, loads zipped songs,
- imports Digital Mugician modules, and renders songs to WAV files.
- sonimox-cli renders, plays, inspects and imports songs from the command line.")
+Sonimox is a music tracker: songs are written as patterns of 64 rows with
+notes and commands, laid out on up to 16 channels, and played by instruments
+made of 16 short waves that modulate each other and are rewritten by wave
+effects (filters, morphs, folding, noise) while a note sounds, or by samples.
+
+It has five screens (song, pattern, instrument and sample editors and a MIDI
+sound module), plays notes from the PC keyboard and MIDI, loads zipped songs,
+imports Digital Mugician modules, and renders songs to WAV files.
+sonimox-cli renders, plays, inspects and imports songs from the command line.")
 include(CPack)
