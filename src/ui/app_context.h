@@ -57,7 +57,7 @@ struct ShellState {
   int16_t splashPending = 1;
   int32_t largeFonts = 0;
   int16_t dialogUnitHeight = 16;
-  // A song or module named on the command line: the first screen opens it before it shows.
+  // A song or module named on the command line: the first screen opens it once it shows.
   std::string startFile;
 };
 

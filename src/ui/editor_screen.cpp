@@ -1,6 +1,8 @@
 // The screen contract shared by the five screens.
 #include "ui/editor_screen.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDragEnterEvent>
@@ -177,7 +179,7 @@ bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
     FocusKeyCatcher();
     return false;
   }
-  StopPlayback();
+  if (ask) StopPlayback();  // (at start nothing plays yet)
   bool loaded = false;
   {
     EngineLock hold(ctx_.engine.lock);
@@ -316,13 +318,23 @@ void EditorScreen::EnableToolTips(bool on) {
 void EditorScreen::CheckSplash() {
   if (!ctx_.shell.splashPending) return;
   ctx_.shell.splashPending = 0;
+  splashShowing_ = true;
   QMetaObject::invokeMethod(
       this,
       [this] {
-        SplashScreen splash(this);
-        splash.exec();
+        {
+          SplashScreen splash(this);
+          splash.exec();
+        }
+        splashShowing_ = false;
+        OpenStartFile();
       },
       Qt::QueuedConnection);
+}
+
+void EditorScreen::OpenStartFile() {
+  if (ctx_.shell.startFile.empty()) return;
+  OpenSongFile(QString::fromStdString(std::exchange(ctx_.shell.startFile, {})), false);
 }
 
 void EditorScreen::done(int r) { QDialog::done(r); }
@@ -341,6 +353,9 @@ void EditorScreen::paintEvent(QPaintEvent* event) {
   }
   p.end();
   AfterPaint();
+  // The file named on the command line opens once the first screen shows (after the splash).
+  if (!splashShowing_ && !ctx_.shell.startFile.empty())
+    QMetaObject::invokeMethod(this, &EditorScreen::OpenStartFile, Qt::QueuedConnection);
 }
 
 void EditorScreen::closeEvent(QCloseEvent* event) {

@@ -149,6 +149,9 @@ class EditorScreen : public QDialog {
   virtual void SongReplaced() { SongChanged(); }
   // Posts the splash screen once per run (the song editor calls it from AfterPaint).
   void CheckSplash();
+  // Opens the file named on the command line, once (OpenSongFile without the question): posted
+  // after the first paint of the first screen, or after the splash over it has closed.
+  void OpenStartFile();
   // No other dialog and no open list in front of the screen.
   bool InFront() const;
 
@@ -174,6 +177,7 @@ class EditorScreen : public QDialog {
   QTimer helpTimer_;
   QImage barImage_;
   bool tooltipsEnabled_ = false;
+  bool splashShowing_ = false;  // posted or open: the start file waits for it
   std::map<int, const char*> toolTips_;
 };
 

@@ -1,8 +1,6 @@
 // Start-up, the screen loop and shutdown.
 #include "ui/screen_switcher.h"
 
-#include <utility>
-
 #include <QCoreApplication>
 #include <QPointer>
 #include <QSettings>
@@ -137,8 +135,6 @@ void ScreenSwitcher::RunScreenLoop() {
     setWindowTitle(ScreenTitle(ctx_.shell.nextScreen));
     current_ = screen.get();
     screen->OpenScreen();
-    if (!ctx_.shell.startFile.empty())
-      screen->OpenSongFile(QString::fromStdString(std::exchange(ctx_.shell.startFile, {})), false);
     screen->exec();
     screen->CloseScreen();
     current_ = nullptr;

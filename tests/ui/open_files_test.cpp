@@ -156,7 +156,8 @@ class OpenFilesTest : public QObject {
         "the splash", [] { return Active<SplashScreen>() != nullptr; },
         [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
     driver.Then(
-        "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
+        "the song editor with the file opened",
+        [&] { return ScreenShowing(kSongEditor) != nullptr && ctx.shell.startFile.empty(); },
         [&] {
           auto* editor = dynamic_cast<SongEditor*>(ScreenShowing(kSongEditor));
           QVERIFY(editor);
