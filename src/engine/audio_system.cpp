@@ -3,7 +3,7 @@
 
 namespace sonimox {
 
-AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
+AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device, TimerThreadSupport* support)
     : engine(e),
       mixer_(std::make_unique<MixerState>()),
       output_(
@@ -12,7 +12,7 @@ AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
             MixFrames(engine, *mixer_, frames);
             return mixer_->mixBuffer.data();
           },
-          device) {}
+          device, support) {}
 
 AudioSystem::~AudioSystem() { StopAudio(*this); }
 

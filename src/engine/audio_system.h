@@ -24,7 +24,8 @@ enum AudioStartCode : int {
 class AudioSystem : public SoundOutput {
  public:
   // `device` may be null: then the ring is filled by the timer but nothing consumes it (tests).
-  AudioSystem(PlaybackEngine& engine, AudioDevice* device);
+  // `support` may be null: the timer thread then runs as an ordinary thread.
+  AudioSystem(PlaybackEngine& engine, AudioDevice* device, TimerThreadSupport* support = nullptr);
   ~AudioSystem() override;
 
   PlaybackEngine& engine;

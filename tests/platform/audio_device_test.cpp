@@ -21,7 +21,7 @@ namespace {
 constexpr int kLatency = 27648;
 
 // The busy test song on four channels: light enough that even a sanitizer build renders each
-// period well within its 20 ms, so no period overruns and the comparison can be exact.
+// period well within its 20 ms, so the device never overtakes the timer and the comparison can be exact.
 void BuildSong(PlaybackEngine& engine) {
   testing::BuildBusySong(engine);
   engine.song.subsongs[0].channelCount = 4;
@@ -91,13 +91,13 @@ TEST(AudioDevice, DiskDriverPlaysTheOfflineRenderShiftedByTheLatency) {
   const int startFrame = int((firstCursor + kLatency) / 4);
   const int compareFrom = startFrame + 4096;  // well after the first two periods
   // A machine too busy to run the timer in time makes the device play stale audio from the
-  // first overrun on, as it must; compare what was played before it.
+  // first dropout on, as it must; compare what was played before it.
   int endFrame = capturedFrames;
-  if (output->OverrunStart() >= 0) endFrame = std::min<int>(endFrame, int(output->OverrunStart() / 4));
+  if (output->DropoutStart() >= 0) endFrame = std::min<int>(endFrame, int(output->DropoutStart() / 4));
   const int count = endFrame - compareFrom;
   if (count < 44100)
-    GTEST_SKIP() << "the machine was too busy to keep the output fed (" << output->OverrunCount()
-                 << " overruns): nothing to compare";
+    GTEST_SKIP() << "the machine was too busy to keep the output fed (" << output->Dropouts()
+                 << " dropouts): nothing to compare";
   const std::vector<int16_t> offline = OfflineRender(1024 + (compareFrom - startFrame) + count);
   int mismatches = 0, firstMismatch = -1;
   for (int k = 0; k < count; ++k) {
