@@ -38,15 +38,16 @@ struct PlayOptions {
 };
 
 // The timer periods' figures, one line, after play.
-void PrintTiming(const TimerFigures& f) {
+void PrintTiming(const TimerFigures& f, size_t lockedBytes) {
   std::fprintf(stderr,
                "Timer: %d periods, woken late <=1 ms %d, <=3 ms %d, <=10 ms %d, more %d, worst %.1f ms; "
                "lock wait worst %.1f ms, missed %d; render worst %.1f ms; page faults %llu, worst %d a "
-               "period; device consumed worst %u bytes a period in reads of %u; dropouts %d\n",
+               "period; device consumed worst %u bytes a period in reads of %u; memory locked %zu KiB; "
+               "dropouts %d\n",
                f.periods, f.lateness[0], f.lateness[1], f.lateness[2], f.lateness[3], f.worstLatenessUs / 1000.0,
                f.worstLockWaitUs / 1000.0, f.lockMisses, f.worstRenderUs / 1000.0,
                static_cast<unsigned long long>(f.pageFaults), f.worstPeriodFaults, f.worstConsumedBytes,
-               f.deviceReadBytes, f.dropouts);
+               f.deviceReadBytes, lockedBytes / 1024, f.dropouts);
 }
 
 volatile std::sig_atomic_t interrupted = 0;
@@ -73,6 +74,7 @@ int Play(const PlayOptions& o) {
     return kExitWrite;
   }
   PlaySong(s.engine, o.subsong - 1);
+  std::fprintf(stderr, "%s\n", TimerSchedulingText(audio->Output().Scheduling()).c_str());
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
@@ -108,8 +110,9 @@ int Play(const PlayOptions& o) {
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(o.latency * 1000 / 176400 + 40));
   status("\n");
   StopSong(s.engine);
+  const size_t lockedBytes = audio->ResidentBytes();
   s.sound->Stop();
-  if (o.timing) PrintTiming(audio->Output().Figures());
+  if (o.timing) PrintTiming(audio->Output().Figures(), lockedBytes);
   return kExitOk;
 }
 
@@ -137,7 +140,8 @@ CommandRun DefinePlay(CLI::App& command) {
       ->check(CLI::Range(1, 86400).description(""));
   command.add_flag("--timing", o->timing,
                    "after play, print how the sound timer's periods went: wake-up lateness,\n"
-                   "engine lock waits, render times, page faults, the device's reads");
+                   "engine lock waits, render times, page faults, the device's reads, and\n"
+                   "how much of the memory they use is locked");
   return [o] { return Play(*o); };
 }
 

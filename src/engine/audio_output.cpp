@@ -107,8 +107,17 @@ int AudioOutput::Start(int latency) {
   {
     std::lock_guard<std::mutex> hold(timerMutex_);
     stopTimer_ = false;
+    timerStarted_ = false;
   }
   timer_ = std::thread([this] { TimerLoop(); });
+  scheduling_ = {};
+  if (support_) {
+    // The timer thread runs meanwhile; it is promoted from here so that it does no I/O itself.
+    std::unique_lock<std::mutex> hold(timerMutex_);
+    timerWake_.wait(hold, [this] { return timerStarted_; });
+    hold.unlock();
+    scheduling_ = support_->PromoteTimerThread();
+  }
   running_ = true;
   return 0;
 }
@@ -130,8 +139,10 @@ void AudioOutput::Stop() {
 void AudioOutput::TimerLoop() {
   using Clock = std::chrono::steady_clock;
   if (support_) support_->TimerThreadStarted();
-  auto next = Clock::now();
   std::unique_lock<std::mutex> hold(timerMutex_);
+  timerStarted_ = true;
+  timerWake_.notify_all();
+  auto next = Clock::now();
   while (!stopTimer_) {
     next += std::chrono::milliseconds(kTimerPeriodMs);
     if (timerWake_.wait_until(hold, next, [this] { return stopTimer_; })) break;
@@ -254,6 +265,19 @@ int AudioOutput::CpuMean() const {
   int sum = 0;
   for (const auto& v : cpuHistory_) sum += v.load(std::memory_order_relaxed);
   return sum / 16;
+}
+
+std::string TimerSchedulingText(const TimerScheduling& scheduling) {
+  switch (scheduling.kind) {
+    case TimerScheduling::Kind::fifo:
+      return "The sound timer runs at real-time priority " + std::to_string(scheduling.priority) + " (SCHED_FIFO).";
+    case TimerScheduling::Kind::realtimeKit:
+      return "The sound timer runs at real-time priority " + std::to_string(scheduling.priority) +
+             " (granted by RealtimeKit).";
+    case TimerScheduling::Kind::normal: break;
+  }
+  return "The sound timer runs at normal priority: real-time scheduling was refused, so a busy machine "
+         "may cause dropouts at low latency.";
 }
 
 std::string AudioStartMessage(int code, const std::string& reason) {

@@ -67,13 +67,34 @@ class OutputRing {
   bool staleRead_ = false;  // the device's previous read was stale (device side only)
 };
 
+// How the timer thread is scheduled.
+struct TimerScheduling {
+  enum class Kind { normal, fifo, realtimeKit };
+  Kind kind = Kind::normal;
+  int priority = 0;  // the real-time priority when the kind is not normal
+};
+
+// A stretch of memory that the audio path reads or writes.
+struct MemoryRegion {
+  const void* start;
+  size_t bytes;
+};
+
 // What the machine offers the timer thread, implemented by the platform layer: real-time
 // scheduling, memory that stays resident, and the thread's page-fault count.
 class TimerThreadSupport {
  public:
   virtual ~TimerThreadSupport() = default;
-  // On the timer thread, once, before its first period.
+  // On the timer thread, once, before its first period: note which thread it is, fault in and
+  // keep its stack.
   virtual void TimerThreadStarted() {}
+  // On the thread that started the timer, once the timer thread has started: ask for real-time
+  // scheduling of the timer thread.
+  virtual TimerScheduling PromoteTimerThread() { return {}; }
+  // Keeps the regions (and the program's own code) in memory as far as the system allows,
+  // faulting in what it cannot lock; replaces what an earlier call kept. Returns the bytes locked.
+  virtual size_t KeepResident(const std::vector<MemoryRegion>&) { return 0; }
+  virtual void ReleaseResident() {}
   // Page faults the calling thread has taken so far (minor and major).
   virtual uint64_t ThreadPageFaults() { return 0; }
 };
@@ -150,6 +171,9 @@ class AudioOutput {
   int64_t DropoutStart() const;
   // The timing of the periods since Start.
   TimerFigures Figures() const;
+  // How the running timer thread is scheduled.
+  TimerScheduling Scheduling() const { return scheduling_; }
+  TimerThreadSupport* Support() const { return support_; }
   // Forgets the previous cursor, as a fresh start does (the next period renders 4096 bytes).
   void ResetCursorHistory() { previousCursor_ = -1; }
 
@@ -188,7 +212,12 @@ class AudioOutput {
   std::mutex timerMutex_;
   std::condition_variable timerWake_;
   bool stopTimer_ = false;
+  bool timerStarted_ = false;
+  TimerScheduling scheduling_;
 };
+
+// One line for the user about how the sound timer runs.
+std::string TimerSchedulingText(const TimerScheduling& scheduling);
 
 // The message for a StartAudio code (caption "bummer..."), with the system's reason.
 std::string AudioStartMessage(int code, const std::string& reason);

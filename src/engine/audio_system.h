@@ -43,10 +43,17 @@ class AudioSystem : public SoundOutput {
   std::array<int, 16> CpuHistory() const override { return output_.CpuHistory(); }
   MixerState* OutputMixer() override { return mixer_.get(); }
 
+  // Keeps the memory the timer renders from resident (as far as the system allows) while audio
+  // runs; ResidentBytes is how much of it is locked.
+  void KeepMemoryResident();
+  void ReleaseMemory();
+  size_t ResidentBytes() const { return residentBytes_; }
+
  private:
   std::unique_ptr<MixerState> mixer_;
   AudioOutput output_;
   int latency_ = 27648;
+  size_t residentBytes_ = 0;
 };
 
 // Prepares the mixer (frequency table, echo lines, wave phases, tick countdown), opens the device
