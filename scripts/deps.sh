@@ -7,12 +7,14 @@ SONIMOX_BUILD_PACKAGES=(
   libcli11-dev
   libsdl2-dev
   librtmidi-dev
+  libdbus-1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2
 )
 
 # Additionally, to run every test: test and benchmark libraries, tools that make and check
-# fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks.
+# fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks,
+# stress-ng to load the machine while a song plays in real time.
 SONIMOX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip python3
@@ -20,6 +22,7 @@ SONIMOX_TEST_PACKAGES=(
   jackd2
   clang libclang-rt-14-dev
   xvfb xauth
+  stress-ng
 )
 
 # ensure_packages PKG...: installs those not yet installed (apt-get only when something is missing).
