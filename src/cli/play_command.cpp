@@ -44,8 +44,8 @@ void PrintTiming(const TimerFigures& f, size_t lockedBytes) {
                "lock wait worst %.1f ms, missed %d; render worst %.1f ms; page faults %llu, worst %d a "
                "period; device consumed worst %u bytes a period in reads of %u; memory locked %zu KiB; "
                "dropouts %d\n",
-               f.periods, f.lateness[0], f.lateness[1], f.lateness[2], f.lateness[3], f.worstLatenessUs / 1000.0,
-               f.worstLockWaitUs / 1000.0, f.lockMisses, f.worstRenderUs / 1000.0,
+               f.periods, f.lateness[0], f.lateness[1], f.lateness[2], f.lateness[3],
+               f.worstLatenessUs / 1000.0, f.worstLockWaitUs / 1000.0, f.lockMisses, f.worstRenderUs / 1000.0,
                static_cast<unsigned long long>(f.pageFaults), f.worstPeriodFaults, f.worstConsumedBytes,
                f.deviceReadBytes, lockedBytes / 1024, f.dropouts);
 }

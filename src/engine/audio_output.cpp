@@ -168,7 +168,9 @@ void AudioOutput::KeepWorst(std::atomic<int>& worst, int value) {
 
 void AudioOutput::TimerCallback() {
   using Clock = std::chrono::steady_clock;
-  auto micros = [](Clock::duration d) { return int(std::chrono::duration_cast<std::chrono::microseconds>(d).count()); };
+  auto micros = [](Clock::duration d) {
+    return int(std::chrono::duration_cast<std::chrono::microseconds>(d).count());
+  };
   const uint64_t faultsBefore = support_ ? support_->ThreadPageFaults() : 0;
   const auto start = Clock::now();
   Clock::time_point locked, end;
@@ -213,7 +215,8 @@ uint32_t AudioOutput::FillOutput() {
     d = prev;
     start = streamPos_ + uint64_t(latency_);
     streamPos_ += n;
-    if (n > worstConsumed_.load(std::memory_order_relaxed)) worstConsumed_.store(n, std::memory_order_relaxed);
+    if (n > worstConsumed_.load(std::memory_order_relaxed))
+      worstConsumed_.store(n, std::memory_order_relaxed);
     // Past the cap the stretch is cut short: the rest of it keeps stale audio.
     if (n > kRenderCapBytes && capGaps_.fetch_add(1, std::memory_order_relaxed) == 0)
       firstGap_.store(int64_t(start + kRenderCapBytes), std::memory_order_relaxed);
@@ -270,11 +273,13 @@ int AudioOutput::CpuMean() const {
 std::string TimerSchedulingText(const TimerScheduling& scheduling) {
   switch (scheduling.kind) {
     case TimerScheduling::Kind::fifo:
-      return "The sound timer runs at real-time priority " + std::to_string(scheduling.priority) + " (SCHED_FIFO).";
+      return "The sound timer runs at real-time priority " + std::to_string(scheduling.priority) +
+             " (SCHED_FIFO).";
     case TimerScheduling::Kind::realtimeKit:
       return "The sound timer runs at real-time priority " + std::to_string(scheduling.priority) +
              " (granted by RealtimeKit).";
-    case TimerScheduling::Kind::normal: break;
+    case TimerScheduling::Kind::normal:
+      break;
   }
   return "The sound timer runs at normal priority: real-time scheduling was refused, so a busy machine "
          "may cause dropouts at low latency.";

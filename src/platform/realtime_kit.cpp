@@ -52,10 +52,12 @@ class SystemBus {
 
 // Reads an integer property of RealtimeKit (int32 or int64 in a variant).
 bool IntegerProperty(SystemBus& bus, const char* name, int64_t& value) {
-  DBusMessage* call = dbus_message_new_method_call(kService, kObject, "org.freedesktop.DBus.Properties", "Get");
+  DBusMessage* call =
+      dbus_message_new_method_call(kService, kObject, "org.freedesktop.DBus.Properties", "Get");
   if (!call) return false;
   const char* interface = kService;
-  if (!dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
+  if (!dbus_message_append_args(call, DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING, &name,
+                                DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
     return false;
   }
@@ -104,7 +106,8 @@ int RealtimeKitMakeThreadRealtime(pid_t tid, int wanted) {
   if (!call) return 0;
   const dbus_uint64_t thread = dbus_uint64_t(tid);
   const dbus_uint32_t level = dbus_uint32_t(priority);
-  if (!dbus_message_append_args(call, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &level, DBUS_TYPE_INVALID)) {
+  if (!dbus_message_append_args(call, DBUS_TYPE_UINT64, &thread, DBUS_TYPE_UINT32, &level,
+                                DBUS_TYPE_INVALID)) {
     dbus_message_unref(call);
     return 0;
   }

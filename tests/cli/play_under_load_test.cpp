@@ -54,7 +54,9 @@ std::pair<int, std::string> Run(const std::string& line) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-bool HaveCommand(const std::string& name) { return Run("command -v " + name).first == 0; }
+bool HaveCommand(const std::string& name) {
+  return Run("command -v " + name).first == 0;
+}
 
 // A stress-ng run in a process group of its own, stopped (with its workers) when it goes. Its own
 // time-out ends it even if the test does not.
@@ -118,9 +120,9 @@ Played Play(const HeavySong& heavy, int latency, int seconds, const std::string&
   const std::string capture = heavy.dir.File("captured.raw");
   Played p;
   std::tie(p.status, p.out) =
-      Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + capture + "' " + prefix + " " + SONIMOX_CLI + " play '" +
-          heavy.song + "' --latency " + std::to_string(latency) + " --seconds " + std::to_string(seconds) +
-          " --timing");
+      Run("SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE='" + capture + "' " + prefix + " " + SONIMOX_CLI +
+          " play '" + heavy.song + "' --latency " + std::to_string(latency) + " --seconds " +
+          std::to_string(seconds) + " --timing");
   p.captured = Read(capture);
   fs::remove(capture);
   std::smatch m;
@@ -149,7 +151,8 @@ int DifferingFrames(const std::string& captured, const std::string& renderFile, 
     if (r >= int64_t(render.size() / 4)) break;
     const bool silent = r < 0;
     const char* played = captured.data() + f * 4;
-    differing += silent ? std::memcmp(played, "\0\0\0\0", 4) != 0 : std::memcmp(played, render.data() + r * 4, 4) != 0;
+    differing +=
+        silent ? std::memcmp(played, "\0\0\0\0", 4) != 0 : std::memcmp(played, render.data() + r * 4, 4) != 0;
     ++comparedFrames;
   }
   return differing;
@@ -163,8 +166,9 @@ TEST(PlayUnderLoad, HeavySongAtTheLowestLatencyBesideMemoryAndCpuLoadEqualsTheRe
   ASSERT_EQ(probe.status, 0) << probe.out;
   int latency = kLowestLatency;
   if (probe.normalPriority && probe.lockedKiB == 0) {
-    std::printf("Real-time scheduling and memory locking are both refused here: the lowest latency cannot be "
-                "promised, so the default latency is checked instead.\n");
+    std::printf(
+        "Real-time scheduling and memory locking are both refused here: the lowest latency cannot be "
+        "promised, so the default latency is checked instead.\n");
     latency = kDefaultLatencyBytes;
   }
 

@@ -121,7 +121,7 @@ TEST_F(OutputFixture, ADeviceThatReadsPastWhatWasWrittenCountsOneDropoutPerStale
   auto read = [&] { output.Ring().Consume(played.data(), 4096); };
   output.SetLatency(6960);
   output.Ring().SetCursor(0);
-  read();  // before the first period: the silence of the start, not a dropout
+  read();               // before the first period: the silence of the start, not a dropout
   output.FillOutput();  // writes up to 4096 + 6960 + 4096 = 15152
   read();
   read();
@@ -129,8 +129,8 @@ TEST_F(OutputFixture, ADeviceThatReadsPastWhatWasWrittenCountsOneDropoutPerStale
   output.FillOutput();  // written up to 12288 + 6960 = 19248
   read();               // up to 16384
   EXPECT_EQ(output.Dropouts(), 0);
-  read();               // up to 20480: past what was written
-  read();               // still stale: the same stretch
+  read();  // up to 20480: past what was written
+  read();  // still stale: the same stretch
   EXPECT_EQ(output.Dropouts(), 1);
   EXPECT_EQ(output.DropoutStart(), 19248);
   output.FillOutput();  // the timer catches up: written up to 24576 + 6960
