@@ -108,10 +108,11 @@ int Play(const PlayOptions& o) {
   }
   // Let the audio already written ahead of the device play out.
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(o.latency * 1000 / 176400 + 40));
-  status("\n");
-  StopSong(s.engine);
+  // The output stops before the song, so what was played ends where play ended.
   const size_t lockedBytes = audio->ResidentBytes();
   s.sound->Stop();
+  StopSong(s.engine);
+  status("\n");
   if (o.timing) PrintTiming(audio->Output().Figures(), lockedBytes);
   return kExitOk;
 }

@@ -123,6 +123,10 @@ int AudioOutput::Start(int latency) {
 }
 
 void AudioOutput::Stop() {
+  // The device stops first: a device that went on reading after the timer stopped would play
+  // whatever the ring held from a lap before.
+  if (deviceOpen_ && device_) device_->Close();
+  deviceOpen_ = false;
   if (timer_.joinable()) {
     {
       std::lock_guard<std::mutex> hold(timerMutex_);
@@ -131,8 +135,6 @@ void AudioOutput::Stop() {
     timerWake_.notify_all();
     timer_.join();
   }
-  if (deviceOpen_ && device_) device_->Close();
-  deviceOpen_ = false;
   running_ = false;
 }
 
