@@ -108,11 +108,12 @@ int Play(const PlayOptions& o) {
   }
   // Let the audio already written ahead of the device play out.
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(o.latency * 1000 / 176400 + 40));
-  // The output stops before the song, so what was played ends where play ended.
+  // The output stops before the song, so what was played ends where play ended; the last status
+  // line then shows where that was and every dropout.
   const size_t lockedBytes = audio->ResidentBytes();
   s.sound->Stop();
-  StopSong(s.engine);
   status("\n");
+  StopSong(s.engine);
   if (o.timing) PrintTiming(audio->Output().Figures(), lockedBytes);
   return kExitOk;
 }
