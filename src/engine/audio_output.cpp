@@ -201,7 +201,8 @@ void AudioOutput::TimerCallback() {
 void AudioOutput::Clear() { ring_.Clear(); }
 
 uint32_t AudioOutput::FillOutput() {
-  const uint32_t w = ring_.Cursor();
+  const uint64_t consumed = ring_.Consumed();
+  const auto w = uint32_t(consumed % kRingBytes);
   uint32_t n;
   uint32_t d;
   uint64_t start;  // stream position of the stretch written now
@@ -209,7 +210,7 @@ uint32_t AudioOutput::FillOutput() {
     n = kFirstPeriodBytes;
     d = w;
     if (firstCursor_.load(std::memory_order_relaxed) < 0) firstCursor_.store(w, std::memory_order_relaxed);
-    streamPos_ = w;
+    streamPos_ = consumed;
     start = streamPos_ + uint64_t(latency_);
   } else {
     const auto prev = static_cast<uint32_t>(previousCursor_);

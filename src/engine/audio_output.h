@@ -38,7 +38,9 @@ class OutputRing {
   uint8_t* Data() { return reinterpret_cast<uint8_t*>(frames_.data()); }
   const uint8_t* Data() const { return reinterpret_cast<const uint8_t*>(frames_.data()); }
   // Byte offset up to which the device has consumed (the write cursor of the timer side).
-  uint32_t Cursor() const { return uint32_t(consumed_.load(std::memory_order_acquire) % kRingBytes); }
+  uint32_t Cursor() const { return uint32_t(Consumed() % kRingBytes); }
+  // The cursor's position in the stream.
+  uint64_t Consumed() const { return consumed_.load(std::memory_order_acquire); }
   // Sets the cursor; the stream starts there and nothing counts as written yet.
   void SetCursor(uint32_t c);
   // Device side: copies len bytes (whole frames) from the cursor on, wrapping, and moves the

@@ -143,6 +143,36 @@ TEST_F(OutputFixture, ADeviceThatReadsPastWhatWasWrittenCountsOneDropoutPerStale
   EXPECT_EQ(output.Figures().worstConsumedBytes, 12288u);
 }
 
+TEST_F(OutputFixture, ATimerThatKeepsUpCountsNoDropoutOverLapsOfTheRing) {
+  std::vector<uint8_t> played(2048);
+  output.SetLatency(6960);
+  output.Ring().SetCursor(kRingBytes - 4096);
+  output.FillOutput();
+  for (int period = 0; period < 1000; ++period) {  // some 4 laps, two reads a period
+    output.Ring().Consume(played.data(), 2048);
+    output.Ring().Consume(played.data(), 2048);
+    output.FillOutput();
+  }
+  EXPECT_EQ(output.Dropouts(), 0);
+  EXPECT_EQ(output.RenderedBytes(), 4096u + 1000u * 4096u);
+  // The device reads the render in order: from the first cursor + latency on, the frames from
+  // 1025 on (the second period writes over the first one's).
+  uint8_t next[4];
+  output.Ring().Consume(next, 4);
+  int16_t left;
+  std::memcpy(&left, next, 2);
+  EXPECT_EQ(left, int16_t(1025 + (1000 * 4096 - 6960) / 4));
+  // A fresh first period far into the stream goes on from the device's position in the stream.
+  output.ResetCursorHistory();
+  output.FillOutput();
+  for (int period = 0; period < 100; ++period) {
+    output.Ring().Consume(played.data(), 2048);
+    output.Ring().Consume(played.data(), 2048);
+    output.FillOutput();
+  }
+  EXPECT_EQ(output.Dropouts(), 0);
+}
+
 TEST_F(OutputFixture, AStretchBeyondTheRenderCapLeavesAGapThatCountsAsADropout) {
   output.SetLatency(55296);
   output.Ring().SetCursor(0);
