@@ -35,8 +35,31 @@ void DynaMorph(SlotContext& x);
 void Squash(SlotContext& x);
 
 // effects_filters.cpp: the resonator in doubles and the state-variable filters in 32-bit integers.
+// Each is split into its per-tick set-up and its 256 points, so that effect_lanes.cpp can run the
+// points of several channels side by side.
 void Resonator(SlotContext& x, bool whistle);
+// This tick's coefficients a0, b1 and b2 into x.state.
+void ResonatorCoefficients(SlotContext& x, bool whistle);
+// The 256 points with the coefficients and output memory of `st`: D[i] from S1[i].
+void ResonatorPoints(const Wave& s1, Wave& d, EffectState& st);
+
 enum class SvfOutput { Low, High, Band };
+struct SvfTuning {
+  int32_t f;  // cut-off term F
+  int32_t q;  // resonance term, never 0
+};
+SvfTuning StateVariableTuning(const SlotContext& x, SvfOutput output);
 void StateVariableFilter(SlotContext& x, SvfOutput output);
+// The 256 points with the memory of `st`: D[i] from S1[i].
+void StateVariablePoints(const Wave& s1, Wave& d, EffectState& st, SvfTuning tuning, SvfOutput output);
+
+// wave_effects.cpp: the steps of one slot of one channel in a tick. First its oscillator cursor
+// moves (every slot, NONE included); a slot whose wave numbers lie outside the working set (only
+// a damaged file has one) then does nothing else; otherwise its context is made, reading the
+// oscillator after the earlier slots of the tick, and its effect runs by its type.
+void StepOscillator(const EffectSlot& slot, EffectState& state);
+bool SlotHasValidWaves(const EffectSlot& slot);
+SlotContext ContextFor(ChannelState& ch, const EffectSlot& slot, EffectState& state);
+void ApplyEffect(PlaybackEngine& engine, SlotContext& x);
 
 }  // namespace sonimox::effects

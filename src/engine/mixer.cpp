@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/mixer_kernels.h"
+#include "engine/simd.h"
 #include "engine/voice.h"
 
 namespace sonimox {
@@ -15,20 +17,17 @@ namespace {
 static_assert(kMixBufferFrames * 2 * sizeof(int16_t) == 88200);
 static_assert(kEchoLineLength == 65536, "echoIndex is 16 bits: every index lies inside the line");
 
-constexpr int kBlockFrames = 256;  // frames summed per pass over the voices (buses stay in L1)
+using mixing::Buses;
+using mixing::kBlockFrames;
 constexpr int32_t kVolumeStepsPerGain = 39;  // volume units (1/100 dB) per 1/256 of linear gain
-
-const Wave kSilentWave{};
 
 enum class Source : uint8_t { silent, wave, sample };
 
 // One voice's settings for a segment, derived once from its ChannelState.
 struct VoiceMix {
   Source source = Source::silent;
-  const int16_t* wave = kSilentWave.data();  // 256 points
-  // Point i in the low half and its interpolation partner, point (i + 1) & 255, in the high half:
-  // one load gives both. Filled for sounding wave voices.
-  alignas(32) std::array<uint32_t, kWavePoints> pairs;
+  // Wave voices: the wave's 256 points and point 0 again (the last point's interpolation partner).
+  alignas(64) std::array<int16_t, kWavePoints + 16> table;
   uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
   uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
   int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
@@ -51,13 +50,6 @@ struct SegmentMix {
   std::array<VoiceMix, kChannels> voice{};
 };
 
-struct Buses {
-  int32_t dryL[kBlockFrames];
-  int32_t dryR[kBlockFrames];
-  int32_t echoL[kBlockFrames];
-  int32_t echoR[kBlockFrames];
-};
-
 int64_t FloorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -65,7 +57,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
   ChannelState& ch = engine.channels[size_t(c)];
-  v = VoiceMix{};
+  v.source = Source::silent;
+  v.mask = 0xFFFF;
+  v.frames = nullptr;
   const Song& song = engine.song;
   const bool hasInstrument = ch.instrument >= 0 && size_t(ch.instrument) < song.instruments.size() &&
                              song.instruments[size_t(ch.instrument)] != nullptr;
@@ -84,9 +78,10 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     // A wave number outside the 16 waves (only a damaged file has one) plays silence.
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
-      v.wave = ch.workWaves[size_t(instr.waveform)].data();
-      for (int i = 0; i < kWavePoints; ++i)
-        v.pairs[size_t(i)] = uint16_t(v.wave[i]) | uint32_t(uint16_t(v.wave[(i + 1) & 255])) << 16;
+      const Wave& wave = ch.workWaves[size_t(instr.waveform)];
+      std::copy(wave.begin(), wave.end(), v.table.begin());
+      v.table[kWavePoints] = wave[0];
+      v.table[kWavePoints + 1] = 0;
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
   }
@@ -142,16 +137,20 @@ void AddBuses(Buses& b, int i, int32_t x, const VoiceMix& v) {
   }
 }
 
+bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
+
+// The frame-by-frame recurrence, for a wave mask that is not one less than a power of two (only
+// damaged data has one).
 template <bool kEcho>
-void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
-  const int16_t* w = v.wave;
+void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  const int16_t* w = v.table.data();
   const uint32_t step = v.step;
   const uint32_t mask = v.mask;
   uint32_t p = phase;
   for (int i = 0; i < frames; ++i) {
     const int32_t f = static_cast<int32_t>(p & 255);
     const int32_t a = w[p >> 8];
-    const int32_t next = w[((p >> 8) + 1) & 255];  // the next buffer entry, past the played length
+    const int32_t next = w[(p >> 8) + 1];  // the next buffer entry, past the played length
     const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
     AddBuses<kEcho>(b, i, x, v);
     p = (p + step) & mask;
@@ -159,69 +158,25 @@ void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   phase = static_cast<uint16_t>(p);
 }
 
-// The wave loop for wavelengths of 32, 64, 128 or 256 points, whose phase mask is one less than a
-// power of two: then the phase of frame i is (p + i * step) & mask in closed form, and the loop
-// has no carried dependency, so the compiler vectorises it (with AVX2 where the machine has it).
-// The first frame uses the phase as it stands (it may lie beyond the mask after a change of
-// wavelength). Integer arithmetic throughout, so every variant gives the same result.
-// Sanitizer builds go without the clones: their resolvers run before the sanitizer runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define SONIMOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SONIMOX_VECTOR_CLONES
-#endif
-
-inline int32_t Interpolate(const uint32_t* pairs, uint32_t q) {
-  const int32_t f = static_cast<int32_t>(q & 255);
-  const uint32_t pair = pairs[q >> 8];
-  const int32_t a = static_cast<int32_t>(pair << 16) >> 16;
-  const int32_t next = static_cast<int32_t>(pair) >> 16;
-  return ((next * f) >> 8) + ((a * (255 - f)) >> 8);
-}
-
-SONIMOX_VECTOR_CLONES
-void WaveKernelDry(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
-                   int32_t gL, int32_t gR, int32_t* __restrict dryL, int32_t* __restrict dryR) {
-  const int32_t x0 = Interpolate(table, p);
-  dryL[0] += (x0 * gL) >> 8;
-  dryR[0] += (x0 * gR) >> 8;
-  for (int i = 1; i < frames; ++i) {
-    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
-    dryL[i] += (x * gL) >> 8;
-    dryR[i] += (x * gR) >> 8;
-  }
-}
-
-SONIMOX_VECTOR_CLONES
-void WaveKernelEcho(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
-                    int32_t gL, int32_t gR, int32_t eL, int32_t eR, int32_t* __restrict dryL,
-                    int32_t* __restrict dryR, int32_t* __restrict echoL, int32_t* __restrict echoR) {
-  const int32_t x0 = Interpolate(table, p);
-  dryL[0] += (x0 * gL) >> 8;
-  dryR[0] += (x0 * gR) >> 8;
-  echoL[0] += (x0 * eL) >> 8;
-  echoR[0] += (x0 * eR) >> 8;
-  for (int i = 1; i < frames; ++i) {
-    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
-    dryL[i] += (x * gL) >> 8;
-    dryR[i] += (x * gR) >> 8;
-    echoL[i] += (x * eL) >> 8;
-    echoR[i] += (x * eR) >> 8;
-  }
-}
-
-bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
-
+// Wavelengths 32 to 256: the phase of frame i in closed form, in vector lanes where the machine
+// has them.
 void AddWaveFast(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   if (frames <= 0) return;
-  const uint32_t p = phase;
-  if (v.HasEcho())
-    WaveKernelEcho(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, v.eL, v.eR, b.dryL, b.dryR, b.echoL,
-                   b.echoR);
-  else
-    WaveKernelDry(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, b.dryL, b.dryR);
-  phase = static_cast<uint16_t>((p + uint32_t(frames) * v.step) & v.mask);
+  const mixing::WaveRun run{v.table.data(), phase, v.step, v.mask, v.gL, v.gR, v.eL, v.eR};
+  switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      mixing::AddWaveAvx512(run, frames, v.HasEcho(), b);
+      break;
+    case simd::Level::avx2:
+      mixing::AddWaveAvx2(run, frames, v.HasEcho(), b);
+      break;
+#endif
+    default:
+      mixing::AddWaveBaseline(run, frames, v.HasEcho(), b);
+      break;
+  }
+  phase = static_cast<uint16_t>((phase + uint32_t(frames) * v.step) & v.mask);
 }
 
 void AdvanceWave(const VoiceMix& v, uint16_t& phase, int frames) {
@@ -285,9 +240,9 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
       else if (PowerOfTwoMask(v.mask))
         AddWaveFast(v, phase, frames, b);
       else if (v.HasEcho())
-        AddWave<true>(v, phase, frames, b);
+        AddWaveStepwise<true>(v, phase, frames, b);
       else
-        AddWave<false>(v, phase, frames, b);
+        AddWaveStepwise<false>(v, phase, frames, b);
       break;
     case Source::sample:
       if (v.HasEcho())
@@ -303,9 +258,9 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
 // echo-line entries are contiguous. Wide: some gain lies beyond 256 (only damaged data gives one),
 // so the amplification needs 64 bits.
 template <int N, bool kWide>
-SONIMOX_VECTOR_CLONES void OutRun(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
-                                  const int16_t* __restrict lineL, const int16_t* __restrict lineR, int32_t amp,
-                                  int frames, int16_t* __restrict out) {
+SONIMOX_ALWAYS_INLINE void OutRunBody(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
+                                      const int16_t* __restrict lineL, const int16_t* __restrict lineR,
+                                      int32_t amp, int frames, int16_t* __restrict out) {
   using Wide = std::conditional_t<kWide, int64_t, int32_t>;
   for (int i = 0; i < frames; ++i) {
     Wide l = Wide{amp} * ((dryL[i] / N + lineL[i]) / 2) / 100;
@@ -319,11 +274,57 @@ SONIMOX_VECTOR_CLONES void OutRun(const int32_t* __restrict dryL, const int32_t*
 
 // Echo feedback for the same run: each pass through the line halves what it holds.
 template <int N>
-SONIMOX_VECTOR_CLONES void FeedRun(const int32_t* __restrict echoL, const int32_t* __restrict echoR,
-                                   int16_t* __restrict lineL, int16_t* __restrict lineR, int frames) {
+SONIMOX_ALWAYS_INLINE void FeedRunBody(const int32_t* __restrict echoL, const int32_t* __restrict echoR,
+                                       int16_t* __restrict lineL, int16_t* __restrict lineR, int frames) {
   for (int i = 0; i < frames; ++i) {
     lineL[i] = static_cast<int16_t>((echoL[i] / N + lineL[i]) / 2);
     lineR[i] = static_cast<int16_t>((echoR[i] / N + lineR[i]) / 2);
+  }
+}
+
+// The output stage built for each vector level (the loops vectorise as they stand).
+struct OutputArgs {
+  const int32_t* dryL;
+  const int32_t* dryR;
+  const int32_t* echoL;
+  const int32_t* echoR;
+  int16_t* lineL;
+  int16_t* lineR;
+  int32_t amp;
+  int frames;
+  int16_t* out;
+};
+
+template <int N, bool kWide, bool kFeed>
+SONIMOX_ALWAYS_INLINE void OutputBody(const OutputArgs& a) {
+  OutRunBody<N, kWide>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
+  if constexpr (kFeed) FeedRunBody<N>(a.echoL, a.echoR, a.lineL, a.lineR, a.frames);
+}
+template <int N, bool kWide, bool kFeed>
+void OutputBaseline(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+#if SONIMOX_X86_SIMD
+template <int N, bool kWide, bool kFeed>
+SONIMOX_TARGET_AVX2 void OutputAvx2(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+template <int N, bool kWide, bool kFeed>
+SONIMOX_TARGET_AVX512 void OutputAvx512(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+#endif
+template <int N, bool kWide, bool kFeed>
+void Output(simd::Level level, const OutputArgs& a) {
+  switch (level) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      return OutputAvx512<N, kWide, kFeed>(a);
+    case simd::Level::avx2:
+      return OutputAvx2<N, kWide, kFeed>(a);
+#endif
+    default:
+      return OutputBaseline<N, kWide, kFeed>(a);
   }
 }
 
@@ -338,17 +339,19 @@ void Crossfade(MixerState& m, int16_t* out, int frames) {
 
 template <int N, bool kAhead>
 void MixOut(MixerState& m, const Buses& b, int frames, const SegmentMix& seg, int16_t* out) {
+  const simd::Level level = simd::MachineLevel();
   uint32_t k = m.echoIndex;
   int16_t* lineL = m.echoBufferLeft.data();
   int16_t* lineR = m.echoBufferRight.data();
   for (int i = 0; i < frames;) {
     // Frames up to the end of the delay; a position beyond it (the delay was shortened) goes alone.
     const int run = k < seg.delay ? std::min(frames - i, int(seg.delay - k)) : 1;
+    const OutputArgs args{b.dryL + i, b.dryR + i, b.echoL + i, b.echoR + i, lineL + k,
+                          lineR + k,  seg.amplification, run, out + 2 * i};
     if (seg.wide)
-      OutRun<N, true>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
+      Output<N, true, !kAhead>(level, args);
     else
-      OutRun<N, false>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
-    if constexpr (!kAhead) FeedRun<N>(b.echoL + i, b.echoR + i, lineL + k, lineR + k, run);
+      Output<N, false, !kAhead>(level, args);
     i += run;
     k = (k + uint32_t(run)) % seg.delay;
   }
@@ -391,6 +394,23 @@ void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
 }
 
 }  // namespace
+
+void mixing::AddWaveBaseline(const WaveRun& run, int frames, bool echo, Buses& b) {
+  uint32_t q = run.phase;  // frame 0 as it stands
+  for (int i = 0; i < frames; ++i) {
+    if (i > 0) q = (run.phase + uint32_t(i) * run.step) & run.mask;
+    const int32_t f = static_cast<int32_t>(q & 255);
+    const int32_t a = run.table[q >> 8];
+    const int32_t next = run.table[(q >> 8) + 1];
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    b.dryL[i] += (x * run.gL) >> 8;
+    b.dryR[i] += (x * run.gR) >> 8;
+    if (echo) {
+      b.echoL[i] += (x * run.eL) >> 8;
+      b.echoR[i] += (x * run.eR) >> 8;
+    }
+  }
+}
 
 MixerState::MixerState()
     : mixBuffer(size_t(2 * kMixBufferFrames), 0),

@@ -1,0 +1,18 @@
+// Inside effects_shape.cpp: SQUASH's 256 points with vector gathers (squash_kernels_x86.cpp).
+#pragma once
+
+#include <cstdint>
+
+#include "engine/simd.h"
+
+namespace sonimox::effects::kernels {
+
+// D[i] = ((T[j] * (255 - t)) >> 8) + ((T[j + 1] * t) >> 8) with j = phase >> 8, t = phase & 255
+// and phase = (i * step) mod 65536, from a table T of 257 points (S1 and the point after it).
+// The table must not be D.
+#if SONIMOX_X86_SIMD
+SONIMOX_TARGET_AVX2 void SquashAvx2(const int16_t* table, uint32_t step, int16_t* d);
+SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int16_t* d);
+#endif
+
+}  // namespace sonimox::effects::kernels
