@@ -48,7 +48,8 @@ void EffectBatch::Run(PlaybackEngine& engine) {
       const EffectSlot& slot = job.slots[size_t(k)];
       EffectState& state = ch.effectState[size_t(k)];
       effects::StepOscillator(slot, state);
-      if (!effects::SlotHasValidWaves(slot)) continue;
+      // NONE and unknown types do nothing beyond their oscillator.
+      if (slot.type <= 0 || slot.type >= kWaveEffectTypeCount || !effects::SlotHasValidWaves(slot)) continue;
       effects::SlotContext x = effects::ContextFor(ch, slot, state);
       switch (static_cast<WaveEffectType>(slot.type)) {
         case WaveEffectType::Filter:

@@ -26,8 +26,8 @@ enum class Source : uint8_t { silent, wave, sample };
 // One voice's settings for a segment, derived once from its ChannelState.
 struct VoiceMix {
   Source source = Source::silent;
-  // Wave voices: the wave's 256 points and point 0 again (the last point's interpolation partner).
-  alignas(64) std::array<int16_t, kWavePoints + 16> table;
+  // Wave voices: each point with its interpolation partner (mixing::BuildPairs).
+  alignas(64) std::array<uint32_t, mixing::kPairEntries> pairs;
   uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
   uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
   int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
@@ -78,10 +78,7 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     // A wave number outside the 16 waves (only a damaged file has one) plays silence.
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
-      const Wave& wave = ch.workWaves[size_t(instr.waveform)];
-      std::copy(wave.begin(), wave.end(), v.table.begin());
-      v.table[kWavePoints] = wave[0];
-      v.table[kWavePoints + 1] = 0;
+      mixing::BuildPairs(ch.workWaves[size_t(instr.waveform)].data(), v.pairs.data());
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
   }
@@ -143,14 +140,14 @@ bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
 // damaged data has one).
 template <bool kEcho>
 void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
-  const int16_t* w = v.table.data();
   const uint32_t step = v.step;
   const uint32_t mask = v.mask;
   uint32_t p = phase;
   for (int i = 0; i < frames; ++i) {
     const int32_t f = static_cast<int32_t>(p & 255);
-    const int32_t a = w[p >> 8];
-    const int32_t next = w[(p >> 8) + 1];  // the next buffer entry, past the played length
+    const uint32_t pair = v.pairs[p >> 8];
+    const int32_t a = static_cast<int16_t>(pair);
+    const int32_t next = static_cast<int16_t>(pair >> 16);  // the next buffer entry, past the played length
     const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
     AddBuses<kEcho>(b, i, x, v);
     p = (p + step) & mask;
@@ -162,7 +159,7 @@ void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
 // has them.
 void AddWaveFast(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   if (frames <= 0) return;
-  const mixing::WaveRun run{v.table.data(), phase, v.step, v.mask, v.gL, v.gR, v.eL, v.eR};
+  const mixing::WaveRun run{v.pairs.data(), phase, v.step, v.mask, v.gL, v.gR, v.eL, v.eR};
   switch (simd::MachineLevel()) {
 #if SONIMOX_X86_SIMD
     case simd::Level::avx512:
@@ -195,9 +192,9 @@ int32_t SampleFrame(const VoiceMix& v, int64_t index) {
   return static_cast<uint64_t>(index) < static_cast<uint64_t>(v.frameCount) ? v.frames[index] : 0;
 }
 
-// A sample position is 24.8; -1 means the voice has finished.
+// A sample position is 24.8; -1 means the voice has finished. Frame by frame, as written.
 template <bool kEcho>
-void AddSample(VoiceMix& v, int frames, Buses& b) {
+void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
   int64_t s = v.pos;
   const int64_t step = v.step;
   for (int i = 0; i < frames && s != -1; ++i) {
@@ -224,6 +221,91 @@ void AddSample(VoiceMix& v, int frames, Buses& b) {
         v.direction = 0;
         s += step;
       }
+    }
+  }
+  v.pos = s;
+}
+
+// Frames `count` frames of a stretch of evenly stepping positions, from `bus` on: the frames whose
+// point and partner lie inside the sample in vector lanes, the rest (near and past the sample's
+// end) one by one. `delta` is the signed step.
+void AddSampleStretch(const VoiceMix& v, int64_t start, int64_t delta, int count, Buses& b, int bus) {
+  const auto inside = [&](int64_t position) { return (position >> 8) + 1 < v.frameCount; };
+  // The positions move monotonically: the frames inside form one piece, first or last.
+  int lanes = 0;  // frames from the start (forward) or to the end (backward) that lie inside
+  if (delta >= 0) {
+    if (inside(start)) lanes = delta == 0 ? count : int(std::min<int64_t>(count, ((v.frameCount - 1) * 256 - 1 - start) / delta + 1));
+  } else {
+    const int64_t last = start + (count - 1) * delta;
+    if (inside(start)) lanes = count;
+    else if (inside(last)) lanes = count - int(std::min<int64_t>(count, (start - ((v.frameCount - 1) * 256 - 1) - 1) / -delta + 1));
+  }
+  const int from = delta >= 0 ? 0 : count - lanes;  // the frames inside: from .. from + lanes - 1
+  const mixing::SampleRun run{v.frames, start + from * delta, delta, v.gL, v.gR, v.eL, v.eR};
+  if (lanes > 0) {
+    switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+      case simd::Level::avx512:
+        mixing::AddSampleRunAvx512(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+      case simd::Level::avx2:
+        mixing::AddSampleRunAvx2(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+#endif
+      default:
+        mixing::AddSampleRunBaseline(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+    }
+  }
+  // The frames outside read 0 for the points beyond the sample's end.
+  for (int k = 0; k < count; ++k) {
+    if (k >= from && k < from + lanes) continue;
+    const int64_t s = start + k * delta;
+    const int32_t f = static_cast<int32_t>(s & 255);
+    const int32_t a = SampleFrame(v, s >> 8);
+    const int32_t next = SampleFrame(v, (s + 256) >> 8);
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    if (v.HasEcho())
+      AddBuses<true>(b, bus + k, x, v);
+    else
+      AddBuses<false>(b, bus + k, x, v);
+  }
+}
+
+// The same in stretches: between two turns, loops or the end, positions step evenly, so a
+// stretch's frames go to AddSampleStretch at once. Positions and the loop point at 0 or above
+// (as every sound file gives them) keep a stretch clear of the -1 that marks the end.
+template <bool kEcho>
+void AddSample(VoiceMix& v, int frames, Buses& b) {
+  if (v.pos < 0 || v.loopPos < 0) return AddSampleStepwise<kEcho>(v, frames, b);
+  int64_t s = v.pos;
+  const int64_t step = v.step;
+  for (int i = 0; i < frames && s != -1;) {
+    // Frames until the one after which the position reaches the end (forward) or the loop point
+    // (backward): then it turns, loops or stops.
+    int64_t untilEvent;
+    if (v.direction == 0)
+      untilEvent = s + step >= v.endPos ? 1 : step == 0 ? INT64_MAX : (v.endPos - s + step - 1) / step;
+    else
+      untilEvent = s - step <= v.loopPos ? 1 : step == 0 ? INT64_MAX : (s - v.loopPos + step - 1) / step;
+    const int count = int(std::min<int64_t>(untilEvent, frames - i));
+    const int64_t delta = v.direction == 0 ? step : -step;
+    AddSampleStretch(v, s, delta, count, b, i);
+    s += delta * count;
+    i += count;
+    if (count != untilEvent) break;
+    if (v.direction == 0) {
+      if (!v.loopFlg) {
+        s = -1;
+      } else if (!v.bidirLoopFlg) {
+        s = s - v.endPos + v.loopPos;
+      } else {
+        v.direction = 1;
+        s -= step;
+      }
+    } else {
+      v.direction = 0;
+      s += step;
     }
   }
   v.pos = s;
@@ -257,14 +339,23 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
 // multiplications), mixed with the echo line, amplified and clipped, for a run of frames whose
 // echo-line entries are contiguous. Wide: some gain lies beyond 256 (only damaged data gives one),
 // so the amplification needs 64 bits.
-template <int N, bool kWide>
+// kWhole: the amplification is a whole multiple of 100 %, so A * v / 100 is exactly (A / 100) * v.
+template <int N, bool kWide, bool kWhole>
 SONIMOX_ALWAYS_INLINE void OutRunBody(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
                                       const int16_t* __restrict lineL, const int16_t* __restrict lineR,
                                       int32_t amp, int frames, int16_t* __restrict out) {
   using Wide = std::conditional_t<kWide, int64_t, int32_t>;
+  const int32_t times = amp / 100;
   for (int i = 0; i < frames; ++i) {
-    Wide l = Wide{amp} * ((dryL[i] / N + lineL[i]) / 2) / 100;
-    Wide r = Wide{amp} * ((dryR[i] / N + lineR[i]) / 2) / 100;
+    const int32_t hl = (dryL[i] / N + lineL[i]) / 2, hr = (dryR[i] / N + lineR[i]) / 2;
+    Wide l, r;
+    if constexpr (kWhole) {
+      l = Wide{times} * hl;
+      r = Wide{times} * hr;
+    } else {
+      l = Wide{amp} * hl / 100;
+      r = Wide{amp} * hr / 100;
+    }
     l = l < -kClipLevel ? -kClipLevel : l > kClipLevel ? kClipLevel : l;
     r = r < -kClipLevel ? -kClipLevel : r > kClipLevel ? kClipLevel : r;
     out[2 * i] = static_cast<int16_t>(l);
@@ -297,7 +388,10 @@ struct OutputArgs {
 
 template <int N, bool kWide, bool kFeed>
 SONIMOX_ALWAYS_INLINE void OutputBody(const OutputArgs& a) {
-  OutRunBody<N, kWide>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
+  if (a.amp % 100 == 0)
+    OutRunBody<N, kWide, true>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
+  else
+    OutRunBody<N, kWide, false>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
   if constexpr (kFeed) FeedRunBody<N>(a.echoL, a.echoR, a.lineL, a.lineR, a.frames);
 }
 template <int N, bool kWide, bool kFeed>
@@ -395,13 +489,59 @@ void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
 
 }  // namespace
 
+namespace {
+
+SONIMOX_ALWAYS_INLINE void PairsBody(const int16_t* __restrict wave, uint32_t* __restrict pairs) {
+  for (int j = 0; j < kWavePoints - 1; ++j)
+    pairs[j] = uint32_t(uint16_t(wave[j])) | uint32_t(uint16_t(wave[j + 1])) << 16;
+  pairs[kWavePoints - 1] = uint32_t(uint16_t(wave[kWavePoints - 1])) | uint32_t(uint16_t(wave[0])) << 16;
+  for (int j = kWavePoints; j < mixing::kPairEntries; ++j) pairs[j] = 0;
+}
+void PairsBaseline(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
+#if SONIMOX_X86_SIMD
+SONIMOX_TARGET_AVX2 void PairsAvx2(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
+SONIMOX_TARGET_AVX512 void PairsAvx512(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
+#endif
+
+}  // namespace
+
+void mixing::BuildPairs(const int16_t* wave, uint32_t* pairs) {
+  switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      return PairsAvx512(wave, pairs);
+    case simd::Level::avx2:
+      return PairsAvx2(wave, pairs);
+#endif
+    default:
+      return PairsBaseline(wave, pairs);
+  }
+}
+
+void mixing::AddSampleRunBaseline(const SampleRun& run, int count, bool echo, Buses& b, int bus) {
+  for (int k = 0; k < count; ++k) {
+    const int64_t s = run.start + k * run.step;
+    const int32_t f = static_cast<int32_t>(s & 255);
+    const int32_t a = run.frames[s >> 8];
+    const int32_t next = run.frames[(s >> 8) + 1];
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    b.dryL[bus + k] += (x * run.gL) >> 8;
+    b.dryR[bus + k] += (x * run.gR) >> 8;
+    if (echo) {
+      b.echoL[bus + k] += (x * run.eL) >> 8;
+      b.echoR[bus + k] += (x * run.eR) >> 8;
+    }
+  }
+}
+
 void mixing::AddWaveBaseline(const WaveRun& run, int frames, bool echo, Buses& b) {
   uint32_t q = run.phase;  // frame 0 as it stands
   for (int i = 0; i < frames; ++i) {
     if (i > 0) q = (run.phase + uint32_t(i) * run.step) & run.mask;
     const int32_t f = static_cast<int32_t>(q & 255);
-    const int32_t a = run.table[q >> 8];
-    const int32_t next = run.table[(q >> 8) + 1];
+    const uint32_t pair = run.pairs[q >> 8];
+    const int32_t a = static_cast<int16_t>(pair);
+    const int32_t next = static_cast<int16_t>(pair >> 16);
     const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
     b.dryL[i] += (x * run.gL) >> 8;
     b.dryR[i] += (x * run.gR) >> 8;

@@ -16,12 +16,17 @@ struct Buses {
   alignas(64) int32_t echoR[kBlockFrames];
 };
 
-// A wave voice for one block of frames. `table` holds the wave's 256 points and point 0 again, so
-// that point j's interpolation partner is entry j + 1. Frame 0 plays at `phase` as it stands (it
-// may lie beyond the mask after a change of wavelength); frame i >= 1 at (phase + i * step) & mask,
-// which is where the frame-by-frame recurrence puts it when mask + 1 is a power of two.
+// A wave's points in pairs: entry j holds point j in its low half and its interpolation partner,
+// point (j + 1) & 255, in its high half, so that one load gives both. The entries past 255 are 0
+// (vector loads of a window of entries may reach into them).
+inline constexpr int kPairEntries = 256 + 32;
+void BuildPairs(const int16_t* wave, uint32_t* pairs);
+
+// A wave voice for one block of frames. Frame 0 plays at `phase` as it stands (it may lie beyond
+// the mask after a change of wavelength); frame i >= 1 at (phase + i * step) & mask, which is
+// where the frame-by-frame recurrence puts it when mask + 1 is a power of two.
 struct WaveRun {
-  const int16_t* table;
+  const uint32_t* pairs;
   uint32_t phase;
   uint32_t step;
   uint32_t mask;
@@ -36,6 +41,22 @@ void AddWaveBaseline(const WaveRun& run, int frames, bool echo, Buses& buses);
 #if SONIMOX_X86_SIMD
 SONIMOX_TARGET_AVX2 void AddWaveAvx2(const WaveRun& run, int frames, bool echo, Buses& buses);
 SONIMOX_TARGET_AVX512 void AddWaveAvx512(const WaveRun& run, int frames, bool echo, Buses& buses);
+#endif
+
+// A stretch of a sample voice whose positions step evenly: frame k (0 <= k < count) plays at the
+// 24.8 position start + k * step (step may be negative), every one of them at least 0 and with
+// its point and the point after it inside the sample's frames. Adds to the buses from `bus`
+// (the index of the stretch's first frame within the block); writes no entry beyond it.
+struct SampleRun {
+  const int16_t* frames;
+  int64_t start;
+  int64_t step;
+  int32_t gL, gR, eL, eR;
+};
+void AddSampleRunBaseline(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
+#if SONIMOX_X86_SIMD
+SONIMOX_TARGET_AVX2 void AddSampleRunAvx2(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
+SONIMOX_TARGET_AVX512 void AddSampleRunAvx512(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
 #endif
 
 }  // namespace sonimox::mixing

@@ -1,6 +1,8 @@
 // Render to disk: the WAV header, the chunked render loop and the command around it.
 #include "engine/render.h"
 
+#include <bit>
+#include <cstring>
 #include <vector>
 
 namespace sonimox {
@@ -71,10 +73,14 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
   for (int chunk = 0; chunk < chunks && status == RenderStatus::ok; ++chunk) {
     MixFrames(engine, mixer, kRenderChunkFrames);
     uint8_t* out = bytes.data() + filled;
-    for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {  // little-endian 16-bit samples
-      const auto v = static_cast<uint16_t>(mixer.mixBuffer[size_t(i)]);
-      out[2 * i] = static_cast<uint8_t>(v);
-      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, mixer.mixBuffer.data(), size_t(kChunkBytes));  // already little-endian
+    } else {
+      for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {
+        const auto v = static_cast<uint16_t>(mixer.mixBuffer[size_t(i)]);
+        out[2 * i] = static_cast<uint8_t>(v);
+        out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+      }
     }
     filled += kChunkBytes;
     if (chunk + 1 == chunks || filled == bytes.size()) {
