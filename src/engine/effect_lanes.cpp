@@ -10,7 +10,9 @@ namespace sonimox::effects {
 
 namespace lanes {
 
-DivisionMagic MagicFor(int32_t q) {
+namespace {
+
+constexpr DivisionMagic ComputeMagic(int32_t q) {
   constexpr uint32_t kTwo31 = 0x80000000u;
   const uint32_t ad = q < 0 ? 0u - static_cast<uint32_t>(q) : static_cast<uint32_t>(q);
   const uint32_t t = kTwo31 + (static_cast<uint32_t>(q) >> 31);
@@ -35,6 +37,22 @@ DivisionMagic MagicFor(int32_t q) {
   return {m, add, p - 32};
 }
 
+// The resonance terms of every ordinary slot: 707 + (r * 1000) / 128 for r = 0..255.
+constexpr int32_t kCommonLow = 707, kCommonHigh = 707 + 255 * 1000 / 128;
+
+}  // namespace
+
+// Worked out by the compiler, so no tick pays for them.
+constexpr std::array<DivisionMagic, kCommonHigh - kCommonLow + 1> kCommonMagic = [] {
+  std::array<DivisionMagic, kCommonHigh - kCommonLow + 1> table{};
+  for (int32_t k = kCommonLow; k <= kCommonHigh; ++k) table[size_t(k - kCommonLow)] = ComputeMagic(k);
+  return table;
+}();
+
+DivisionMagic MagicFor(int32_t q) {
+  return q >= kCommonLow && q <= kCommonHigh ? kCommonMagic[size_t(q - kCommonLow)] : ComputeMagic(q);
+}
+
 int32_t DivideByMagic(int32_t n, const DivisionMagic& magic) {
   const auto high = static_cast<int32_t>((int64_t{n} * magic.m) >> 32);
   int32_t t = static_cast<int32_t>(static_cast<uint32_t>(high) + static_cast<uint32_t>(n) * uint32_t(magic.add));
@@ -52,6 +70,22 @@ using lanes::SvfPick;
 const Wave kSilence{};
 
 #if SONIMOX_X86_SIMD
+template <int N>
+void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in) {
+  if (N == 16 && level == simd::Level::avx512)
+    lanes::TransposeIn16Avx512(src, in);
+  else
+    lanes::TransposeIn<N>(src, in);
+}
+
+template <int N>
+void TransposeOut(simd::Level level, const int16_t* out, int16_t* const* dst, int count) {
+  if (N == 16 && level == simd::Level::avx512)
+    lanes::TransposeOut16Avx512(out, dst, count);
+  else
+    lanes::TransposeOut<N>(out, dst, count);
+}
+
 // The data of the lanes' waves, padded with silence to the block's width.
 struct WavePointers {
   std::array<const int16_t*, kMaxLanes> src;
@@ -77,12 +111,12 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
     block.a0[l] = state[l]->a0, block.b1[l] = state[l]->b1, block.b2[l] = state[l]->b2;
     block.y1[l] = state[l]->y1, block.y2[l] = state[l]->y2;
   }
-  lanes::TransposeIn<N>(src, in);
+  TransposeIn<N>(level, src, in);
   if (level == simd::Level::avx512)
     lanes::ResonatorAvx512<N>(block);
   else
     lanes::ResonatorAvx2<N>(block);
-  lanes::TransposeOut<N>(out, dst, count);
+  TransposeOut<N>(level, out, dst, count);
   for (int l = 0; l < count; ++l) state[l]->y1 = block.y1[l], state[l]->y2 = block.y2[l];
 }
 
@@ -102,12 +136,10 @@ void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* c
     block.h[l] = state[l]->svfHigh, block.b[l] = state[l]->svfBand, block.l[l] = state[l]->svfLow;
     block.f[l] = tuning[l].f;
   }
-  lanes::TransposeIn<N>(src, in);
-  if (level == simd::Level::avx512)
-    lanes::SvfAvx512<N, kPick>(block);
-  else
-    lanes::SvfAvx2<N, kPick>(block);
-  lanes::TransposeOut<N>(out, dst, count);
+  TransposeIn<N>(level, src, in);
+  // Two chains of eight lanes (AVX2) overlap their divisions; one chain of sixteen cannot.
+  lanes::SvfAvx2<N, kPick>(block);
+  TransposeOut<N>(level, out, dst, count);
   for (int l = 0; l < count; ++l)
     state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];
 }

@@ -53,16 +53,19 @@ template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block);
 template <int N>
 SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block);
+// The state-variable filter keeps to AVX2 on AVX-512 machines too: its two chains of eight lanes
+// overlap their long divisions, which one chain of sixteen cannot.
 template <int N, SvfPick kPick>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block);
-template <int N, SvfPick kPick>
-SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block);
 
 // in[i * N + l] = src[l][i] and dst[l][i] = out[i * N + l] for the first `count` lanes.
 template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in);
 template <int N>
 void TransposeOut(const int16_t* out, int16_t* const* dst, int count);
+// The same for 16 lanes with AVX-512.
+SONIMOX_TARGET_AVX512 void TransposeIn16Avx512(const int16_t* const* src, int16_t* in);
+SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* const* dst, int count);
 #endif
 
 }  // namespace sonimox::effects::lanes

@@ -1,5 +1,6 @@
-// The lane kernels of effect_lanes.cpp for x86-64: the resonator in doubles and the
-// state-variable filter in 32-bit integers, with AVX2 (8 lanes per register) and AVX-512 (16).
+// The lane kernels of effect_lanes.cpp for x86-64: the resonator in doubles with AVX2 (8 lanes a
+// pass) and AVX-512 (16), the state-variable filter in 32-bit integers with AVX2, and the
+// transposes in and out of the lanes (SSE2, and AVX-512 for 16 lanes).
 // Every lane performs the plain loop's operations on the same values in the same order: products,
 // sums and differences of doubles round alike in any register width, and the divisions by 100
 // and by the resonance term are the exact truncating divisions, done by multiplying with a magic
@@ -72,26 +73,6 @@ SONIMOX_AVX2_INLINE __m128i ResonatorStep4(__m128i x32, __m256d a0, __m256d b1, 
 
 // ---- AVX-512
 
-SONIMOX_AVX512_INLINE __m512i MulHigh(__m512i n, __m512i mEven, __m512i mOdd) {
-  const __m512i even = _mm512_mul_epi32(n, mEven);
-  const __m512i odd = _mm512_mul_epi32(_mm512_srli_epi64(n, 32), mOdd);
-  return _mm512_mask_mov_epi32(_mm512_srli_epi64(even, 32), 0xAAAA, odd);
-}
-
-SONIMOX_AVX512_INLINE __m512i Div100(__m512i n, __m512i magic) {
-  const __m512i q = _mm512_srai_epi32(MulHigh(n, magic, magic), kShift100);
-  return _mm512_sub_epi32(q, _mm512_srai_epi32(n, 31));
-}
-
-SONIMOX_AVX512_INLINE __m512i DivMagic(__m512i n, __m512i mEven, __m512i mOdd, __mmask16 add, __mmask16 sub,
-                                       __m512i shift) {
-  __m512i t = MulHigh(n, mEven, mOdd);
-  t = _mm512_mask_add_epi32(t, add, t, n);
-  t = _mm512_mask_sub_epi32(t, sub, t, n);
-  t = _mm512_srav_epi32(t, shift);
-  return _mm512_add_epi32(t, _mm512_srli_epi32(t, 31));
-}
-
 SONIMOX_AVX512_INLINE __m256i ResonatorStep8(__m256i x32, __m512d a0, __m512d b1, __m512d b2, __m512d& y1,
                                              __m512d& y2) {
   const __m512d x = _mm512_cvtepi32_pd(x32);
@@ -125,7 +106,72 @@ inline void Transpose8x8(__m128i r[8]) {
   r[7] = _mm_unpackhi_epi64(b3, b7);
 }
 
+// Transposes a 16 x 16 block of 16-bit values held two rows to a register: element (a, b) in
+// register a >> 1, word 16 * (a & 1) + b, goes to register b >> 1, word 16 * (b & 1) + a. Three
+// rounds of two-register permutations, each moving one bit of b into the register number.
+// Round k, output half v: for each output word, the word it takes (bit 5 picks the second register).
+struct TransposeRounds {
+  alignas(64) int16_t idx[3][2][32];
+};
+constexpr TransposeRounds kRounds = [] {
+  TransposeRounds r{};
+  for (int v = 0; v < 2; ++v)
+    for (int w = 0; w < 32; ++w) {
+      const int b4 = (w >> 4) & 1, b3 = (w >> 3) & 1, b2 = (w >> 2) & 1, b1 = (w >> 1) & 1, b0 = w & 1;
+      r.idx[0][v][w] = int16_t(b4 * 32 + b3 * 16 + v * 8 + (w & 7));
+      r.idx[1][v][w] = int16_t(b4 * 32 + b3 * 16 + b2 * 8 + v * 4 + (w & 3));
+      r.idx[2][v][w] = int16_t(b1 * 32 + b2 * 16 + b3 * 8 + b0 * 4 + v * 2 + b4);
+    }
+  return r;
+}();
+
+SONIMOX_AVX512_INLINE void Transpose16x16(__m512i z[8]) {
+#define indices(round, v) _mm512_load_si512(kRounds.idx[round][v])
+  __m512i t[8];
+  for (int v = 0; v < 2; ++v) {
+    const __m512i idx = indices(0, v);
+    for (int j = 0; j < 4; ++j) t[v * 4 + j] = _mm512_permutex2var_epi16(z[j], idx, z[4 + j]);
+  }
+  for (int v = 0; v < 2; ++v) {
+    const __m512i idx = indices(1, v);
+    for (int hi = 0; hi < 2; ++hi)
+      for (int r1 = 0; r1 < 2; ++r1)
+        z[hi * 4 + v * 2 + r1] = _mm512_permutex2var_epi16(t[hi * 4 + r1], idx, t[hi * 4 + 2 + r1]);
+  }
+  for (int v = 0; v < 2; ++v) {
+    const __m512i idx = indices(2, v);
+    for (int m = 0; m < 4; ++m) t[m * 2 + v] = _mm512_permutex2var_epi16(z[m * 2], idx, z[m * 2 + 1]);
+  }
+  for (int m = 0; m < 8; ++m) z[m] = t[m];
+#undef indices
+}
+
 }  // namespace
+
+SONIMOX_TARGET_AVX512 void TransposeIn16Avx512(const int16_t* const* src, int16_t* in) {
+  for (int i = 0; i < kPoints; i += 16) {
+    __m512i z[8];
+    for (int j = 0; j < 8; ++j)
+      z[j] = _mm512_inserti64x4(
+          _mm512_castsi256_si512(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[2 * j] + i))),
+          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src[2 * j + 1] + i)), 1);
+    Transpose16x16(z);
+    for (int m = 0; m < 8; ++m) _mm512_storeu_si512(in + (i + 2 * m) * 16, z[m]);
+  }
+}
+
+SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* const* dst, int count) {
+  for (int i = 0; i < kPoints; i += 16) {
+    __m512i z[8];
+    for (int m = 0; m < 8; ++m) z[m] = _mm512_loadu_si512(out + (i + 2 * m) * 16);
+    Transpose16x16(z);
+    for (int j = 0; j < 8 && 2 * j < count; ++j) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[2 * j] + i), _mm512_castsi512_si256(z[j]));
+      if (2 * j + 1 < count)
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[2 * j + 1] + i), _mm512_extracti64x4_epi64(z[j], 1));
+    }
+  }
+}
 
 template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in) {
@@ -203,10 +249,11 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
 //   b' = b - ((h / 100) * f) / 100;  l' = l - ((b / 100) * f) / 100;  h' = x + (1000 * b) / q - l
 template <SvfPick kPick>
 SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f, __m256i mEven,
-                                     __m256i mOdd, __m256i add, __m256i shift, __m256i magic100) {
+                                     __m256i mOdd, __m256i add, __m256i shift, __m256i magic100,
+                                     __m256i thousand) {
   const __m256i b2 = _mm256_sub_epi32(b, Div100(_mm256_mullo_epi32(Div100(h, magic100), f), magic100));
   const __m256i l2 = _mm256_sub_epi32(l, Div100(_mm256_mullo_epi32(Div100(b, magic100), f), magic100));
-  const __m256i scaled = _mm256_mullo_epi32(b, _mm256_set1_epi32(1000));
+  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
   const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, DivMagic(scaled, mEven, mOdd, add, shift)), l);
   h = h2;
   b = b2;
@@ -219,6 +266,8 @@ template <int N, SvfPick kPick>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   constexpr int G = N / 8;
   const __m256i magic100 = _mm256_set1_epi32(kMagic100);
+  __m256i thousand = _mm256_set1_epi32(1000);
+  __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
   __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
 #define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
   for (int g = 0; g < G; ++g) {
@@ -231,47 +280,13 @@ SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
     for (int g = 0; g < G; ++g) {
       const __m256i x = Load8(block.in + i * N + 8 * g);
       Store8(block.out + i * N + 8 * g,
-             SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], magic100));
+             SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], magic100, thousand));
     }
   }
   for (int g = 0; g < G; ++g) {
     _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
     _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
     _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
-  }
-}
-
-template <int N, SvfPick kPick>
-SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
-  if constexpr (N == 8) {
-    SvfAvx2<8, kPick>(block);
-  } else {
-    const __m512i magic100 = _mm512_set1_epi32(kMagic100);
-    __m512i h = _mm512_load_si512(block.h), b = _mm512_load_si512(block.b), l = _mm512_load_si512(block.l);
-    const __m512i f = _mm512_load_si512(block.f);
-    const __m512i mEven = _mm512_load_si512(block.m), mOdd = _mm512_srli_epi64(mEven, 32);
-    const __m512i addv = _mm512_load_si512(block.add);
-    const __mmask16 add = _mm512_cmpgt_epi32_mask(addv, _mm512_setzero_si512());
-    const __mmask16 sub = _mm512_cmplt_epi32_mask(addv, _mm512_setzero_si512());
-    const __m512i shift = _mm512_load_si512(block.shift);
-    const __m512i thousand = _mm512_set1_epi32(1000);
-    for (int i = 0; i < kPoints; ++i) {
-      const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.in + i * N)));
-      const __m512i b2 = _mm512_sub_epi32(b, Div100(_mm512_mullo_epi32(Div100(h, magic100), f), magic100));
-      const __m512i l2 = _mm512_sub_epi32(l, Div100(_mm512_mullo_epi32(Div100(b, magic100), f), magic100));
-      const __m512i scaled = _mm512_mullo_epi32(b, thousand);
-      const __m512i h2 = _mm512_sub_epi32(_mm512_add_epi32(x, DivMagic(scaled, mEven, mOdd, add, sub, shift)), l);
-      h = h2;
-      b = b2;
-      l = l2;
-      const __m512i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
-      // Limited to +-32767, then narrowed to 16 bits.
-      const __m512i limited = _mm512_min_epi32(_mm512_max_epi32(v, _mm512_set1_epi32(-32767)), _mm512_set1_epi32(32767));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(block.out + i * N), _mm512_cvtepi32_epi16(limited));
-    }
-    _mm512_store_si512(block.h, h);
-    _mm512_store_si512(block.b, b);
-    _mm512_store_si512(block.l, l);
   }
 }
 
@@ -283,9 +298,7 @@ template void ResonatorAvx2<8>(ResonatorBlock&);
 template void ResonatorAvx2<16>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
-#define SONIMOX_SVF_KERNELS(N, PICK)                         \
-  template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&); \
-  template void SvfAvx512<N, SvfPick::PICK>(SvfBlock&);
+#define SONIMOX_SVF_KERNELS(N, PICK) template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&);
 SONIMOX_SVF_KERNELS(8, low)
 SONIMOX_SVF_KERNELS(8, high)
 SONIMOX_SVF_KERNELS(8, band)
