@@ -12,6 +12,12 @@ namespace {
 
 constexpr uint32_t kNoiseDraws = kWavePoints;  // numbers one METALNOISE slot takes per tick
 
+// NONE and unknown types do nothing beyond their oscillator, nor does a slot whose wave numbers
+// lie outside the working set.
+bool DoesSomething(const EffectSlot& slot) {
+  return slot.type > 0 && slot.type < kWaveEffectTypeCount && effects::SlotHasValidWaves(slot);
+}
+
 bool DrawsNoise(const EffectSlot& slot) {
   return slot.type == int32_t(WaveEffectType::MetalNoise) && effects::SlotHasValidWaves(slot);
 }
@@ -20,8 +26,16 @@ bool DrawsNoise(const EffectSlot& slot) {
 
 void EffectBatch::Add(PlaybackEngine& engine, int channel) {
   if (!voice::ValidChannel(channel)) return;
-  const Instrument* instr = voice::ChannelInstrument(engine, engine.channels[size_t(channel)]);
+  ChannelState& ch = engine.channels[size_t(channel)];
+  const Instrument* instr = voice::ChannelInstrument(engine, ch);
   if (instr == nullptr) return;
+  // An Instrument whose slots do nothing but step their oscillators has them stepped now.
+  bool works = false;
+  for (const EffectSlot& slot : instr->effects) works |= DoesSomething(slot);
+  if (!works) {
+    for (int k = 0; k < kEffectSlots; ++k) effects::StepOscillator(instr->effects[size_t(k)], ch.effectState[size_t(k)]);
+    return;
+  }
   jobs_[size_t(count_)] = {channel, instr->effects};
   ++count_;
 }
@@ -48,8 +62,7 @@ void EffectBatch::Run(PlaybackEngine& engine) {
       const EffectSlot& slot = job.slots[size_t(k)];
       EffectState& state = ch.effectState[size_t(k)];
       effects::StepOscillator(slot, state);
-      // NONE and unknown types do nothing beyond their oscillator.
-      if (slot.type <= 0 || slot.type >= kWaveEffectTypeCount || !effects::SlotHasValidWaves(slot)) continue;
+      if (!DoesSomething(slot)) continue;
       effects::SlotContext x = effects::ContextFor(ch, slot, state);
       switch (static_cast<WaveEffectType>(slot.type)) {
         case WaveEffectType::Filter:

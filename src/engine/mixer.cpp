@@ -26,8 +26,11 @@ enum class Source : uint8_t { silent, wave, sample };
 // One voice's settings for a segment, derived once from its ChannelState.
 struct VoiceMix {
   Source source = Source::silent;
-  // Wave voices: each point with its interpolation partner (mixing::BuildPairs).
+  // Wave voices: each point with its interpolation partner (mixing::BuildPairs), and the wave
+  // they were made from, so that an unchanged wave keeps them from segment to segment.
   alignas(64) std::array<uint32_t, mixing::kPairEntries> pairs;
+  alignas(64) Wave pairsFrom;
+  bool pairsMade = false;
   uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
   uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
   int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
@@ -42,13 +45,19 @@ struct VoiceMix {
   bool HasEcho() const { return (eL | eR) != 0; }
 };
 
-struct SegmentMix {
+}  // namespace
+
+struct mixing::Segment {
   int voices = 0;             // channels in use, 1..16
   bool wide = false;          // some gain beyond +-256
   int32_t amplification = 100;  // percent
   uint32_t delay = 1;         // echo delay in frames, at least 1
   std::array<VoiceMix, kChannels> voice{};
 };
+
+namespace {
+
+using SegmentMix = mixing::Segment;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -78,7 +87,12 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     // A wave number outside the 16 waves (only a damaged file has one) plays silence.
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
-      mixing::BuildPairs(ch.workWaves[size_t(instr.waveform)].data(), v.pairs.data());
+      const Wave& wave = ch.workWaves[size_t(instr.waveform)];
+      if (!v.pairsMade || wave != v.pairsFrom) {
+        mixing::BuildPairs(wave.data(), v.pairs.data());
+        v.pairsFrom = wave;
+        v.pairsMade = true;
+      }
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
   }
@@ -555,7 +569,11 @@ void mixing::AddWaveBaseline(const WaveRun& run, int frames, bool echo, Buses& b
 MixerState::MixerState()
     : mixBuffer(size_t(2 * kMixBufferFrames), 0),
       echoBufferLeft(size_t(kEchoLineLength), 0),
-      echoBufferRight(size_t(kEchoLineLength), 0) {}
+      echoBufferRight(size_t(kEchoLineLength), 0),
+      segment(std::make_unique<mixing::Segment>()) {}
+MixerState::~MixerState() = default;
+MixerState::MixerState(MixerState&&) noexcept = default;
+MixerState& MixerState::operator=(MixerState&&) noexcept = default;
 
 void ClearEchoLines(MixerState& mixer) {
   std::fill(mixer.echoBufferLeft.begin(), mixer.echoBufferLeft.end(), int16_t{0});
@@ -582,7 +600,7 @@ void MixFrames(PlaybackEngine& engine, MixerState& m, int count) {
     std::fill(out, out + 2 * count, int16_t{0});
     return;
   }
-  SegmentMix seg;
+  SegmentMix& seg = *m.segment;
   int remaining = count;
   while (remaining > 0) {
     int length;
