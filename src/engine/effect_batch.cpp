@@ -4,7 +4,7 @@
 #include "engine/effect_lanes.h"
 #include "engine/effects.h"
 #include "engine/voice_access.h"
-#include "engine/wave_effects.h"
+#include "model/effect_types.h"
 
 namespace sonimox {
 

@@ -191,7 +191,6 @@ void Randomise(Rig& rig, uint32_t seed) {
     }
     song.instruments.push_back(std::move(instr));
   }
-  song.header.instrumentCount = 6;
   Subsong& sub = song.subsongs[0];
   for (uint8_t& echo : sub.echo) echo = uint8_t(in(0, 3) == 0 ? 0 : in(0, 255));
   const uint16_t delays[] = {0, 1, 3, 57, 2000, 11025, 60000, 65535};

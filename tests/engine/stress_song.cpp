@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "engine/pattern_commands.h"
+#include "model/pattern_commands.h"
 
 namespace sonimox::testing {
 
@@ -113,7 +113,6 @@ void BuildInstruments(Dice& dice, Song& song) {
     }
     song.instruments.push_back(std::move(instr));
   }
-  song.header.instrumentCount = kInstruments;
 }
 
 PatternCell RandomCell(Dice& dice) {
@@ -147,7 +146,6 @@ void BuildStressSong(PlaybackEngine& engine, uint32_t seed) {
   BuildInstruments(dice, song);
 
   constexpr int kPatterns = 24;
-  song.header.patternCount = kPatterns;
   song.patterns.assign(size_t(kPatterns) * kPatternRows, PatternCell{});
   song.patternNames.assign(size_t(kPatterns), "stress");
   for (int p = 1; p < kPatterns; ++p)
