@@ -133,9 +133,10 @@ void Squash(SlotContext& x) {
     return;
   }
 #if SONIMOX_X86_SIMD
-  alignas(64) int16_t table[kernels::kSquashTablePoints] = {};
+  alignas(64) int16_t table[kernels::kSquashTablePoints];
   std::copy(x.s1.begin(), x.s1.end(), table);
   table[kWavePoints] = src + 1 < kWaves ? x.ch.workWaves[size_t(src + 1)][0] : int16_t{0};
+  std::fill(table + kWavePoints + 1, table + kernels::kSquashTablePoints, int16_t{0});
   if (level == simd::Level::avx512)
     kernels::SquashAvx512(table, step, x.d.data());
   else
