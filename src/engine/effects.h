@@ -2,6 +2,7 @@
 #pragma once
 
 #include "engine/engine.h"
+#include "engine/voice.h"
 
 namespace sonimox::effects {
 
@@ -57,9 +58,25 @@ void StateVariablePoints(const Wave& s1, Wave& d, EffectState& st, SvfTuning tun
 // moves (every slot, NONE included); a slot whose wave numbers lie outside the working set (only
 // a damaged file has one) then does nothing else; otherwise its context is made, reading the
 // oscillator after the earlier slots of the tick, and its effect runs by its type.
-void StepOscillator(const EffectSlot& slot, EffectState& state);
-bool SlotHasValidWaves(const EffectSlot& slot);
-SlotContext ContextFor(ChannelState& ch, const EffectSlot& slot, EffectState& state);
+inline void StepOscillator(const EffectSlot& slot, EffectState& state) {
+  state.oscPos = (state.oscPos + (slot.oscSpeed & 255)) & 255;
+}
+inline bool SlotHasValidWaves(const EffectSlot& slot) {
+  const auto valid = [](int32_t w) { return w >= 0 && w < kWaves; };
+  return valid(slot.destWave) && valid(slot.srcWave1) && valid(slot.srcWave2);
+}
+inline SlotContext ContextFor(ChannelState& ch, const EffectSlot& slot, EffectState& state) {
+  const bool hasOsc = slot.oscWave != 0;
+  const int32_t u = hasOsc ? WorkWavePoint(ch, slot.oscWave - 1, state.oscPos) + 32768 : 0;
+  return {ch,
+          slot,
+          state,
+          hasOsc,
+          u,
+          ch.workWaves[size_t(slot.destWave)],
+          ch.workWaves[size_t(slot.srcWave1)],
+          ch.workWaves[size_t(slot.srcWave2)]};
+}
 void ApplyEffect(PlaybackEngine& engine, SlotContext& x);
 
 }  // namespace sonimox::effects

@@ -483,7 +483,9 @@ void RenderFrames(MixerState& m, SegmentMix& seg, int frames, int16_t* out) {
   Buses buses;
   while (frames > 0) {
     const int block = std::min(frames, kBlockFrames);
-    std::memset(&buses, 0, sizeof buses);
+    // The entries the voices add to: the block's frames rounded up to a vector's 16.
+    const size_t used = size_t((block + 15) & ~15) * sizeof(int32_t);
+    for (int32_t* bus : {buses.dryL, buses.dryR, buses.echoL, buses.echoR}) std::memset(bus, 0, used);
     for (int c = 0; c < seg.voices; ++c) AddVoice(seg.voice[size_t(c)], m.wavePhase[size_t(c)], block, buses);
     MixOutFor<kAhead>(seg.voices, m, buses, block, seg, out);
     out += 2 * block;

@@ -6,9 +6,7 @@
 
 namespace sonimox::simd {
 
-namespace {
-
-Level Detect() {
+Level DetectLevel() {
   Level level = Level::baseline;
 #if SONIMOX_X86_SIMD
   __builtin_cpu_init();
@@ -21,13 +19,6 @@ Level Detect() {
     if (std::strcmp(wanted, "baseline") == 0) level = Level::baseline;
     if (std::strcmp(wanted, "avx2") == 0 && level == Level::avx512) level = Level::avx2;
   }
-  return level;
-}
-
-}  // namespace
-
-Level MachineLevel() {
-  static const Level level = Detect();
   return level;
 }
 

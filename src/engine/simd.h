@@ -7,10 +7,15 @@ namespace sonimox::simd {
 
 enum class Level { baseline, avx2, avx512 };
 
-// The best level this processor and its operating system support, decided on the first call. The
-// environment variable SONIMOX_SIMD ("baseline", "avx2" or "avx512") can lower it, to compare the
-// variants; it can never raise it beyond what the machine has.
-Level MachineLevel();
+// The best level this processor and its operating system support. The environment variable
+// SONIMOX_SIMD ("baseline", "avx2" or "avx512") can lower it, to compare the variants; it can
+// never raise it beyond what the machine has.
+Level DetectLevel();
+// DetectLevel's answer on the first call, kept.
+inline Level MachineLevel() {
+  static const Level level = DetectLevel();
+  return level;
+}
 
 }  // namespace sonimox::simd
 

@@ -9,35 +9,6 @@ namespace sonimox {
 
 namespace effects {
 
-namespace {
-
-bool ValidWave(int32_t w) {
-  return w >= 0 && w < kWaves;
-}
-
-}  // namespace
-
-void StepOscillator(const EffectSlot& slot, EffectState& state) {
-  state.oscPos = (state.oscPos + (slot.oscSpeed & 255)) & 255;
-}
-
-bool SlotHasValidWaves(const EffectSlot& slot) {
-  return ValidWave(slot.destWave) && ValidWave(slot.srcWave1) && ValidWave(slot.srcWave2);
-}
-
-SlotContext ContextFor(ChannelState& ch, const EffectSlot& slot, EffectState& state) {
-  const bool hasOsc = slot.oscWave != 0;
-  const int32_t u = hasOsc ? WorkWavePoint(ch, slot.oscWave - 1, state.oscPos) + 32768 : 0;
-  return {ch,
-          slot,
-          state,
-          hasOsc,
-          u,
-          ch.workWaves[size_t(slot.destWave)],
-          ch.workWaves[size_t(slot.srcWave1)],
-          ch.workWaves[size_t(slot.srcWave2)]};
-}
-
 void ApplyEffect(PlaybackEngine& engine, SlotContext& x) {
   switch (static_cast<WaveEffectType>(x.slot.type)) {
     case WaveEffectType::Negate:
