@@ -55,6 +55,7 @@ void EffectBatch::Run(PlaybackEngine& engine) {
   const simd::Level level = simd::MachineLevel();
   effects::ResonatorLanes resonators;
   effects::StateVariableLanes filters;
+  effects::AveragerLanes averagers;
   for (int k = 0; k < kEffectSlots; ++k) {
     for (int j = 0; j < count_; ++j) {
       const Job& job = jobs_[size_t(j)];
@@ -80,6 +81,12 @@ void EffectBatch::Run(PlaybackEngine& engine) {
             effects::StateVariableFilter(x, output);
           break;
         }
+        case WaveEffectType::Averager:
+          if (&x.d == &x.s1)
+            averagers.Add(x.d, effects::AveragerPasses(slot));
+          else
+            effects::Averager(x);
+          break;
         case WaveEffectType::MetalNoise: {
           RandomSource random = randomAtStart;
           random.Skip(uint64_t{kNoiseDraws} * noiseSlot[size_t(j)][size_t(k)]);
@@ -93,6 +100,7 @@ void EffectBatch::Run(PlaybackEngine& engine) {
     }
     resonators.Run(level);
     filters.Run(level);
+    averagers.Run(level);
   }
 
   engine.random = randomAtStart;

@@ -209,6 +209,10 @@ void StateVariableLanes::Run(simd::Level level) {
         ++n;
       }
       if (n == 0) continue;
+      if (n == 1) {  // a lone filter runs faster as the plain loop
+        StateVariablePoints(*src[0], *dst[0], *state[0], tuning[0], output);
+        continue;
+      }
       if (output == SvfOutput::Low)
         RunSvfs<SvfPick::low>(level, n, src.data(), dst.data(), state.data(), tuning.data());
       else if (output == SvfOutput::High)
@@ -222,6 +226,42 @@ void StateVariableLanes::Run(simd::Level level) {
   for (int l = 0; l < count; ++l)
     StateVariablePoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)], tuning_[size_t(l)],
                         output_[size_t(l)]);
+}
+
+void AveragerLanes::Add(Wave& wave, int passes) {
+  wave_[size_t(count_)] = &wave;
+  passes_[size_t(count_)] = passes;
+  ++count_;
+}
+
+void AveragerLanes::Run(simd::Level level) {
+  const int count = count_;
+  count_ = 0;
+#if SONIMOX_X86_SIMD
+  if (level != simd::Level::baseline) {
+    // One block per number of passes.
+    std::array<bool, kMaxLanes> done{};
+    for (int first = 0; first < count; ++first) {
+      if (done[size_t(first)]) continue;
+      const int passes = passes_[size_t(first)];
+      std::array<Wave*, kMaxLanes> waves{};
+      int n = 0;
+      for (int l = first; l < count; ++l)
+        if (!done[size_t(l)] && passes_[size_t(l)] == passes) waves[size_t(n++)] = wave_[size_t(l)], done[size_t(l)] = true;
+      if (n == 1) {
+        AveragerInPlace(*waves[0], passes);
+        continue;
+      }
+      const WavePointers p(n, waves.data(), waves.data());
+      alignas(64) int16_t points[kWavePoints * lanes::kLaneWidth];
+      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points);
+      lanes::AveragerAvx2(points, passes);
+      TransposeOut<lanes::kLaneWidth>(level, points, p.dst.data(), n);
+    }
+    return;
+  }
+#endif
+  for (int l = 0; l < count; ++l) AveragerInPlace(*wave_[size_t(l)], passes_[size_t(l)]);
 }
 
 }  // namespace sonimox::effects

@@ -45,4 +45,17 @@ class StateVariableLanes {
   std::array<SvfOutput, kMaxLanes> output_{};
 };
 
+// AVERAGER slots whose destination is their source: each pass is a recurrence along the wave.
+class AveragerLanes {
+ public:
+  void Add(Wave& wave, int passes);
+  int Count() const { return count_; }
+  void Run(simd::Level level);
+
+ private:
+  int count_ = 0;
+  std::array<Wave*, kMaxLanes> wave_{};
+  std::array<int, kMaxLanes> passes_{};
+};
+
 }  // namespace sonimox::effects

@@ -58,6 +58,9 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block);
 template <int N, SvfPick kPick>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block);
 
+// AVERAGER in place, `passes` times, on 16 lanes of points[i * 16 + l].
+SONIMOX_TARGET_AVX2 void AveragerAvx2(int16_t* points, int passes);
+
 // in[i * N + l] = src[l][i] and dst[l][i] = out[i * N + l] for the first `count` lanes.
 template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in);

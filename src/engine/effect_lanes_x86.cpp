@@ -290,6 +290,37 @@ SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   }
 }
 
+namespace {
+
+// (a + b) >> 1 in 16 bits: (a >> 1) + (b >> 1) plus 1 where both were odd.
+SONIMOX_AVX2_INLINE __m256i Mean(__m256i a, __m256i b) {
+  const __m256i both = _mm256_and_si256(_mm256_and_si256(a, b), _mm256_set1_epi16(1));
+  return _mm256_add_epi16(_mm256_add_epi16(_mm256_srai_epi16(a, 1), _mm256_srai_epi16(b, 1)), both);
+}
+
+SONIMOX_AVX2_INLINE __m256i Row(const int16_t* points, int i) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(points + i * 16));
+}
+
+SONIMOX_AVX2_INLINE void SetRow(int16_t* points, int i, __m256i v) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(points + i * 16), v);
+}
+
+}  // namespace
+
+SONIMOX_TARGET_AVX2 void AveragerAvx2(int16_t* points, int passes) {
+  for (int k = 0; k < passes; ++k) {
+    // The point before is the one just written: it stays in a register.
+    __m256i before = Mean(Row(points, 1), Row(points, 255));
+    SetRow(points, 0, before);
+    for (int i = 1; i < 255; ++i) {
+      before = Mean(before, Row(points, i + 1));
+      SetRow(points, i, before);
+    }
+    SetRow(points, 255, Mean(before, Row(points, 0)));
+  }
+}
+
 template void TransposeIn<8>(const int16_t* const*, int16_t*);
 template void TransposeIn<16>(const int16_t* const*, int16_t*);
 template void TransposeOut<8>(const int16_t*, int16_t* const*, int);

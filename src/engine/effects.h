@@ -23,6 +23,10 @@ struct SlotContext {
 void Negate(SlotContext& x);
 void Sweep(SlotContext& x);
 void Averager(SlotContext& x);
+// AVERAGER's number of passes (0..12), and its passes over a wave that is its own source: each
+// point becomes the mean of the point just written before it and the one after it.
+int AveragerPasses(const EffectSlot& slot);
+void AveragerInPlace(Wave& w, int passes);
 void WaveMix(SlotContext& x);
 void ScrollLeft(SlotContext& x);
 void Upsample(SlotContext& x);

@@ -170,6 +170,34 @@ TEST(StateVariableLanes, GiveThePlainLoopsResultsBitForBit) {
   }
 }
 
+TEST(AveragerLanes, GiveThePlainLoopsResultsForEveryNumberOfPasses) {
+  std::mt19937 rng(17);
+  for (simd::Level level : LevelsOfThisMachine()) {
+    for (int count : {1, 2, 6, 16}) {
+      std::vector<Wave> side(static_cast<size_t>(count)), plain;
+      std::vector<int> passes;
+      for (Wave& w : side) {
+        w = RandomWave(rng);
+        passes.push_back(int(rng() % 13));  // 0..12, several lanes sharing a number
+      }
+      plain = side;
+      AveragerLanes run;
+      for (size_t l = 0; l < side.size(); ++l) run.Add(side[l], passes[l]);
+      run.Run(level);
+      for (size_t l = 0; l < plain.size(); ++l) {
+        // The plain loop as written, reading the points it has just written.
+        for (int k = 0; k < passes[l]; ++k) {
+          Wave& w = plain[l];
+          w[0] = int16_t((w[1] + w[255]) >> 1);
+          for (size_t i = 1; i < 255; ++i) w[i] = int16_t((w[i - 1] + w[i + 1]) >> 1);
+          w[255] = int16_t((w[254] + w[0]) >> 1);
+        }
+        ASSERT_EQ(side[l], plain[l]) << "lane " << l << " passes " << passes[l];
+      }
+    }
+  }
+}
+
 TEST(StateVariableLanes, LeaveAResonanceTermOfOneOrMinusOneToThePlainLoop) {
   Wave s1{}, d{};
   EffectState state;
