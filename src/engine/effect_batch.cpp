@@ -33,7 +33,8 @@ void EffectBatch::Add(PlaybackEngine& engine, int channel) {
   bool works = false;
   for (const EffectSlot& slot : instr->effects) works |= DoesSomething(slot);
   if (!works) {
-    for (int k = 0; k < kEffectSlots; ++k) effects::StepOscillator(instr->effects[size_t(k)], ch.effectState[size_t(k)]);
+    for (int k = 0; k < kEffectSlots; ++k)
+      effects::StepOscillator(instr->effects[size_t(k)], ch.effectState[size_t(k)]);
     return;
   }
   jobs_[size_t(count_)] = {channel, instr->effects};

@@ -1,7 +1,7 @@
-// The resonator and the state-variable filters of up to 16 channels side by side in vector lanes:
-// the channels' points are transposed so that point i of every lane lies together, run through
-// the recurrence, and transposed back into each channel's D. Without AVX2 each lane runs the
-// plain loop.
+// The resonator, the state-variable filters and the in-place averager of up to 16 channels side by
+// side in vector lanes: the channels' points are transposed so that point i of every lane lies
+// together, run through the recurrence, and transposed back into each channel's D. Without AVX2,
+// and for a lone slot of its kind, each lane runs the plain loop.
 #include "engine/effect_lanes.h"
 
 #include "engine/effect_lanes_kernels.h"
@@ -55,7 +55,8 @@ DivisionMagic MagicFor(int32_t q) {
 
 int32_t DivideByMagic(int32_t n, const DivisionMagic& magic) {
   const auto high = static_cast<int32_t>((int64_t{n} * magic.m) >> 32);
-  int32_t t = static_cast<int32_t>(static_cast<uint32_t>(high) + static_cast<uint32_t>(n) * uint32_t(magic.add));
+  int32_t t =
+      static_cast<int32_t>(static_cast<uint32_t>(high) + static_cast<uint32_t>(n) * uint32_t(magic.add));
   t >>= magic.shift;
   return t + static_cast<int32_t>(static_cast<uint32_t>(t) >> 31);
 }
@@ -145,8 +146,8 @@ void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* c
 }
 
 template <SvfPick kPick>
-void RunSvfs(simd::Level level, int count, const Wave* const* src, Wave* const* dst, EffectState* const* state,
-             const SvfTuning* tuning) {
+void RunSvfs(simd::Level level, int count, const Wave* const* src, Wave* const* dst,
+             EffectState* const* state, const SvfTuning* tuning) {
   if (count <= 8)
     RunSvfBlock<8, kPick>(level, count, src, dst, state, tuning);
   else
@@ -178,7 +179,8 @@ void ResonatorLanes::Run(simd::Level level) {
   for (int l = 0; l < count; ++l) ResonatorPoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)]);
 }
 
-bool StateVariableLanes::Add(const Wave& s1, Wave& d, EffectState& state, SvfTuning tuning, SvfOutput output) {
+bool StateVariableLanes::Add(const Wave& s1, Wave& d, EffectState& state, SvfTuning tuning,
+                             SvfOutput output) {
   // A resonance term of 1 or -1 divides without the magic (and -1 can overflow).
   if (tuning.q == 1 || tuning.q == -1) return false;
   src_[size_t(count_)] = &s1;
@@ -247,7 +249,8 @@ void AveragerLanes::Run(simd::Level level) {
       std::array<Wave*, kMaxLanes> waves{};
       int n = 0;
       for (int l = first; l < count; ++l)
-        if (!done[size_t(l)] && passes_[size_t(l)] == passes) waves[size_t(n++)] = wave_[size_t(l)], done[size_t(l)] = true;
+        if (!done[size_t(l)] && passes_[size_t(l)] == passes)
+          waves[size_t(n++)] = wave_[size_t(l)], done[size_t(l)] = true;
       if (n == 1) {
         AveragerInPlace(*waves[0], passes);
         continue;

@@ -1,6 +1,6 @@
 // Inside the wave effects: the recurrences of several channels' slots run side by side, one channel
-// per vector lane. A lane performs exactly the operations of ResonatorPoints or of the
-// state-variable filter's loop, in their order, so its results are those of the plain loop.
+// per vector lane. A lane performs exactly the operations of ResonatorPoints, StateVariablePoints
+// or AveragerInPlace, in their order, so its results are those of the plain loop.
 #pragma once
 
 #include <array>

@@ -40,8 +40,8 @@ struct SvfBlock {
   alignas(64) int32_t b[kLaneWidth];
   alignas(64) int32_t l[kLaneWidth];
   alignas(64) int32_t f[kLaneWidth];
-  alignas(64) int32_t m[kLaneWidth];      // DivisionMagic of each lane's q, field by field
-  alignas(64) int32_t add[kLaneWidth];    // -1, 0 or 1
+  alignas(64) int32_t m[kLaneWidth];    // DivisionMagic of each lane's q, field by field
+  alignas(64) int32_t add[kLaneWidth];  // -1, 0 or 1
   alignas(64) int32_t shift[kLaneWidth];
 };
 

@@ -168,7 +168,8 @@ SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* con
     for (int j = 0; j < 8 && 2 * j < count; ++j) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[2 * j] + i), _mm512_castsi512_si256(z[j]));
       if (2 * j + 1 < count)
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[2 * j + 1] + i), _mm512_extracti64x4_epi64(z[j], 1));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst[2 * j + 1] + i),
+                            _mm512_extracti64x4_epi64(z[j], 1));
     }
   }
 }
@@ -178,9 +179,11 @@ void TransposeIn(const int16_t* const* src, int16_t* in) {
   for (int block = 0; block < N; block += 8) {
     for (int i = 0; i < kPoints; i += 8) {
       __m128i r[8];
-      for (int k = 0; k < 8; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[block + k] + i));
+      for (int k = 0; k < 8; ++k)
+        r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[block + k] + i));
       Transpose8x8(r);
-      for (int k = 0; k < 8; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + k) * N + block), r[k]);
+      for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + k) * N + block), r[k]);
     }
   }
 }
@@ -232,7 +235,8 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
     __m512d y1l = _mm512_load_pd(block.y1), y1h = _mm512_load_pd(block.y1 + 8);
     __m512d y2l = _mm512_load_pd(block.y2), y2h = _mm512_load_pd(block.y2 + 8);
     for (int i = 0; i < kPoints; ++i) {
-      const __m512i x = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.in + i * N)));
+      const __m512i x =
+          _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(block.in + i * N)));
       const __m256i lo = ResonatorStep8(_mm512_castsi512_si256(x), a0l, b1l, b2l, y1l, y2l);
       const __m256i hi = ResonatorStep8(_mm512_extracti64x4_epi64(x, 1), a0h, b1h, b2h, y1h, y2h);
       const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(lo), hi, 1);
@@ -279,8 +283,8 @@ SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
       const __m256i x = Load8(block.in + i * N + 8 * g);
-      Store8(block.out + i * N + 8 * g,
-             SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], magic100, thousand));
+      Store8(block.out + i * N + 8 * g, SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g],
+                                                        shift[g], magic100, thousand));
     }
   }
   for (int g = 0; g < G; ++g) {

@@ -43,7 +43,8 @@ void DynaMorphBaseline(const int16_t* s1, const int16_t* s2, const int32_t* weig
   DynaMorphPoints(s1, s2, weight, out);
 }
 #if SONIMOX_X86_SIMD
-SONIMOX_TARGET_AVX2 void DynaMorphAvx2(const int16_t* s1, const int16_t* s2, const int32_t* weight, int16_t* out) {
+SONIMOX_TARGET_AVX2 void DynaMorphAvx2(const int16_t* s1, const int16_t* s2, const int32_t* weight,
+                                       int16_t* out) {
   DynaMorphPoints(s1, s2, weight, out);
 }
 SONIMOX_TARGET_AVX512 void DynaMorphAvx512(const int16_t* s1, const int16_t* s2, const int32_t* weight,

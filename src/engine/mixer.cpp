@@ -148,7 +148,9 @@ void AddBuses(Buses& b, int i, int32_t x, const VoiceMix& v) {
   }
 }
 
-bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
+bool PowerOfTwoMask(uint32_t mask) {
+  return ((mask + 1) & mask) == 0;
+}
 
 // The frame-by-frame recurrence, for a wave mask that is not one less than a power of two (only
 // damaged data has one).
@@ -248,11 +250,16 @@ void AddSampleStretch(const VoiceMix& v, int64_t start, int64_t delta, int count
   // The positions move monotonically: the frames inside form one piece, first or last.
   int lanes = 0;  // frames from the start (forward) or to the end (backward) that lie inside
   if (delta >= 0) {
-    if (inside(start)) lanes = delta == 0 ? count : int(std::min<int64_t>(count, ((v.frameCount - 1) * 256 - 1 - start) / delta + 1));
+    if (inside(start))
+      lanes = delta == 0 ? count
+                         : int(std::min<int64_t>(count, ((v.frameCount - 1) * 256 - 1 - start) / delta + 1));
   } else {
     const int64_t last = start + (count - 1) * delta;
-    if (inside(start)) lanes = count;
-    else if (inside(last)) lanes = count - int(std::min<int64_t>(count, (start - ((v.frameCount - 1) * 256 - 1) - 1) / -delta + 1));
+    if (inside(start))
+      lanes = count;
+    else if (inside(last))
+      lanes =
+          count - int(std::min<int64_t>(count, (start - ((v.frameCount - 1) * 256 - 1) - 1) / -delta + 1));
   }
   const int from = delta >= 0 ? 0 : count - lanes;  // the frames inside: from .. from + lanes - 1
   const mixing::SampleRun run{v.frames, start + from * delta, delta, v.gL, v.gR, v.eL, v.eR};
@@ -454,8 +461,8 @@ void MixOut(MixerState& m, const Buses& b, int frames, const SegmentMix& seg, in
   for (int i = 0; i < frames;) {
     // Frames up to the end of the delay; a position beyond it (the delay was shortened) goes alone.
     const int run = k < seg.delay ? std::min(frames - i, int(seg.delay - k)) : 1;
-    const OutputArgs args{b.dryL + i, b.dryR + i, b.echoL + i, b.echoR + i, lineL + k,
-                          lineR + k,  seg.amplification, run, out + 2 * i};
+    const OutputArgs args{b.dryL + i, b.dryR + i,        b.echoL + i, b.echoR + i, lineL + k,
+                          lineR + k,  seg.amplification, run,         out + 2 * i};
     if (seg.wide)
       Output<N, true, !kAhead>(level, args);
     else
@@ -513,10 +520,16 @@ SONIMOX_ALWAYS_INLINE void PairsBody(const int16_t* __restrict wave, uint32_t* _
   pairs[kWavePoints - 1] = uint32_t(uint16_t(wave[kWavePoints - 1])) | uint32_t(uint16_t(wave[0])) << 16;
   for (int j = kWavePoints; j < mixing::kPairEntries; ++j) pairs[j] = 0;
 }
-void PairsBaseline(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
+void PairsBaseline(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
 #if SONIMOX_X86_SIMD
-SONIMOX_TARGET_AVX2 void PairsAvx2(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
-SONIMOX_TARGET_AVX512 void PairsAvx512(const int16_t* wave, uint32_t* pairs) { PairsBody(wave, pairs); }
+SONIMOX_TARGET_AVX2 void PairsAvx2(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
+SONIMOX_TARGET_AVX512 void PairsAvx512(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
 #endif
 
 }  // namespace

@@ -56,7 +56,8 @@ struct SampleRun {
 void AddSampleRunBaseline(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
 #if SONIMOX_X86_SIMD
 SONIMOX_TARGET_AVX2 void AddSampleRunAvx2(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
-SONIMOX_TARGET_AVX512 void AddSampleRunAvx512(const SampleRun& run, int count, bool echo, Buses& buses, int bus);
+SONIMOX_TARGET_AVX512 void AddSampleRunAvx512(const SampleRun& run, int count, bool echo, Buses& buses,
+                                              int bus);
 #endif
 
 }  // namespace sonimox::mixing

@@ -18,21 +18,25 @@ namespace {
 
 SONIMOX_AVX2_INLINE void AddTo(int32_t* bus, __m256i x, __m256i gain) {
   auto* p = reinterpret_cast<__m256i*>(bus);
-  _mm256_store_si256(p, _mm256_add_epi32(_mm256_load_si256(p), _mm256_srai_epi32(_mm256_mullo_epi32(x, gain), 8)));
+  _mm256_store_si256(
+      p, _mm256_add_epi32(_mm256_load_si256(p), _mm256_srai_epi32(_mm256_mullo_epi32(x, gain), 8)));
 }
 
 SONIMOX_AVX512_INLINE void AddTo(int32_t* bus, __m512i x, __m512i gain) {
   auto* p = reinterpret_cast<__m512i*>(bus);
-  _mm512_store_si512(p, _mm512_add_epi32(_mm512_load_si512(p), _mm512_srai_epi32(_mm512_mullo_epi32(x, gain), 8)));
+  _mm512_store_si512(
+      p, _mm512_add_epi32(_mm512_load_si512(p), _mm512_srai_epi32(_mm512_mullo_epi32(x, gain), 8)));
 }
 
 SONIMOX_AVX2_INLINE void AddToUnaligned(int32_t* bus, __m256i x, __m256i gain) {
   auto* p = reinterpret_cast<__m256i*>(bus);
-  _mm256_storeu_si256(p, _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_srai_epi32(_mm256_mullo_epi32(x, gain), 8)));
+  _mm256_storeu_si256(
+      p, _mm256_add_epi32(_mm256_loadu_si256(p), _mm256_srai_epi32(_mm256_mullo_epi32(x, gain), 8)));
 }
 
 SONIMOX_AVX512_INLINE void AddToUnaligned(int32_t* bus, __m512i x, __m512i gain) {
-  _mm512_storeu_si512(bus, _mm512_add_epi32(_mm512_loadu_si512(bus), _mm512_srai_epi32(_mm512_mullo_epi32(x, gain), 8)));
+  _mm512_storeu_si512(
+      bus, _mm512_add_epi32(_mm512_loadu_si512(bus), _mm512_srai_epi32(_mm512_mullo_epi32(x, gain), 8)));
 }
 
 }  // namespace
@@ -47,8 +51,9 @@ SONIMOX_TARGET_AVX2 void AddSampleRunAvx2(const SampleRun& run, int count, bool 
   const __m256i gL = _mm256_set1_epi32(run.gL), gR = _mm256_set1_epi32(run.gR);
   const __m256i eL = _mm256_set1_epi32(run.eL), eR = _mm256_set1_epi32(run.eR);
   const __m256i advance = _mm256_set1_epi32(int(8 * run.step));
-  __m256i p = _mm256_add_epi32(_mm256_set1_epi32(int(run.start)),
-                               _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(run.step))));
+  __m256i p = _mm256_add_epi32(
+      _mm256_set1_epi32(int(run.start)),
+      _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int(run.step))));
   for (int k = 0; k < full; k += 8) {
     const __m256i f = _mm256_and_si256(p, ff);
     const __m256i pair = _mm256_i32gather_epi32(base, _mm256_srli_epi32(p, 8), 2);
@@ -68,7 +73,8 @@ SONIMOX_TARGET_AVX2 void AddSampleRunAvx2(const SampleRun& run, int count, bool 
                          count - full, echo, buses, bus + full);
 }
 
-SONIMOX_TARGET_AVX512 void AddSampleRunAvx512(const SampleRun& run, int count, bool echo, Buses& buses, int bus) {
+SONIMOX_TARGET_AVX512 void AddSampleRunAvx512(const SampleRun& run, int count, bool echo, Buses& buses,
+                                              int bus) {
   const int full = count & ~15;
   const __m512i ff = _mm512_set1_epi32(255);
   const __m512i gL = _mm512_set1_epi32(run.gL), gR = _mm512_set1_epi32(run.gR);
@@ -139,7 +145,8 @@ SONIMOX_AVX512_INLINE void AddWave16(const WaveRun& run, int frames, Buses& buse
   const __m512i ff = _mm512_set1_epi32(255);
   const __m512i gL = _mm512_set1_epi32(run.gL), gR = _mm512_set1_epi32(run.gR);
   const __m512i eL = _mm512_set1_epi32(run.eL), eR = _mm512_set1_epi32(run.eR);
-  __m512i c = _mm512_add_epi32(_mm512_set1_epi32(int(phase)), _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
+  __m512i c = _mm512_add_epi32(_mm512_set1_epi32(int(phase)),
+                               _mm512_mullo_epi32(lanes, _mm512_set1_epi32(int(step))));
   const uint32_t span = 15 * step;
   uint32_t c0 = phase;
   for (int i = 0; i < frames; i += 16, c0 += 16 * step) {
@@ -166,7 +173,8 @@ SONIMOX_AVX512_INLINE void AddWave16(const WaveRun& run, int frames, Buses& buse
       pair = _mm512_i32gather_epi32(index, pairs, 4);
     }
     const __m512i point = _mm512_srai_epi32(_mm512_madd_epi16(pair, _mm512_andnot_si512(q, ff)), 8);
-    const __m512i next = _mm512_srai_epi32(_mm512_madd_epi16(pair, _mm512_slli_epi32(_mm512_and_si512(q, ff), 16)), 8);
+    const __m512i next =
+        _mm512_srai_epi32(_mm512_madd_epi16(pair, _mm512_slli_epi32(_mm512_and_si512(q, ff), 16)), 8);
     const __m512i x = _mm512_add_epi32(next, point);
     AddTo(buses.dryL + i, x, gL);
     AddTo(buses.dryR + i, x, gR);

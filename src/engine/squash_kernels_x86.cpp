@@ -44,8 +44,10 @@ SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int
     if ((c0 >> 16) == (c15 >> 16) && last - first < 63) {
       // Words 2l and 2l + 1: points k and k + 1 of the window, k = index - first.
       const __m512i k = _mm512_sub_epi32(index, _mm512_set1_epi32(int(first)));
-      const __m512i words = _mm512_add_epi32(_mm512_add_epi32(k, _mm512_slli_epi32(k, 16)), _mm512_set1_epi32(0x10000));
-      pair = _mm512_permutex2var_epi16(_mm512_loadu_si512(table + first), words, _mm512_loadu_si512(table + first + 32));
+      const __m512i words =
+          _mm512_add_epi32(_mm512_add_epi32(k, _mm512_slli_epi32(k, 16)), _mm512_set1_epi32(0x10000));
+      pair = _mm512_permutex2var_epi16(_mm512_loadu_si512(table + first), words,
+                                       _mm512_loadu_si512(table + first + 32));
     } else {
       pair = _mm512_i32gather_epi32(index, table, 2);
     }

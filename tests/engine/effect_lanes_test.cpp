@@ -24,14 +24,17 @@ std::vector<simd::Level> LevelsOfThisMachine() {
   return levels;
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 TEST(DivisionMagic, GivesTheTruncatingQuotientForEveryNumerator) {
   std::mt19937 rng(7);
   std::vector<int32_t> divisors;
   for (int32_t q = -3000; q <= 3000; ++q)
     if (q < -1 || q > 1) divisors.push_back(q);
-  for (int32_t q : {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, 1 << 30, -(1 << 30), 65536, -65537, 46341})
+  for (int32_t q :
+       {INT32_MIN, INT32_MIN + 1, INT32_MAX, INT32_MAX - 1, 1 << 30, -(1 << 30), 65536, -65537, 46341})
     divisors.push_back(q);
   for (int k = 0; k < 2000; ++k) {
     const auto q = static_cast<int32_t>(rng());
@@ -65,8 +68,9 @@ Wave RandomWave(std::mt19937& rng) {
   Wave w;
   const int kind = int(rng() % 3);
   for (size_t i = 0; i < w.size(); ++i)
-    w[i] = kind == 0 ? int16_t(rng()) : kind == 1 ? int16_t(rng() % 2 ? 32767 : -32768)
-                                                   : int16_t(20000 * std::sin(double(i) * 0.1 * double(1 + rng() % 5)));
+    w[i] = kind == 0   ? int16_t(rng())
+           : kind == 1 ? int16_t(rng() % 2 ? 32767 : -32768)
+                       : int16_t(20000 * std::sin(double(i) * 0.1 * double(1 + rng() % 5)));
   return w;
 }
 
@@ -160,7 +164,8 @@ TEST(StateVariableLanes, GiveThePlainLoopsResultsBitForBit) {
       for (int tick = 0; tick < 3; ++tick) {
         StateVariableLanes run;
         for (Lane& lane : side)
-          ASSERT_TRUE(run.Add(lane.s1, lane.inPlace ? lane.s1 : lane.d, lane.state, lane.tuning, lane.output));
+          ASSERT_TRUE(
+              run.Add(lane.s1, lane.inPlace ? lane.s1 : lane.d, lane.state, lane.tuning, lane.output));
         run.Run(level);
         for (Lane& lane : plain)
           StateVariablePoints(lane.s1, lane.inPlace ? lane.s1 : lane.d, lane.state, lane.tuning, lane.output);

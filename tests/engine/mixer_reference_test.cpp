@@ -26,7 +26,9 @@ struct RefVoice {
   int loopFlg = 0, bidir = 0, direction = 0;
 };
 
-int64_t Floor(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
+int64_t Floor(int64_t a, int64_t b) {
+  return a / b - (a % b != 0 && (a < 0) != (b < 0));
+}
 
 RefVoice SetUp(PlaybackEngine& e, int c, int echo) {
   ChannelState& ch = e.channels[size_t(c)];
@@ -91,10 +93,12 @@ int32_t Step(RefVoice& v, uint16_t& phase) {
   return x;
 }
 
-int32_t Clip(int64_t v) { return int32_t(std::clamp<int64_t>(v, -32760, 32760)); }
+int32_t Clip(int64_t v) {
+  return int32_t(std::clamp<int64_t>(v, -32760, 32760));
+}
 
-void RenderRef(MixerState& m, std::vector<RefVoice>& voices, int amp, uint32_t delay, int frames, int16_t* out,
-               bool ahead) {
+void RenderRef(MixerState& m, std::vector<RefVoice>& voices, int amp, uint32_t delay, int frames,
+               int16_t* out, bool ahead) {
   const int n = int(voices.size());
   for (int i = 0; i < frames; ++i) {
     int32_t dryL = 0, dryR = 0, echoL = 0, echoR = 0;
@@ -144,7 +148,8 @@ void ReferenceMixFrames(PlaybackEngine& e, MixerState& m, int count) {
     const uint32_t delay = d == 0 ? 1 : d;
     std::vector<RefVoice> voices;
     for (int c = 0; c < std::min(e.channelsInUse, kChannels); ++c)
-      voices.push_back(SetUp(e, c, e.midiModuleMode ? e.midiMix.midiChannelEcho[size_t(c)] : sub.echo[size_t(c)]));
+      voices.push_back(
+          SetUp(e, c, e.midiModuleMode ? e.midiMix.midiChannelEcho[size_t(c)] : sub.echo[size_t(c)]));
     RenderRef(m, voices, amp, delay, length, out, false);
     for (size_t c = 0; c < voices.size(); ++c)
       if (voices[c].kind == RefVoice::sample) {

@@ -44,8 +44,9 @@ std::string StressRecord() {
     EXPECT_EQ(RenderCommand(engine, *mixer, kSeconds, sink), RenderStatus::ok);
     for (int s = 0; s < kSeconds; ++s) {
       char line[80];
-      std::snprintf(line, sizeof line, "seed %u  %2d s  %016llx\n", seed, s,
-                    static_cast<unsigned long long>(Fnv1a(&bytes[44 + size_t(s) * kBytesPerSecond], kBytesPerSecond)));
+      std::snprintf(
+          line, sizeof line, "seed %u  %2d s  %016llx\n", seed, s,
+          static_cast<unsigned long long>(Fnv1a(&bytes[44 + size_t(s) * kBytesPerSecond], kBytesPerSecond)));
       out += line;
     }
   }
@@ -77,21 +78,24 @@ void TickChannelByChannel(PlaybackEngine& engine) {
   }
 }
 
-bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 // Every field of two channels, the filter memories bit for bit (not-a-numbers included).
 std::string Difference(const ChannelState& a, const ChannelState& b) {
   if (a.workWaves != b.workWaves) return "working waves";
   if (a.instrument != b.instrument || a.freq != b.freq || a.volume != b.volume || a.pan != b.pan)
     return "instrument, freq, volume or pan";
-  const size_t framesA = a.sampleData ? a.sampleData->size() : 0, framesB = b.sampleData ? b.sampleData->size() : 0;
+  const size_t framesA = a.sampleData ? a.sampleData->size() : 0,
+               framesB = b.sampleData ? b.sampleData->size() : 0;
   if (a.samplePos != b.samplePos || framesA != framesB || a.bend != b.bend) return "sample or bend";
   for (size_t k = 0; k < a.effectState.size(); ++k) {
     const EffectState& x = a.effectState[k];
     const EffectState& y = b.effectState[k];
-    if (x.position != y.position || x.oscPos != y.oscPos || x.svfHigh != y.svfHigh || x.svfBand != y.svfBand ||
-        x.svfLow != y.svfLow || !SameBits(x.a0, y.a0) || !SameBits(x.b1, y.b1) || !SameBits(x.b2, y.b2) ||
-        !SameBits(x.y1, y.y1) || !SameBits(x.y2, y.y2))
+    if (x.position != y.position || x.oscPos != y.oscPos || x.svfHigh != y.svfHigh ||
+        x.svfBand != y.svfBand || x.svfLow != y.svfLow || !SameBits(x.a0, y.a0) || !SameBits(x.b1, y.b1) ||
+        !SameBits(x.b2, y.b2) || !SameBits(x.y1, y.y1) || !SameBits(x.y2, y.y2))
       return "effect state of slot " + std::to_string(k);
   }
   return "";

@@ -104,7 +104,8 @@ void BuildInstruments(Dice& dice, Song& song) {
       const int frames = dice.In(3000, 12000);
       const double rate = 0.01 + dice.In(0, 100) / 400.0;
       for (int k = 0; k < frames; ++k)
-        instr->sampleData.push_back(int16_t(std::lround(25000.0 * std::sin(k * rate) * (1.0 - k / (frames * 1.2)))));
+        instr->sampleData.push_back(
+            int16_t(std::lround(25000.0 * std::sin(k * rate) * (1.0 - k / (frames * 1.2)))));
       instr->startPoint = dice.In(0, 500);
       instr->loopPoint = dice.In(600, frames / 2);
       instr->endPoint = dice.In(frames / 2 + 1, frames);
@@ -125,8 +126,16 @@ PatternCell RandomCell(Dice& dice) {
     if (dice.Chance(70)) {
       cell.command = uint8_t(dice.In(14, 57));  // the CHNG EFF commands
     } else {
-      const uint8_t others[] = {kCmdPitchBend, kCmdWaveform, kCmdWavelength, kCmdMasterVolume, kCmdAmWave,
-                                kCmdFmWave,    kCmdArpeggio, kCmdFinetune,   kCmdBpm,          kCmdGroove,
+      const uint8_t others[] = {kCmdPitchBend,
+                                kCmdWaveform,
+                                kCmdWavelength,
+                                kCmdMasterVolume,
+                                kCmdAmWave,
+                                kCmdFmWave,
+                                kCmdArpeggio,
+                                kCmdFinetune,
+                                kCmdBpm,
+                                kCmdGroove,
                                 ResetWaveCommand(dice.In(0, 15))};
       cell.command = others[dice.In(0, 10)];
     }
