@@ -27,36 +27,62 @@ SONIMOX_TARGET_AVX2 void SquashAvx2(const int16_t* table, uint32_t step, int16_t
   }
 }
 
-// With AVX-512, where the 16 points of a step lie within 63 points of the table (every step up
-// to four points does, except where the phase wraps), one permutation of 16-bit points from the
-// 64 points at the first gives each lane its point and the next one, in place of the gather.
+namespace {
+
+#define SONIMOX_AVX512_INLINE \
+  __attribute__((target("avx512f,avx512bw,avx512vl,avx512dq,avx2"), always_inline)) inline
+
+// floor(p * w / 256) for 16-bit points p and weights w (0..255) given as v = w << 8 in 16 bits: the
+// high half of p * v is floor(p * w / 256) for w < 128; for w >= 128, v reads as w * 256 - 65536,
+// one p too little.
+SONIMOX_AVX512_INLINE __m512i Scaled(__m512i p, __m512i v) {
+  return _mm512_add_epi16(_mm512_mulhi_epi16(p, v), _mm512_and_si512(p, _mm512_srai_epi16(v, 15)));
+}
+
+// Sixteen points through 32-bit lanes: point and partner gathered as one 32-bit value, one
+// multiply-add of 16-bit pairs for each product.
+SONIMOX_AVX512_INLINE void Gathered16(const int16_t* table, __m512i phase, int16_t* d) {
+  const __m512i p = _mm512_and_si512(phase, _mm512_set1_epi32(0xFFFF));
+  const __m512i pair = _mm512_i32gather_epi32(_mm512_srli_epi32(p, 8), table, 2);
+  const __m512i t = _mm512_and_si512(p, _mm512_set1_epi32(255));
+  const __m512i here = _mm512_madd_epi16(pair, _mm512_sub_epi32(_mm512_set1_epi32(255), t));
+  const __m512i next = _mm512_madd_epi16(pair, _mm512_slli_epi32(t, 16));
+  const __m512i v = _mm512_add_epi32(_mm512_srai_epi32(here, 8), _mm512_srai_epi32(next, 8));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm512_cvtepi32_epi16(v));
+}
+
+}  // namespace
+
+// With AVX-512, 32 points at a time in 16-bit lanes (the phase wraps at 65536 by itself there):
+// where their points lie within 63 points of the table (every step up to two points does, except
+// where the phase wraps), two permutations of the 64 points at the first give each lane its point
+// and the next one. Elsewhere the 32-bit gathers of the AVX2 version.
 SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int16_t* d) {
-  __m512i phase = _mm512_mullo_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                                     _mm512_set1_epi32(int(step)));
-  const __m512i advance = _mm512_set1_epi32(int(16 * step));
-  const uint32_t span = 15 * step;
-  for (uint32_t i = 0; i < 256; i += 16) {
-    const __m512i p = _mm512_and_si512(phase, _mm512_set1_epi32(0xFFFF));
-    const __m512i index = _mm512_srli_epi32(p, 8);
-    const uint32_t c0 = i * step, c15 = c0 + span;
-    const uint32_t first = (c0 >> 8) & 0xFF, last = (c15 >> 8) & 0xFF;
-    __m512i pair;
-    if ((c0 >> 16) == (c15 >> 16) && last - first < 63) {
-      // Words 2l and 2l + 1: points k and k + 1 of the window, k = index - first.
-      const __m512i k = _mm512_sub_epi32(index, _mm512_set1_epi32(int(first)));
-      const __m512i words =
-          _mm512_add_epi32(_mm512_add_epi32(k, _mm512_slli_epi32(k, 16)), _mm512_set1_epi32(0x10000));
-      pair = _mm512_permutex2var_epi16(_mm512_loadu_si512(table + first), words,
-                                       _mm512_loadu_si512(table + first + 32));
+  __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
+                                   11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  __m512i phase = _mm512_mullo_epi16(words, _mm512_set1_epi16(int16_t(step)));  // i * step mod 65536
+  const __m512i advance = _mm512_set1_epi16(int16_t(32 * step));
+  const uint32_t span = 31 * step;
+  for (uint32_t i = 0; i < 256; i += 32) {
+    const uint32_t c0 = i * step, c31 = c0 + span;
+    const uint32_t first = (c0 >> 8) & 0xFF, last = (c31 >> 8) & 0xFF;
+    if ((c0 >> 16) == (c31 >> 16) && last - first < 63) {
+      const __m512i k = _mm512_sub_epi16(_mm512_srli_epi16(phase, 8), _mm512_set1_epi16(int16_t(first)));
+      const __m512i low = _mm512_loadu_si512(table + first), high = _mm512_loadu_si512(table + first + 32);
+      const __m512i here = _mm512_permutex2var_epi16(low, k, high);
+      const __m512i next = _mm512_permutex2var_epi16(low, _mm512_add_epi16(k, _mm512_set1_epi16(1)), high);
+      // Weights t and 255 - t, shifted up by 8: t << 8 is the phase shifted up by 8.
+      const __m512i up = _mm512_slli_epi16(phase, 8);
+      const __m512i down = _mm512_xor_si512(up, _mm512_set1_epi16(int16_t(0xFF00)));
+      _mm512_storeu_si512(d + i, _mm512_add_epi16(Scaled(here, down), Scaled(next, up)));
     } else {
-      pair = _mm512_i32gather_epi32(index, table, 2);
+      const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+      for (uint32_t h = 0; h < 32; h += 16)
+        Gathered16(table, _mm512_mullo_epi32(_mm512_add_epi32(lanes, _mm512_set1_epi32(int(i + h))),
+                                             _mm512_set1_epi32(int(step))),
+                   d + i + h);
     }
-    const __m512i t = _mm512_and_si512(p, _mm512_set1_epi32(255));
-    const __m512i here = _mm512_madd_epi16(pair, _mm512_sub_epi32(_mm512_set1_epi32(255), t));
-    const __m512i next = _mm512_madd_epi16(pair, _mm512_slli_epi32(t, 16));
-    const __m512i v = _mm512_add_epi32(_mm512_srai_epi32(here, 8), _mm512_srai_epi32(next, 8));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm512_cvtepi32_epi16(v));
-    phase = _mm512_add_epi32(phase, advance);
+    phase = _mm512_add_epi16(phase, advance);
   }
 }
 

@@ -1,6 +1,7 @@
-// The filters of several channels run side by side in vector lanes give, bit for bit, what the
-// plain loops give channel by channel, at every vector level this machine has; and the division
-// by a resonance term through a magic number is the truncating division.
+// The vector versions of the wave effects give, bit for bit, what the plain loops give: the filters
+// and averagers of several channels side by side in lanes (at every vector level this machine
+// has), the division by a resonance term through a magic number, and SQUASH and DYNAMORPH along the
+// wave (at the machine's level; the lower levels run under SONIMOX_SIMD in CTest).
 #include "engine/effect_lanes.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include "engine/effect_lanes_kernels.h"
 #include "engine/wrap32.h"
+#include "model/effect_types.h"
 
 namespace sonimox::effects {
 namespace {
@@ -211,6 +213,70 @@ TEST(StateVariableLanes, LeaveAResonanceTermOfOneOrMinusOneToThePlainLoop) {
   EXPECT_FALSE(run.Add(s1, d, state, {100, -1}, SvfOutput::High));
   EXPECT_TRUE(run.Add(s1, d, state, {100, 2}, SvfOutput::Band));
   EXPECT_EQ(run.Count(), 1);
+}
+
+// The plain loops as written, reading and writing the channel's waves.
+void PlainSquash(ChannelState& ch, const EffectSlot& slot, uint32_t step) {
+  Wave& d = ch.workWaves[size_t(slot.destWave)];
+  const Wave& s1 = ch.workWaves[size_t(slot.srcWave1)];
+  const int src = slot.srcWave1;
+  uint32_t phase = 0;
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    const uint32_t j = phase >> 8, t = phase & 255;
+    const int32_t here = s1[j];
+    const int32_t next = j < 255 ? s1[j + 1] : src + 1 < kWaves ? ch.workWaves[size_t(src + 1)][0] : 0;
+    d[i] = int16_t((here * int32_t(255 - t) >> 8) + (next * int32_t(t) >> 8));
+    phase = (phase + step) & 0xFFFF;
+  }
+}
+
+TEST(PointwiseEffects, SquashGivesThePlainLoopsPointsForEveryStep) {
+  std::mt19937 rng(19);
+  // Into another wave, into its own source and into the wave after it; the last source wave reads
+  // 0 past its end.
+  const int waves[][2] = {{3, 7}, {7, 7}, {8, 7}, {0, 15}};
+  for (uint32_t step = 0; step < 65536; step += step < 1100 ? 1 : 97) {
+    for (const auto& [dest, src] : waves) {
+      ChannelState a;
+      for (Wave& w : a.workWaves) w = RandomWave(rng);
+      ChannelState b = a;
+      EffectSlot slot;
+      slot.type = int32_t(WaveEffectType::Squash);
+      slot.destWave = dest, slot.srcWave1 = src, slot.srcWave2 = src;
+      slot.variable1 = int32_t(step & 255), slot.variable2 = int32_t(step >> 8);
+      EffectState state;
+      SlotContext x = ContextFor(a, slot, state);
+      Squash(x);
+      PlainSquash(b, slot, step);
+      ASSERT_EQ(a.workWaves, b.workWaves) << "step " << step << " dest " << dest << " src " << src;
+    }
+  }
+}
+
+TEST(PointwiseEffects, DynaMorphGivesThePlainLoopsPointsForEveryPhase) {
+  std::mt19937 rng(23);
+  for (int m = 0; m < 256; ++m) {
+    for (const auto& [dest, src1, src2] : {std::array{2, 0, 1}, std::array{0, 0, 1}, std::array{1, 0, 1}}) {
+      ChannelState a;
+      for (Wave& w : a.workWaves) w = RandomWave(rng);
+      ChannelState b = a;
+      EffectSlot slot;
+      slot.type = int32_t(WaveEffectType::DynaMorph);
+      slot.destWave = dest, slot.srcWave1 = src1, slot.srcWave2 = src2, slot.variable1 = m;
+      EffectState state;
+      SlotContext x = ContextFor(a, slot, state);
+      DynaMorph(x);
+      // The plain loop: w follows one sine period across the wave from phase m.
+      const Wave& sine = PresetWaves()[6].points;
+      Wave& d = b.workWaves[size_t(dest)];
+      const Wave s1 = b.workWaves[size_t(src1)], s2 = b.workWaves[size_t(src2)];
+      for (size_t i = 0, k = size_t(m); i < kWavePoints; ++i, k = (k + 1) & 255) {
+        const int32_t w = (sine[k] >> 8) + 128;
+        d[i] = int16_t(s1[i] * w / 256 + s2[i] * (255 - w) / 256);
+      }
+      ASSERT_EQ(a.workWaves, b.workWaves) << "phase " << m << " dest " << dest;
+    }
+  }
 }
 
 }  // namespace
