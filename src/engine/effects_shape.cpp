@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "engine/effects.h"
-#include "engine/squash_kernels.h"
+#include "engine/shape_kernels.h"
 #include "engine/wrap32.h"
 
 namespace sonimox::effects {
@@ -18,13 +18,13 @@ int32_t Variable1Or(const SlotContext& x, int32_t variable1) {
 // DYNAMORPH's mix weights: w = (SINE[k & 255] >> 8) + 128 (0..255) for k = 0..511, where SINE is
 // the "SINE" preset, point k = 32760 * sin(k * pi / 128) truncated. Twice round, so the 256
 // weights from any start are contiguous.
-const std::array<int32_t, 2 * kWavePoints>& DynaMorphWeights() {
-  static const std::array<int32_t, 2 * kWavePoints> table = [] {
-    std::array<int32_t, 2 * kWavePoints> t{};
+const std::array<int16_t, 2 * kWavePoints>& DynaMorphWeights() {
+  static const std::array<int16_t, 2 * kWavePoints> table = [] {
+    std::array<int16_t, 2 * kWavePoints> t{};
     for (int k = 0; k < 2 * kWavePoints; ++k) {
       const auto sine =
           static_cast<int16_t>(std::trunc(32760.0 * std::sin((k & 255) * 3.14159265359 * 0.0078125)));
-      t[size_t(k)] = (sine >> 8) + 128;
+      t[size_t(k)] = static_cast<int16_t>((sine >> 8) + 128);
     }
     return t;
   }();
@@ -33,22 +33,18 @@ const std::array<int32_t, 2 * kWavePoints>& DynaMorphWeights() {
 
 // DYNAMORPH's points, built for each vector level (the loop vectorises as it stands).
 SONIMOX_ALWAYS_INLINE void DynaMorphPoints(const int16_t* __restrict s1, const int16_t* __restrict s2,
-                                           const int32_t* __restrict weight, int16_t* __restrict out) {
+                                           const int16_t* __restrict weight, int16_t* __restrict out) {
   for (size_t i = 0; i < kWavePoints; ++i) {
     const int32_t w = weight[i];
     out[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(s1[i], w) / 256, wrap::Mul(s2[i], 255 - w) / 256));
   }
 }
-void DynaMorphBaseline(const int16_t* s1, const int16_t* s2, const int32_t* weight, int16_t* out) {
+void DynaMorphBaseline(const int16_t* s1, const int16_t* s2, const int16_t* weight, int16_t* out) {
   DynaMorphPoints(s1, s2, weight, out);
 }
 #if SONIMOX_X86_SIMD
-SONIMOX_TARGET_AVX2 void DynaMorphAvx2(const int16_t* s1, const int16_t* s2, const int32_t* weight,
+SONIMOX_TARGET_AVX2 void DynaMorphAvx2(const int16_t* s1, const int16_t* s2, const int16_t* weight,
                                        int16_t* out) {
-  DynaMorphPoints(s1, s2, weight, out);
-}
-SONIMOX_TARGET_AVX512 void DynaMorphAvx512(const int16_t* s1, const int16_t* s2, const int32_t* weight,
-                                           int16_t* out) {
   DynaMorphPoints(s1, s2, weight, out);
 }
 #endif
@@ -99,22 +95,23 @@ void Morph(SlotContext& x) {
 // Cross-fade that follows one sine period across the wave, its phase set by m.
 void DynaMorph(SlotContext& x) {
   const int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
-  const int32_t* weight = DynaMorphWeights().data() + (m & 255);  // weight[i] for point i
-  // Point i reads only point i of the sources, so a separate output gives the in-place result.
-  Wave out;
+  const int16_t* weight = DynaMorphWeights().data() + (m & 255);  // weight[i] for point i
   switch (simd::MachineLevel()) {
 #if SONIMOX_X86_SIMD
     case simd::Level::avx512:
-      DynaMorphAvx512(x.s1.data(), x.s2.data(), weight, out.data());
-      break;
-    case simd::Level::avx2:
-      DynaMorphAvx2(x.s1.data(), x.s2.data(), weight, out.data());
-      break;
+      return kernels::DynaMorphAvx512(x.s1.data(), x.s2.data(), weight, x.d.data());
 #endif
     default:
-      DynaMorphBaseline(x.s1.data(), x.s2.data(), weight, out.data());
       break;
   }
+  // Point i reads only point i of the sources, so a separate output gives the in-place result.
+  Wave out;
+#if SONIMOX_X86_SIMD
+  if (simd::MachineLevel() == simd::Level::avx2)
+    DynaMorphAvx2(x.s1.data(), x.s2.data(), weight, out.data());
+  else
+#endif
+    DynaMorphBaseline(x.s1.data(), x.s2.data(), weight, out.data());
   x.d = out;
 }
 

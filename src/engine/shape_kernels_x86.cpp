@@ -1,7 +1,7 @@
-// SQUASH's points with AVX2 and AVX-512 gathers: each 32-bit gather at point j of the 16-bit table
-// brings point j and its partner j + 1 together, and one multiply-add of 16-bit pairs gives each
-// product on its own, so both are shifted as the plain loop shifts them.
-#include "engine/squash_kernels.h"
+// SQUASH's and DYNAMORPH's points with AVX2 and AVX-512. For SQUASH each 32-bit gather at point j of
+// the 16-bit table brings point j and its partner j + 1 together, and one multiply-add of 16-bit
+// pairs gives each product on its own, so both are shifted as the plain loop shifts them.
+#include "engine/shape_kernels.h"
 
 #if SONIMOX_X86_SIMD
 
@@ -83,6 +83,27 @@ SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int
                    d + i + h);
     }
     phase = _mm512_add_epi16(phase, advance);
+  }
+}
+
+// Sixteen-bit lanes, 32 points at a time. (p * w) / 256 truncated: the floor from the high half of
+// p * (w << 8) (Scaled), plus 1 where the product is negative and not a multiple of 256, which its
+// low byte tells.
+SONIMOX_TARGET_AVX512 void DynaMorphAvx512(const int16_t* s1, const int16_t* s2, const int16_t* weight,
+                                           int16_t* d) {
+  const __m512i one = _mm512_set1_epi16(1), lowByte = _mm512_set1_epi16(0xFF);
+  for (int i = 0; i < 256; i += 32) {
+    const __m512i a = _mm512_loadu_si512(s1 + i), b = _mm512_loadu_si512(s2 + i);
+    const __m512i w = _mm512_loadu_si512(weight + i);
+    const __m512i rest = _mm512_xor_si512(w, lowByte);  // 255 - w
+    const __m512i up = _mm512_slli_epi16(w, 8), restUp = _mm512_slli_epi16(rest, 8);
+    __m512i fromA = Scaled(a, up), fromB = Scaled(b, restUp);
+    fromA = _mm512_mask_add_epi16(fromA,
+                                  _mm512_movepi16_mask(a) & _mm512_test_epi16_mask(_mm512_mullo_epi16(a, w), lowByte),
+                                  fromA, one);
+    fromB = _mm512_mask_add_epi16(
+        fromB, _mm512_movepi16_mask(b) & _mm512_test_epi16_mask(_mm512_mullo_epi16(b, rest), lowByte), fromB, one);
+    _mm512_storeu_si512(d + i, _mm512_add_epi16(fromA, fromB));
   }
 }
 
