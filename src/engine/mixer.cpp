@@ -19,7 +19,8 @@ static_assert(kEchoLineLength == 65536, "echoIndex is 16 bits: every index lies 
 
 using mixing::Buses;
 using mixing::kBlockFrames;
-constexpr int32_t kVolumeStepsPerGain = 39;  // volume units (1/100 dB) per 1/256 of linear gain
+constexpr int32_t kVolumeStepsPerGain = 39;
+constexpr int kCompareEvery = 8;  // segments between comparisons of a wave that keeps changing  // volume units (1/100 dB) per 1/256 of linear gain
 
 enum class Source : uint8_t { silent, wave, sample };
 
@@ -31,6 +32,11 @@ struct VoiceMix {
   alignas(64) std::array<uint32_t, mixing::kPairEntries> pairs;
   alignas(64) Wave pairsFrom;
   bool pairsMade = false;
+  // A wave that changed since the segment before is likely to change again (effects rewrite it on
+  // every tick): it is made again without comparing, and compared only every kCompareEvery
+  // segments; `unchecked` counts the segments since.
+  bool waveChanging = false;
+  int unchecked = 0;
   uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
   uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
   int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
@@ -88,10 +94,22 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
       const Wave& wave = ch.workWaves[size_t(instr.waveform)];
-      if (!v.pairsMade || wave != v.pairsFrom) {
+      bool rebuild;
+      if (!v.pairsMade) {
+        rebuild = true;
+      } else if (v.waveChanging && v.unchecked < kCompareEvery - 1) {
+        rebuild = true;
+        ++v.unchecked;
+      } else {
+        rebuild = wave != v.pairsFrom;
+        v.waveChanging = rebuild;
+        v.unchecked = 0;
+      }
+      if (rebuild) {
         mixing::BuildPairs(wave.data(), v.pairs.data());
-        v.pairsFrom = wave;
         v.pairsMade = true;
+        // Kept for the next comparison: the pairs always belong to pairsFrom when one is made.
+        if (!v.waveChanging || v.unchecked == kCompareEvery - 1) v.pairsFrom = wave;
       }
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
