@@ -19,8 +19,8 @@ static_assert(kEchoLineLength == 65536, "echoIndex is 16 bits: every index lies 
 
 using mixing::Buses;
 using mixing::kBlockFrames;
-constexpr int32_t kVolumeStepsPerGain = 39;
-constexpr int kCompareEvery = 8;  // segments between comparisons of a wave that keeps changing  // volume units (1/100 dB) per 1/256 of linear gain
+constexpr int32_t kVolumeStepsPerGain = 39;  // volume units (1/100 dB) per 1/256 of linear gain
+constexpr int kCompareEvery = 8;             // segments between comparisons of a wave that keeps changing
 
 enum class Source : uint8_t { silent, wave, sample };
 
@@ -260,7 +260,7 @@ void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
   v.pos = s;
 }
 
-// Frames `count` frames of a stretch of evenly stepping positions, from `bus` on: the frames whose
+// Adds `count` frames of a stretch of evenly stepping positions, from `bus` on: the frames whose
 // point and partner lie inside the sample in vector lanes, the rest (near and past the sample's
 // end) one by one. `delta` is the signed step.
 void AddSampleStretch(const VoiceMix& v, int64_t start, int64_t delta, int count, Buses& b, int bus) {
