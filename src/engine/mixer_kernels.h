@@ -7,7 +7,7 @@
 
 namespace sonimox::mixing {
 
-inline constexpr int kBlockFrames = 256;  // frames summed per pass over the voices (buses stay in L1)
+inline constexpr int kBlockFrames = 768;  // frames summed per pass over the voices (buses stay in L1)
 
 struct Buses {
   alignas(64) int32_t dryL[kBlockFrames];
