@@ -139,7 +139,10 @@ void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* c
   }
   TransposeIn<N>(level, src, in);
   // Two chains of eight lanes (AVX2) overlap their divisions; one chain of sixteen cannot.
-  lanes::SvfAvx2<N, kPick>(block);
+  if (level == simd::Level::avx512)
+    lanes::SvfAvx512<N, kPick>(block);
+  else
+    lanes::SvfAvx2<N, kPick>(block);
   TransposeOut<N>(level, out, dst, count);
   for (int l = 0; l < count; ++l)
     state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];

@@ -57,6 +57,10 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block);
 // overlap their long divisions, which one chain of sixteen cannot.
 template <int N, SvfPick kPick>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block);
+// The same with AVX-512 instructions on eight-lane registers: the high halves of the products
+// are gathered by one masked shuffle.
+template <int N, SvfPick kPick>
+SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block);
 
 // AVERAGER in place, `passes` times, on 16 lanes of points[i * 16 + l].
 SONIMOX_TARGET_AVX2 void AveragerAvx2(int16_t* points, int passes);

@@ -296,6 +296,70 @@ SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
 
 namespace {
 
+// With AVX-512 on eight-lane registers: MulHigh with one masked shuffle that takes the even
+// lanes' high halves into place, and the divisions through it.
+SONIMOX_AVX512_INLINE __m256i MulHighAvx512(__m256i n, __m256i mEven, __m256i mOdd) {
+  const __m256i even = _mm256_mul_epi32(n, mEven);
+  const __m256i odd = _mm256_mul_epi32(_mm256_srli_epi64(n, 32), mOdd);
+  return _mm256_mask_shuffle_epi32(odd, 0x55, even, _MM_PERM_DDBB);
+}
+
+SONIMOX_AVX512_INLINE __m256i Div100Avx512(__m256i n) {
+  const __m256i magic = _mm256_set1_epi32(kMagic100);
+  const __m256i q = _mm256_srai_epi32(MulHighAvx512(n, magic, magic), kShift100);
+  return _mm256_sub_epi32(q, _mm256_srai_epi32(n, 31));
+}
+
+template <SvfPick kPick>
+SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f,
+                                             __m256i mEven, __m256i mOdd, __m256i add, __m256i shift,
+                                             __m256i thousand) {
+  const __m256i b2 = _mm256_sub_epi32(b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(h), f)));
+  const __m256i l2 = _mm256_sub_epi32(l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(b), f)));
+  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
+  __m256i t = _mm256_add_epi32(MulHighAvx512(scaled, mEven, mOdd), _mm256_sign_epi32(scaled, add));
+  t = _mm256_srav_epi32(t, shift);
+  t = _mm256_add_epi32(t, _mm256_srli_epi32(t, 31));
+  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, t), l);
+  h = h2;
+  b = b2;
+  l = l2;
+  const __m256i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
+  return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));  // the saturating store limits it above
+}
+
+}  // namespace
+
+template <int N, SvfPick kPick>
+SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
+  constexpr int G = N / 8;
+  __m256i thousand = _mm256_set1_epi32(1000);
+  __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
+  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
+#define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
+  for (int g = 0; g < G; ++g) {
+    h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
+    mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
+    shift[g] = SONIMOX_LANES(shift);
+  }
+#undef SONIMOX_LANES
+  for (int i = 0; i < kPoints; ++i) {
+    for (int g = 0; g < G; ++g) {
+      const __m256i x = Load8(block.in + i * N + 8 * g);
+      const __m256i v =
+          SvfStep8Avx512<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], thousand);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(v));
+    }
+  }
+  for (int g = 0; g < G; ++g) {
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
+  }
+}
+
+namespace {
+
 // (a + b) >> 1 in 16 bits: (a >> 1) + (b >> 1) plus 1 where both were odd.
 SONIMOX_AVX2_INLINE __m256i Mean(__m256i a, __m256i b) {
   const __m256i both = _mm256_and_si256(_mm256_and_si256(a, b), _mm256_set1_epi16(1));
@@ -333,7 +397,9 @@ template void ResonatorAvx2<8>(ResonatorBlock&);
 template void ResonatorAvx2<16>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
-#define SONIMOX_SVF_KERNELS(N, PICK) template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&);
+#define SONIMOX_SVF_KERNELS(N, PICK)                       \
+  template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&); \
+  template void SvfAvx512<N, SvfPick::PICK>(SvfBlock&);
 SONIMOX_SVF_KERNELS(8, low)
 SONIMOX_SVF_KERNELS(8, high)
 SONIMOX_SVF_KERNELS(8, band)
