@@ -627,8 +627,11 @@ void StartMixer(PlaybackEngine& engine, MixerState& mixer) {
 }
 
 void MixFrames(PlaybackEngine& engine, MixerState& m, int count) {
+  MixFramesInto(engine, m, count, m.mixBuffer.data());
+}
+
+void MixFramesInto(PlaybackEngine& engine, MixerState& m, int count, int16_t* out) {
   count = std::clamp(count, 0, kMixBufferFrames);
-  int16_t* out = m.mixBuffer.data();
   if (engine.channelsInUse <= 0) {
     std::fill(out, out + 2 * count, int16_t{0});
     return;

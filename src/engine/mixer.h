@@ -58,5 +58,7 @@ void ClearEchoLines(MixerState& mixer);
 // start of mixer.mixBuffer and calls EngineTick every samplesPerTick frames. Call with the engine
 // lock held. Integer arithmetic only; allocates nothing.
 void MixFrames(PlaybackEngine& engine, MixerState& mixer, int count);
+// The same into `out` (room for 2 x count samples) in place of mixer.mixBuffer.
+void MixFramesInto(PlaybackEngine& engine, MixerState& mixer, int count, int16_t* out);
 
 }  // namespace sonimox
