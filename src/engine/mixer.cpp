@@ -280,7 +280,11 @@ void AddSampleStretch(const VoiceMix& v, int64_t start, int64_t delta, int count
           count - int(std::min<int64_t>(count, (start - ((v.frameCount - 1) * 256 - 1) - 1) / -delta + 1));
   }
   const int from = delta >= 0 ? 0 : count - lanes;  // the frames inside: from .. from + lanes - 1
-  const mixing::SampleRun run{v.frames, start + from * delta, delta, v.gL, v.gR, v.eL, v.eR};
+  // The vector lanes hold positions in 32 bits: the run counts them from the first frame it
+  // touches, so that a sample of any length plays through them.
+  const int64_t first = start + from * delta;
+  const int64_t lowest = lanes > 0 ? std::min(first, first + (lanes - 1) * delta) >> 8 : 0;
+  const mixing::SampleRun run{v.frames + lowest, first - lowest * 256, delta, v.gL, v.gR, v.eL, v.eR};
   if (lanes > 0) {
     switch (simd::MachineLevel()) {
 #if SONIMOX_X86_SIMD

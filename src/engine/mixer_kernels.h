@@ -46,7 +46,8 @@ SONIMOX_TARGET_AVX512 void AddWaveAvx512(const WaveRun& run, int frames, bool ec
 // A stretch of a sample voice whose positions step evenly: frame k (0 <= k < count) plays at the
 // 24.8 position start + k * step (step may be negative), every one of them at least 0 and with
 // its point and the point after it inside the sample's frames. Adds to the buses from `bus`
-// (the index of the stretch's first frame within the block); writes no entry beyond it.
+// (the index of the stretch's first frame within the block); writes no entry beyond it. The
+// vector versions hold the positions in 32 bits: every one of them must lie below 2^31.
 struct SampleRun {
   const int16_t* frames;
   int64_t start;
