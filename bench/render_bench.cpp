@@ -48,7 +48,8 @@ void BM_Render(benchmark::State& state) {
   for (auto _ : state) {
     engine.random.Seed(1);
     StartMixer(engine, *mixer);
-    if (RenderCommand(engine, *mixer, kSeconds, sink) != RenderStatus::ok) state.SkipWithError("render failed");
+    if (RenderCommand(engine, *mixer, kSeconds, sink) != RenderStatus::ok)
+      state.SkipWithError("render failed");
     benchmark::DoNotOptimize(mixer->mixBuffer.data());
   }
   state.SetLabel(SongName(int(state.range(0))));

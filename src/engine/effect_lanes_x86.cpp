@@ -397,7 +397,7 @@ template void ResonatorAvx2<8>(ResonatorBlock&);
 template void ResonatorAvx2<16>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
-#define SONIMOX_SVF_KERNELS(N, PICK)                       \
+#define SONIMOX_SVF_KERNELS(N, PICK)                  \
   template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&); \
   template void SvfAvx512<N, SvfPick::PICK>(SvfBlock&);
 SONIMOX_SVF_KERNELS(8, low)

@@ -37,10 +37,10 @@ struct VoiceMix {
   // segments; `unchecked` counts the segments since.
   bool waveChanging = false;
   int unchecked = 0;
-  uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
-  uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
-  int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
-  int32_t eL = 0, eR = 0;   // echo gains, 1/256, 16-bit values
+  uint16_t mask = 0xFFFF;  // wave phase mask, (wavelength * 256 - 1) in 16 bits
+  uint16_t step = 0;       // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
+  int32_t gL = 0, gR = 0;  // dry gains, 1/256, 16-bit values
+  int32_t eL = 0, eR = 0;  // echo gains, 1/256, 16-bit values
   // Sample voices: frames, their count, and the 24.8 position, points and flags.
   const int16_t* frames = nullptr;
   int64_t frameCount = 0;
@@ -54,10 +54,10 @@ struct VoiceMix {
 }  // namespace
 
 struct mixing::Segment {
-  int voices = 0;             // channels in use, 1..16
-  bool wide = false;          // some gain beyond +-256
+  int voices = 0;               // channels in use, 1..16
+  bool wide = false;            // some gain beyond +-256
   int32_t amplification = 100;  // percent
-  uint32_t delay = 1;         // echo delay in frames, at least 1
+  uint32_t delay = 1;           // echo delay in frames, at least 1
   std::array<VoiceMix, kChannels> voice{};
 };
 

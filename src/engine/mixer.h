@@ -15,7 +15,7 @@ inline constexpr int kMixBufferFrames = 22050;  // most frames one MixFrames cal
 inline constexpr int kEchoLineLength = 65536;   // entries of each echo delay line
 inline constexpr int kFadeFrames = 50;          // frames rendered ahead at a tick for the crossfade
 inline constexpr int kFadeSamples = 2 * kFadeFrames;
-inline constexpr int kClipLevel = 32760;        // output samples are limited to +-kClipLevel
+inline constexpr int kClipLevel = 32760;  // output samples are limited to +-kClipLevel
 
 namespace mixing {
 struct Segment;  // inside the mixer: the voices' settings for a segment (mixer.cpp)

@@ -86,7 +86,8 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
         status = RenderStatus::writeFailed;
       filled = 0;
     }
-    if (status == RenderStatus::ok && progress && !progress(chunk + 1, chunks)) status = RenderStatus::cancelled;
+    if (status == RenderStatus::ok && progress && !progress(chunk + 1, chunks))
+      status = RenderStatus::cancelled;
   }
 
   StopRenderPlay(engine);

@@ -58,8 +58,8 @@ SONIMOX_AVX512_INLINE void Gathered16(const int16_t* table, __m512i phase, int16
 // where the phase wraps), two permutations of the 64 points at the first give each lane its point
 // and the next one. Elsewhere the 32-bit gathers of the AVX2 version.
 SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int16_t* d) {
-  __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12,
-                                   11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
+  __m512i words = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13,
+                                   12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
   __m512i phase = _mm512_mullo_epi16(words, _mm512_set1_epi16(int16_t(step)));  // i * step mod 65536
   const __m512i advance = _mm512_set1_epi16(int16_t(32 * step));
   const uint32_t span = 31 * step;
@@ -78,8 +78,9 @@ SONIMOX_TARGET_AVX512 void SquashAvx512(const int16_t* table, uint32_t step, int
     } else {
       const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
       for (uint32_t h = 0; h < 32; h += 16)
-        Gathered16(table, _mm512_mullo_epi32(_mm512_add_epi32(lanes, _mm512_set1_epi32(int(i + h))),
-                                             _mm512_set1_epi32(int(step))),
+        Gathered16(table,
+                   _mm512_mullo_epi32(_mm512_add_epi32(lanes, _mm512_set1_epi32(int(i + h))),
+                                      _mm512_set1_epi32(int(step))),
                    d + i + h);
     }
     phase = _mm512_add_epi16(phase, advance);
@@ -98,11 +99,12 @@ SONIMOX_TARGET_AVX512 void DynaMorphAvx512(const int16_t* s1, const int16_t* s2,
     const __m512i rest = _mm512_xor_si512(w, lowByte);  // 255 - w
     const __m512i up = _mm512_slli_epi16(w, 8), restUp = _mm512_slli_epi16(rest, 8);
     __m512i fromA = Scaled(a, up), fromB = Scaled(b, restUp);
-    fromA = _mm512_mask_add_epi16(fromA,
-                                  _mm512_movepi16_mask(a) & _mm512_test_epi16_mask(_mm512_mullo_epi16(a, w), lowByte),
-                                  fromA, one);
+    fromA = _mm512_mask_add_epi16(
+        fromA, _mm512_movepi16_mask(a) & _mm512_test_epi16_mask(_mm512_mullo_epi16(a, w), lowByte), fromA,
+        one);
     fromB = _mm512_mask_add_epi16(
-        fromB, _mm512_movepi16_mask(b) & _mm512_test_epi16_mask(_mm512_mullo_epi16(b, rest), lowByte), fromB, one);
+        fromB, _mm512_movepi16_mask(b) & _mm512_test_epi16_mask(_mm512_mullo_epi16(b, rest), lowByte), fromB,
+        one);
     _mm512_storeu_si512(d + i, _mm512_add_epi16(fromA, fromB));
   }
 }
