@@ -138,7 +138,7 @@ void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* c
     block.f[l] = tuning[l].f;
   }
   TransposeIn<N>(level, src, in);
-  // Two chains of eight lanes (AVX2) overlap their divisions; one chain of sixteen cannot.
+  // Two chains of eight lanes overlap their divisions; one chain of sixteen cannot.
   if (level == simd::Level::avx512)
     lanes::SvfAvx512<N, kPick>(block);
   else

@@ -53,8 +53,8 @@ template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block);
 template <int N>
 SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block);
-// The state-variable filter keeps to AVX2 on AVX-512 machines too: its two chains of eight lanes
-// overlap their long divisions, which one chain of sixteen cannot.
+// The state-variable filter keeps to registers of eight lanes on AVX-512 machines too: its two
+// chains of eight lanes overlap their long divisions, which one chain of sixteen cannot.
 template <int N, SvfPick kPick>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block);
 // The same with AVX-512 instructions on eight-lane registers: the high halves of the products

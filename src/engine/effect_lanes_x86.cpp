@@ -1,6 +1,6 @@
 // The lane kernels of effect_lanes.cpp for x86-64: the resonator in doubles with AVX2 (8 lanes a
-// pass) and AVX-512 (16), the state-variable filter in 32-bit integers with AVX2, and the
-// transposes in and out of the lanes (SSE2, and AVX-512 for 16 lanes).
+// pass) and AVX-512 (16), the state-variable filter in 32-bit integers with AVX2 and with AVX-512
+// (8 lanes a register), and the transposes in and out of the lanes (SSE2, and AVX-512 for 16).
 // Every lane performs the plain loop's operations on the same values in the same order: products,
 // sums and differences of doubles round alike in any register width, and the divisions by 100
 // and by the resonance term are the exact truncating divisions, done by multiplying with a magic
