@@ -7,6 +7,7 @@ SONIMOX_BUILD_PACKAGES=(
   libcli11-dev
   libsdl2-dev
   librtmidi-dev
+  libdbus-1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   fonts-liberation2
   librsvg2-bin
@@ -14,7 +15,8 @@ SONIMOX_BUILD_PACKAGES=(
 
 # Additionally, to run every test: test and benchmark libraries, tools that make and check
 # fixtures, a JACK server as a real MIDI peer, clang for the fuzz smoke runs, Xvfb for window checks,
-# and the desktop's validators for the installed desktop entry, metainfo, MIME types and man pages.
+# the desktop's validators for the installed desktop entry, metainfo, MIME types and man pages, and
+# stress-ng to load the machine while a song plays in real time.
 SONIMOX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   zip unzip python3
@@ -23,6 +25,7 @@ SONIMOX_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   xvfb xauth
   desktop-file-utils appstream libxml2-utils shared-mime-info xdg-utils libfile-mimeinfo-perl man-db groff-base
+  stress-ng
 )
 
 # Additionally, to build the Debian package (scripts/package): CPack finds the shared libraries'

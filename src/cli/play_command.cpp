@@ -18,8 +18,9 @@ namespace {
 
 constexpr const char* kDescription =
     "Play a Subsong of a Sonimox song through the sound device in real time, with one status\n"
-    "line (subsong, bar:row, elapsed time, processor load of the sound generation). Playing\n"
-    "stops at the Subsong's end position, after N seconds, or with Ctrl-C.";
+    "line (subsong, bar:row, elapsed time, processor load of the sound generation, dropouts:\n"
+    "stretches where the device played past what had been rendered for it). Playing stops at\n"
+    "the Subsong's end position, after N seconds, or with Ctrl-C.";
 
 constexpr const char* kNotes =
     "The sound driver is SDL's choice; set SDL_AUDIODRIVER to pick one (pulseaudio, pipewire,\n"
@@ -33,7 +34,21 @@ struct PlayOptions {
   int subsong = 1;
   int latency = kDefaultLatency;
   int seconds = 0;
+  bool timing = false;
 };
+
+// The timer periods' figures, one line, after play.
+void PrintTiming(const TimerFigures& f, size_t lockedBytes) {
+  std::fprintf(stderr,
+               "Timer: %d periods, woken late <=1 ms %d, <=3 ms %d, <=10 ms %d, more %d, worst %.1f ms; "
+               "lock wait worst %.1f ms, missed %d; render worst %.1f ms; page faults %llu, worst %d a "
+               "period; device consumed worst %u bytes a period in reads of %u; memory locked %zu KiB; "
+               "dropouts %d\n",
+               f.periods, f.lateness[0], f.lateness[1], f.lateness[2], f.lateness[3],
+               f.worstLatenessUs / 1000.0, f.worstLockWaitUs / 1000.0, f.lockMisses, f.worstRenderUs / 1000.0,
+               static_cast<unsigned long long>(f.pageFaults), f.worstPeriodFaults, f.worstConsumedBytes,
+               f.deviceReadBytes, lockedBytes / 1024, f.dropouts);
+}
 
 volatile std::sig_atomic_t interrupted = 0;
 void OnInterrupt(int) {
@@ -59,6 +74,7 @@ int Play(const PlayOptions& o) {
     return kExitWrite;
   }
   PlaySong(s.engine, o.subsong - 1);
+  std::fprintf(stderr, "%s\n", TimerSchedulingText(audio->Output().Scheduling()).c_str());
 
   std::signal(SIGINT, OnInterrupt);
   std::signal(SIGTERM, OnInterrupt);
@@ -76,8 +92,9 @@ int Play(const PlayOptions& o) {
       row = s.engine.songRow;
     }
     const double t = elapsed();
-    std::fprintf(stderr, "\rSubsong %d \"%s\"  %03d:%02d  %02d:%04.1f  CPU %3d%%%s", o.subsong, name.c_str(),
-                 bar, row, int(t) / 60, t - 60 * (int(t) / 60), audio->Output().CpuMean(), end);
+    std::fprintf(stderr, "\rSubsong %d \"%s\"  %03d:%02d  %02d:%04.1f  CPU %3d%%  dropouts %d%s", o.subsong,
+                 name.c_str(), bar, row, int(t) / 60, t - 60 * (int(t) / 60), audio->Output().CpuMean(),
+                 audio->Output().Dropouts(), end);
     std::fflush(stderr);
   };
   bool ended = false;
@@ -91,9 +108,13 @@ int Play(const PlayOptions& o) {
   }
   // Let the audio already written ahead of the device play out.
   if (ended) std::this_thread::sleep_for(std::chrono::milliseconds(o.latency * 1000 / 176400 + 40));
+  // The output stops before the song, so what was played ends where play ended; the last status
+  // line then shows where that was and every dropout.
+  const size_t lockedBytes = audio->ResidentBytes();
+  s.sound->Stop();
   status("\n");
   StopSong(s.engine);
-  s.sound->Stop();
+  if (o.timing) PrintTiming(audio->Output().Figures(), lockedBytes);
   return kExitOk;
 }
 
@@ -119,6 +140,10 @@ CommandRun DefinePlay(CLI::App& command) {
   command.add_option("-s,--seconds", o->seconds, "stop after N seconds (1 to 86400)")
       ->type_name("N")
       ->check(CLI::Range(1, 86400).description(""));
+  command.add_flag("--timing", o->timing,
+                   "after play, print how the sound timer's periods went: wake-up lateness,\n"
+                   "engine lock waits, render times, page faults, the device's reads, and\n"
+                   "how much of the memory they use is locked");
   return [o] { return Play(*o); };
 }
 

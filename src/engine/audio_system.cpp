@@ -1,9 +1,11 @@
 // Start, stop, clear and restart of the real-time audio output.
 #include "engine/audio_system.h"
 
+#include "engine/audio_memory.h"
+
 namespace sonimox {
 
-AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
+AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device, TimerThreadSupport* support)
     : engine(e),
       mixer_(std::make_unique<MixerState>()),
       output_(
@@ -12,7 +14,7 @@ AudioSystem::AudioSystem(PlaybackEngine& e, AudioDevice* device)
             MixFrames(engine, *mixer_, frames);
             return mixer_->mixBuffer.data();
           },
-          device) {}
+          device, support) {}
 
 AudioSystem::~AudioSystem() { StopAudio(*this); }
 
@@ -26,10 +28,26 @@ int StartAudio(AudioSystem& audio, int latency) {
   EngineLock hold(audio.engine.lock);
   StopAudio(audio);
   StartMixer(audio.engine, audio.Mixer());
-  return audio.Output().Start(latency);
+  audio.KeepMemoryResident();
+  const int code = audio.Output().Start(latency);
+  if (code != kAudioOk) audio.ReleaseMemory();
+  return code;
 }
 
-void StopAudio(AudioSystem& audio) { audio.Output().Stop(); }
+void StopAudio(AudioSystem& audio) {
+  audio.Output().Stop();
+  audio.ReleaseMemory();
+}
+
+void AudioSystem::KeepMemoryResident() {
+  TimerThreadSupport* support = output_.Support();
+  residentBytes_ = support ? support->KeepResident(AudioPathMemory(engine, *mixer_, output_.Ring())) : 0;
+}
+
+void AudioSystem::ReleaseMemory() {
+  if (TimerThreadSupport* support = output_.Support()) support->ReleaseResident();
+  residentBytes_ = 0;
+}
 
 void ClearAudio(AudioSystem& audio) {
   EngineLock hold(audio.engine.lock);

@@ -24,7 +24,8 @@ enum AudioStartCode : int {
 class AudioSystem : public SoundOutput {
  public:
   // `device` may be null: then the ring is filled by the timer but nothing consumes it (tests).
-  AudioSystem(PlaybackEngine& engine, AudioDevice* device);
+  // `support` may be null: the timer thread then runs as an ordinary thread.
+  AudioSystem(PlaybackEngine& engine, AudioDevice* device, TimerThreadSupport* support = nullptr);
   ~AudioSystem() override;
 
   PlaybackEngine& engine;
@@ -42,10 +43,17 @@ class AudioSystem : public SoundOutput {
   std::array<int, 16> CpuHistory() const override { return output_.CpuHistory(); }
   MixerState* OutputMixer() override { return mixer_.get(); }
 
+  // Keeps the memory the timer renders from resident (as far as the system allows) while audio
+  // runs; ResidentBytes is how much of it is locked.
+  void KeepMemoryResident();
+  void ReleaseMemory();
+  size_t ResidentBytes() const { return residentBytes_; }
+
  private:
   std::unique_ptr<MixerState> mixer_;
   AudioOutput output_;
   int latency_ = 27648;
+  size_t residentBytes_ = 0;
 };
 
 // Prepares the mixer (frequency table, echo lines, wave phases, tick countdown), opens the device

@@ -22,7 +22,7 @@ int32_t TruncToInt32(double v) {
 
 }  // namespace
 
-void Resonator(SlotContext& x, bool whistle) {
+void ResonatorCoefficients(SlotContext& x, bool whistle) {
   EffectState& st = x.state;
   double c = wrap::Mul(x.slot.variable1, 20);  // centre frequency
   double b = wrap::Mul(x.slot.variable2, 16);  // bandwidth
@@ -37,8 +37,11 @@ void Resonator(SlotContext& x, bool whistle) {
   st.b2 = whistle ? 1.2 * r : r;  // the whistle's feedback is too strong for small bandwidths
   st.b1 = cc;
   st.a0 = (1 - r) * std::sqrt(1 - cc * cc / (4 * r));
+}
+
+void ResonatorPoints(const Wave& s1, Wave& d, EffectState& st) {
   for (size_t i = 0; i < kWavePoints; ++i) {
-    const double y = st.a0 * x.s1[i] * kPointToUnit - st.b1 * st.y1 - st.b2 * st.y2;
+    const double y = st.a0 * s1[i] * kPointToUnit - st.b1 * st.y1 - st.b2 * st.y2;
     st.y2 = st.y1;
     st.y1 = y;
     double out = y;
@@ -46,11 +49,16 @@ void Resonator(SlotContext& x, bool whistle) {
       out = kLimit;
     else if (!(out >= -kLimit))  // also a not-a-number
       out = -kLimit;
-    x.d[i] = static_cast<int16_t>(out * 32768);
+    d[i] = static_cast<int16_t>(out * 32768);
   }
 }
 
-void StateVariableFilter(SlotContext& x, SvfOutput output) {
+void Resonator(SlotContext& x, bool whistle) {
+  ResonatorCoefficients(x, whistle);
+  ResonatorPoints(x.s1, x.d, x.state);
+}
+
+SvfTuning StateVariableTuning(const SlotContext& x, SvfOutput output) {
   using namespace wrap;
   const bool oscCutoff = x.hasOsc && x.slot.oscSelect == 0;
   int32_t fc;
@@ -62,23 +70,31 @@ void StateVariableFilter(SlotContext& x, SvfOutput output) {
   int32_t q = Add(Div(Mul(r, 1000), 128), 707);
   if (q == 0) q = 1;
   const int32_t w = TruncToInt32(kTwoPi * fc);
-  const int32_t f = Div(Mul(8, w), 100);
+  return {Div(Mul(8, w), 100), q};
+}
 
-  int32_t h = x.state.svfHigh, b = x.state.svfBand, l = x.state.svfLow;
+void StateVariablePoints(const Wave& s1, Wave& d, EffectState& st, SvfTuning tuning, SvfOutput output) {
+  using namespace wrap;
+  const auto [f, q] = tuning;
+  int32_t h = st.svfHigh, b = st.svfBand, l = st.svfLow;
   for (size_t i = 0; i < kWavePoints; ++i) {
     // Each new value uses only the previous point's values.
     const int32_t b2 = Sub(b, Div(Mul(Div(h, 100), f), 100));
     const int32_t l2 = Sub(l, Div(Mul(Div(b, 100), f), 100));
-    const int32_t h2 = Sub(Add(x.s1[i], Div(Mul(1000, b), q)), l);
+    const int32_t h2 = Sub(Add(s1[i], Div(Mul(1000, b), q)), l);
     h = h2;
     b = b2;
     l = l2;
     const int32_t v = output == SvfOutput::Low ? l : output == SvfOutput::High ? h : b;
-    x.d[i] = static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
+    d[i] = static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
   }
-  x.state.svfHigh = h;
-  x.state.svfBand = b;
-  x.state.svfLow = l;
+  st.svfHigh = h;
+  st.svfBand = b;
+  st.svfLow = l;
+}
+
+void StateVariableFilter(SlotContext& x, SvfOutput output) {
+  StateVariablePoints(x.s1, x.d, x.state, StateVariableTuning(x, output), output);
 }
 
 }  // namespace sonimox::effects

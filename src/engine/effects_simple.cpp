@@ -27,14 +27,32 @@ void Sweep(SlotContext& x) {
     x.d[i] = static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(x.d[i]) + i * speed));
 }
 
+int AveragerPasses(const EffectSlot& slot) {
+  return std::min(int{wrap::Low16(slot.fxSpeed)}, kMaxAveragerPasses);
+}
+
+void AveragerInPlace(Wave& w, int passes) {
+  for (int k = 0; k < passes; ++k) {
+    // The point before is the one just written: it stays in a register.
+    int32_t before = (w[1] + w[255]) >> 1;
+    w[0] = static_cast<int16_t>(before);
+    for (size_t i = 1; i < 255; ++i) {
+      before = (before + w[i + 1]) >> 1;
+      w[i] = static_cast<int16_t>(before);
+    }
+    w[255] = static_cast<int16_t>((before + w[0]) >> 1);
+  }
+}
+
 // Each point becomes the mean of its two neighbours; in place, later points see earlier results.
 void Averager(SlotContext& x) {
-  const int passes = std::min(int{wrap::Low16(x.slot.fxSpeed)}, kMaxAveragerPasses);
-  for (int k = 0; k < passes; ++k) {
-    x.d[0] = static_cast<int16_t>((x.s1[1] + x.s1[255]) >> 1);
-    for (size_t i = 1; i < 255; ++i) x.d[i] = static_cast<int16_t>((x.s1[i - 1] + x.s1[i + 1]) >> 1);
-    x.d[255] = static_cast<int16_t>((x.s1[254] + x.s1[0]) >> 1);
-  }
+  const int passes = AveragerPasses(x.slot);
+  if (&x.d == &x.s1) return AveragerInPlace(x.d, passes);
+  // Into another wave every pass writes the same points: one is enough.
+  if (passes <= 0) return;
+  x.d[0] = static_cast<int16_t>((x.s1[1] + x.s1[255]) >> 1);
+  for (size_t i = 1; i < 255; ++i) x.d[i] = static_cast<int16_t>((x.s1[i - 1] + x.s1[i + 1]) >> 1);
+  x.d[255] = static_cast<int16_t>((x.s1[254] + x.s1[0]) >> 1);
 }
 
 // Mean of S1 and S2 read at an offset that moves by fxSpeed per tick.

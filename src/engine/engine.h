@@ -18,11 +18,22 @@ inline constexpr int kFreqColumns = 128;         // notes per row
 
 // Pseudo-random numbers 0..32767: x = x * 214013 + 2531011 (mod 2^32), result (x >> 16) & 0x7FFF.
 struct RandomSource {
+  static constexpr uint32_t kMultiplier = 214013u;
+  static constexpr uint32_t kIncrement = 2531011u;
   uint32_t state = 1;
   void Seed(uint32_t seed) { state = seed; }
   int Next() {
-    state = state * 214013u + 2531011u;
+    state = state * kMultiplier + kIncrement;
     return static_cast<int>((state >> 16) & 0x7FFF);
+  }
+  // Moves on as `count` calls of Next would, in about log2(count) steps.
+  void Skip(uint64_t count) {
+    uint32_t mul = kMultiplier, add = kIncrement;  // 2^k steps at once: x -> x * mul + add
+    for (; count != 0; count >>= 1) {
+      if (count & 1) state = state * mul + add;
+      add = add * mul + add;
+      mul = mul * mul;
+    }
   }
 };
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "engine/mixer_kernels.h"
+#include "engine/simd.h"
 #include "engine/voice.h"
 
 namespace sonimox {
@@ -15,24 +17,30 @@ namespace {
 static_assert(kMixBufferFrames * 2 * sizeof(int16_t) == 88200);
 static_assert(kEchoLineLength == 65536, "echoIndex is 16 bits: every index lies inside the line");
 
-constexpr int kBlockFrames = 256;  // frames summed per pass over the voices (buses stay in L1)
+using mixing::Buses;
+using mixing::kBlockFrames;
 constexpr int32_t kVolumeStepsPerGain = 39;  // volume units (1/100 dB) per 1/256 of linear gain
-
-const Wave kSilentWave{};
+constexpr int kCompareEvery = 8;             // segments between comparisons of a wave that keeps changing
 
 enum class Source : uint8_t { silent, wave, sample };
 
 // One voice's settings for a segment, derived once from its ChannelState.
 struct VoiceMix {
   Source source = Source::silent;
-  const int16_t* wave = kSilentWave.data();  // 256 points
-  // Point i in the low half and its interpolation partner, point (i + 1) & 255, in the high half:
-  // one load gives both. Filled for sounding wave voices.
-  alignas(32) std::array<uint32_t, kWavePoints> pairs;
-  uint16_t mask = 0xFFFF;   // wave phase mask, (wavelength * 256 - 1) in 16 bits
-  uint16_t step = 0;        // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
-  int32_t gL = 0, gR = 0;   // dry gains, 1/256, 16-bit values
-  int32_t eL = 0, eR = 0;   // echo gains, 1/256, 16-bit values
+  // Wave voices: each point with its interpolation partner (mixing::BuildPairs), and the wave
+  // they were made from, so that an unchanged wave keeps them from segment to segment.
+  alignas(64) std::array<uint32_t, mixing::kPairEntries> pairs;
+  alignas(64) Wave pairsFrom;
+  bool pairsMade = false;
+  // A wave that changed since the segment before is likely to change again (effects rewrite it on
+  // every tick): it is made again without comparing, and compared only every kCompareEvery
+  // segments; `unchecked` counts the segments since.
+  bool waveChanging = false;
+  int unchecked = 0;
+  uint16_t mask = 0xFFFF;  // wave phase mask, (wavelength * 256 - 1) in 16 bits
+  uint16_t step = 0;       // source frames per output frame, 8.8 (wave) or 24.8 increment (sample)
+  int32_t gL = 0, gR = 0;  // dry gains, 1/256, 16-bit values
+  int32_t eL = 0, eR = 0;  // echo gains, 1/256, 16-bit values
   // Sample voices: frames, their count, and the 24.8 position, points and flags.
   const int16_t* frames = nullptr;
   int64_t frameCount = 0;
@@ -43,20 +51,19 @@ struct VoiceMix {
   bool HasEcho() const { return (eL | eR) != 0; }
 };
 
-struct SegmentMix {
-  int voices = 0;             // channels in use, 1..16
-  bool wide = false;          // some gain beyond +-256
+}  // namespace
+
+struct mixing::Segment {
+  int voices = 0;               // channels in use, 1..16
+  bool wide = false;            // some gain beyond +-256
   int32_t amplification = 100;  // percent
-  uint32_t delay = 1;         // echo delay in frames, at least 1
+  uint32_t delay = 1;           // echo delay in frames, at least 1
   std::array<VoiceMix, kChannels> voice{};
 };
 
-struct Buses {
-  int32_t dryL[kBlockFrames];
-  int32_t dryR[kBlockFrames];
-  int32_t echoL[kBlockFrames];
-  int32_t echoR[kBlockFrames];
-};
+namespace {
+
+using SegmentMix = mixing::Segment;
 
 int64_t FloorDiv(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -65,7 +72,9 @@ int64_t FloorDiv(int64_t a, int64_t b) {
 
 void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
   ChannelState& ch = engine.channels[size_t(c)];
-  v = VoiceMix{};
+  v.source = Source::silent;
+  v.mask = 0xFFFF;
+  v.frames = nullptr;
   const Song& song = engine.song;
   const bool hasInstrument = ch.instrument >= 0 && size_t(ch.instrument) < song.instruments.size() &&
                              song.instruments[size_t(ch.instrument)] != nullptr;
@@ -84,9 +93,24 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
     // A wave number outside the 16 waves (only a damaged file has one) plays silence.
     if (instr.waveform >= 0 && instr.waveform < kWaves) {
       v.source = Source::wave;
-      v.wave = ch.workWaves[size_t(instr.waveform)].data();
-      for (int i = 0; i < kWavePoints; ++i)
-        v.pairs[size_t(i)] = uint16_t(v.wave[i]) | uint32_t(uint16_t(v.wave[(i + 1) & 255])) << 16;
+      const Wave& wave = ch.workWaves[size_t(instr.waveform)];
+      bool rebuild;
+      if (!v.pairsMade) {
+        rebuild = true;
+      } else if (v.waveChanging && v.unchecked < kCompareEvery - 1) {
+        rebuild = true;
+        ++v.unchecked;
+      } else {
+        rebuild = wave != v.pairsFrom;
+        v.waveChanging = rebuild;
+        v.unchecked = 0;
+      }
+      if (rebuild) {
+        mixing::BuildPairs(wave.data(), v.pairs.data());
+        v.pairsMade = true;
+        // Kept for the next comparison: the pairs always belong to pairsFrom when one is made.
+        if (!v.waveChanging || v.unchecked == kCompareEvery - 1) v.pairsFrom = wave;
+      }
     }
     v.mask = static_cast<uint16_t>(instr.wavelength * 256 - 1);
   }
@@ -142,16 +166,22 @@ void AddBuses(Buses& b, int i, int32_t x, const VoiceMix& v) {
   }
 }
 
+bool PowerOfTwoMask(uint32_t mask) {
+  return ((mask + 1) & mask) == 0;
+}
+
+// The frame-by-frame recurrence, for a wave mask that is not one less than a power of two (only
+// damaged data has one).
 template <bool kEcho>
-void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
-  const int16_t* w = v.wave;
+void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   const uint32_t step = v.step;
   const uint32_t mask = v.mask;
   uint32_t p = phase;
   for (int i = 0; i < frames; ++i) {
     const int32_t f = static_cast<int32_t>(p & 255);
-    const int32_t a = w[p >> 8];
-    const int32_t next = w[((p >> 8) + 1) & 255];  // the next buffer entry, past the played length
+    const uint32_t pair = v.pairs[p >> 8];
+    const int32_t a = static_cast<int16_t>(pair);
+    const int32_t next = static_cast<int16_t>(pair >> 16);  // the next buffer entry, past the played length
     const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
     AddBuses<kEcho>(b, i, x, v);
     p = (p + step) & mask;
@@ -159,69 +189,25 @@ void AddWave(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   phase = static_cast<uint16_t>(p);
 }
 
-// The wave loop for wavelengths of 32, 64, 128 or 256 points, whose phase mask is one less than a
-// power of two: then the phase of frame i is (p + i * step) & mask in closed form, and the loop
-// has no carried dependency, so the compiler vectorises it (with AVX2 where the machine has it).
-// The first frame uses the phase as it stands (it may lie beyond the mask after a change of
-// wavelength). Integer arithmetic throughout, so every variant gives the same result.
-// Sanitizer builds go without the clones: their resolvers run before the sanitizer runtime starts.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__) && \
-    !defined(__SANITIZE_ADDRESS__)
-#define SONIMOX_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define SONIMOX_VECTOR_CLONES
-#endif
-
-inline int32_t Interpolate(const uint32_t* pairs, uint32_t q) {
-  const int32_t f = static_cast<int32_t>(q & 255);
-  const uint32_t pair = pairs[q >> 8];
-  const int32_t a = static_cast<int32_t>(pair << 16) >> 16;
-  const int32_t next = static_cast<int32_t>(pair) >> 16;
-  return ((next * f) >> 8) + ((a * (255 - f)) >> 8);
-}
-
-SONIMOX_VECTOR_CLONES
-void WaveKernelDry(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
-                   int32_t gL, int32_t gR, int32_t* __restrict dryL, int32_t* __restrict dryR) {
-  const int32_t x0 = Interpolate(table, p);
-  dryL[0] += (x0 * gL) >> 8;
-  dryR[0] += (x0 * gR) >> 8;
-  for (int i = 1; i < frames; ++i) {
-    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
-    dryL[i] += (x * gL) >> 8;
-    dryR[i] += (x * gR) >> 8;
-  }
-}
-
-SONIMOX_VECTOR_CLONES
-void WaveKernelEcho(const uint32_t* __restrict table, uint32_t p, uint32_t step, uint32_t mask, int frames,
-                    int32_t gL, int32_t gR, int32_t eL, int32_t eR, int32_t* __restrict dryL,
-                    int32_t* __restrict dryR, int32_t* __restrict echoL, int32_t* __restrict echoR) {
-  const int32_t x0 = Interpolate(table, p);
-  dryL[0] += (x0 * gL) >> 8;
-  dryR[0] += (x0 * gR) >> 8;
-  echoL[0] += (x0 * eL) >> 8;
-  echoR[0] += (x0 * eR) >> 8;
-  for (int i = 1; i < frames; ++i) {
-    const int32_t x = Interpolate(table, (p + uint32_t(i) * step) & mask);
-    dryL[i] += (x * gL) >> 8;
-    dryR[i] += (x * gR) >> 8;
-    echoL[i] += (x * eL) >> 8;
-    echoR[i] += (x * eR) >> 8;
-  }
-}
-
-bool PowerOfTwoMask(uint32_t mask) { return ((mask + 1) & mask) == 0; }
-
+// Wavelengths 32 to 256: the phase of frame i in closed form, in vector lanes where the machine
+// has them.
 void AddWaveFast(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   if (frames <= 0) return;
-  const uint32_t p = phase;
-  if (v.HasEcho())
-    WaveKernelEcho(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, v.eL, v.eR, b.dryL, b.dryR, b.echoL,
-                   b.echoR);
-  else
-    WaveKernelDry(v.pairs.data(), p, v.step, v.mask, frames, v.gL, v.gR, b.dryL, b.dryR);
-  phase = static_cast<uint16_t>((p + uint32_t(frames) * v.step) & v.mask);
+  const mixing::WaveRun run{v.pairs.data(), phase, v.step, v.mask, v.gL, v.gR, v.eL, v.eR};
+  switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      mixing::AddWaveAvx512(run, frames, v.HasEcho(), b);
+      break;
+    case simd::Level::avx2:
+      mixing::AddWaveAvx2(run, frames, v.HasEcho(), b);
+      break;
+#endif
+    default:
+      mixing::AddWaveBaseline(run, frames, v.HasEcho(), b);
+      break;
+  }
+  phase = static_cast<uint16_t>((phase + uint32_t(frames) * v.step) & v.mask);
 }
 
 void AdvanceWave(const VoiceMix& v, uint16_t& phase, int frames) {
@@ -240,9 +226,9 @@ int32_t SampleFrame(const VoiceMix& v, int64_t index) {
   return static_cast<uint64_t>(index) < static_cast<uint64_t>(v.frameCount) ? v.frames[index] : 0;
 }
 
-// A sample position is 24.8; -1 means the voice has finished.
+// A sample position is 24.8; -1 means the voice has finished. Frame by frame, as written.
 template <bool kEcho>
-void AddSample(VoiceMix& v, int frames, Buses& b) {
+void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
   int64_t s = v.pos;
   const int64_t step = v.step;
   for (int i = 0; i < frames && s != -1; ++i) {
@@ -274,6 +260,100 @@ void AddSample(VoiceMix& v, int frames, Buses& b) {
   v.pos = s;
 }
 
+// Adds `count` frames of a stretch of evenly stepping positions, from `bus` on: the frames whose
+// point and partner lie inside the sample in vector lanes, the rest (near and past the sample's
+// end) one by one. `delta` is the signed step.
+void AddSampleStretch(const VoiceMix& v, int64_t start, int64_t delta, int count, Buses& b, int bus) {
+  const auto inside = [&](int64_t position) { return (position >> 8) + 1 < v.frameCount; };
+  // The positions move monotonically: the frames inside form one piece, first or last.
+  int lanes = 0;  // frames from the start (forward) or to the end (backward) that lie inside
+  if (delta >= 0) {
+    if (inside(start))
+      lanes = delta == 0 ? count
+                         : int(std::min<int64_t>(count, ((v.frameCount - 1) * 256 - 1 - start) / delta + 1));
+  } else {
+    const int64_t last = start + (count - 1) * delta;
+    if (inside(start))
+      lanes = count;
+    else if (inside(last))
+      lanes =
+          count - int(std::min<int64_t>(count, (start - ((v.frameCount - 1) * 256 - 1) - 1) / -delta + 1));
+  }
+  const int from = delta >= 0 ? 0 : count - lanes;  // the frames inside: from .. from + lanes - 1
+  // The vector lanes hold positions in 32 bits: the run counts them from the first frame it
+  // touches, so that a sample of any length plays through them.
+  const int64_t first = start + from * delta;
+  const int64_t lowest = lanes > 0 ? std::min(first, first + (lanes - 1) * delta) >> 8 : 0;
+  const mixing::SampleRun run{v.frames + lowest, first - lowest * 256, delta, v.gL, v.gR, v.eL, v.eR};
+  if (lanes > 0) {
+    switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+      case simd::Level::avx512:
+        mixing::AddSampleRunAvx512(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+      case simd::Level::avx2:
+        mixing::AddSampleRunAvx2(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+#endif
+      default:
+        mixing::AddSampleRunBaseline(run, lanes, v.HasEcho(), b, bus + from);
+        break;
+    }
+  }
+  // The frames outside read 0 for the points beyond the sample's end.
+  for (int k = 0; k < count; ++k) {
+    if (k >= from && k < from + lanes) continue;
+    const int64_t s = start + k * delta;
+    const int32_t f = static_cast<int32_t>(s & 255);
+    const int32_t a = SampleFrame(v, s >> 8);
+    const int32_t next = SampleFrame(v, (s + 256) >> 8);
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    if (v.HasEcho())
+      AddBuses<true>(b, bus + k, x, v);
+    else
+      AddBuses<false>(b, bus + k, x, v);
+  }
+}
+
+// The same in stretches: between two turns, loops or the end, positions step evenly, so a
+// stretch's frames go to AddSampleStretch at once. Positions and the loop point at 0 or above
+// (as every sound file gives them) keep a stretch clear of the -1 that marks the end.
+template <bool kEcho>
+void AddSample(VoiceMix& v, int frames, Buses& b) {
+  if (v.pos < 0 || v.loopPos < 0) return AddSampleStepwise<kEcho>(v, frames, b);
+  int64_t s = v.pos;
+  const int64_t step = v.step;
+  for (int i = 0; i < frames && s != -1;) {
+    // Frames until the one after which the position reaches the end (forward) or the loop point
+    // (backward): then it turns, loops or stops.
+    int64_t untilEvent;
+    if (v.direction == 0)
+      untilEvent = s + step >= v.endPos ? 1 : step == 0 ? INT64_MAX : (v.endPos - s + step - 1) / step;
+    else
+      untilEvent = s - step <= v.loopPos ? 1 : step == 0 ? INT64_MAX : (s - v.loopPos + step - 1) / step;
+    const int count = int(std::min<int64_t>(untilEvent, frames - i));
+    const int64_t delta = v.direction == 0 ? step : -step;
+    AddSampleStretch(v, s, delta, count, b, i);
+    s += delta * count;
+    i += count;
+    if (count != untilEvent) break;
+    if (v.direction == 0) {
+      if (!v.loopFlg) {
+        s = -1;
+      } else if (!v.bidirLoopFlg) {
+        s = s - v.endPos + v.loopPos;
+      } else {
+        v.direction = 1;
+        s -= step;
+      }
+    } else {
+      v.direction = 0;
+      s += step;
+    }
+  }
+  v.pos = s;
+}
+
 void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
   switch (v.source) {
     case Source::silent:
@@ -285,9 +365,9 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
       else if (PowerOfTwoMask(v.mask))
         AddWaveFast(v, phase, frames, b);
       else if (v.HasEcho())
-        AddWave<true>(v, phase, frames, b);
+        AddWaveStepwise<true>(v, phase, frames, b);
       else
-        AddWave<false>(v, phase, frames, b);
+        AddWaveStepwise<false>(v, phase, frames, b);
       break;
     case Source::sample:
       if (v.HasEcho())
@@ -302,14 +382,23 @@ void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
 // multiplications), mixed with the echo line, amplified and clipped, for a run of frames whose
 // echo-line entries are contiguous. Wide: some gain lies beyond 256 (only damaged data gives one),
 // so the amplification needs 64 bits.
-template <int N, bool kWide>
-SONIMOX_VECTOR_CLONES void OutRun(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
-                                  const int16_t* __restrict lineL, const int16_t* __restrict lineR, int32_t amp,
-                                  int frames, int16_t* __restrict out) {
+// kWhole: the amplification is a whole multiple of 100 %, so A * v / 100 is exactly (A / 100) * v.
+template <int N, bool kWide, bool kWhole>
+SONIMOX_ALWAYS_INLINE void OutRunBody(const int32_t* __restrict dryL, const int32_t* __restrict dryR,
+                                      const int16_t* __restrict lineL, const int16_t* __restrict lineR,
+                                      int32_t amp, int frames, int16_t* __restrict out) {
   using Wide = std::conditional_t<kWide, int64_t, int32_t>;
+  const int32_t times = amp / 100;
   for (int i = 0; i < frames; ++i) {
-    Wide l = Wide{amp} * ((dryL[i] / N + lineL[i]) / 2) / 100;
-    Wide r = Wide{amp} * ((dryR[i] / N + lineR[i]) / 2) / 100;
+    const int32_t hl = (dryL[i] / N + lineL[i]) / 2, hr = (dryR[i] / N + lineR[i]) / 2;
+    Wide l, r;
+    if constexpr (kWhole) {
+      l = Wide{times} * hl;
+      r = Wide{times} * hr;
+    } else {
+      l = Wide{amp} * hl / 100;
+      r = Wide{amp} * hr / 100;
+    }
     l = l < -kClipLevel ? -kClipLevel : l > kClipLevel ? kClipLevel : l;
     r = r < -kClipLevel ? -kClipLevel : r > kClipLevel ? kClipLevel : r;
     out[2 * i] = static_cast<int16_t>(l);
@@ -319,11 +408,60 @@ SONIMOX_VECTOR_CLONES void OutRun(const int32_t* __restrict dryL, const int32_t*
 
 // Echo feedback for the same run: each pass through the line halves what it holds.
 template <int N>
-SONIMOX_VECTOR_CLONES void FeedRun(const int32_t* __restrict echoL, const int32_t* __restrict echoR,
-                                   int16_t* __restrict lineL, int16_t* __restrict lineR, int frames) {
+SONIMOX_ALWAYS_INLINE void FeedRunBody(const int32_t* __restrict echoL, const int32_t* __restrict echoR,
+                                       int16_t* __restrict lineL, int16_t* __restrict lineR, int frames) {
   for (int i = 0; i < frames; ++i) {
     lineL[i] = static_cast<int16_t>((echoL[i] / N + lineL[i]) / 2);
     lineR[i] = static_cast<int16_t>((echoR[i] / N + lineR[i]) / 2);
+  }
+}
+
+// The output stage built for each vector level (the loops vectorise as they stand).
+struct OutputArgs {
+  const int32_t* dryL;
+  const int32_t* dryR;
+  const int32_t* echoL;
+  const int32_t* echoR;
+  int16_t* lineL;
+  int16_t* lineR;
+  int32_t amp;
+  int frames;
+  int16_t* out;
+};
+
+template <int N, bool kWide, bool kFeed>
+SONIMOX_ALWAYS_INLINE void OutputBody(const OutputArgs& a) {
+  if (a.amp % 100 == 0)
+    OutRunBody<N, kWide, true>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
+  else
+    OutRunBody<N, kWide, false>(a.dryL, a.dryR, a.lineL, a.lineR, a.amp, a.frames, a.out);
+  if constexpr (kFeed) FeedRunBody<N>(a.echoL, a.echoR, a.lineL, a.lineR, a.frames);
+}
+template <int N, bool kWide, bool kFeed>
+void OutputBaseline(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+#if SONIMOX_X86_SIMD
+template <int N, bool kWide, bool kFeed>
+SONIMOX_TARGET_AVX2 void OutputAvx2(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+template <int N, bool kWide, bool kFeed>
+SONIMOX_TARGET_AVX512 void OutputAvx512(const OutputArgs& a) {
+  OutputBody<N, kWide, kFeed>(a);
+}
+#endif
+template <int N, bool kWide, bool kFeed>
+void Output(simd::Level level, const OutputArgs& a) {
+  switch (level) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      return OutputAvx512<N, kWide, kFeed>(a);
+    case simd::Level::avx2:
+      return OutputAvx2<N, kWide, kFeed>(a);
+#endif
+    default:
+      return OutputBaseline<N, kWide, kFeed>(a);
   }
 }
 
@@ -338,17 +476,19 @@ void Crossfade(MixerState& m, int16_t* out, int frames) {
 
 template <int N, bool kAhead>
 void MixOut(MixerState& m, const Buses& b, int frames, const SegmentMix& seg, int16_t* out) {
+  const simd::Level level = simd::MachineLevel();
   uint32_t k = m.echoIndex;
   int16_t* lineL = m.echoBufferLeft.data();
   int16_t* lineR = m.echoBufferRight.data();
   for (int i = 0; i < frames;) {
     // Frames up to the end of the delay; a position beyond it (the delay was shortened) goes alone.
     const int run = k < seg.delay ? std::min(frames - i, int(seg.delay - k)) : 1;
+    const OutputArgs args{b.dryL + i, b.dryR + i,        b.echoL + i, b.echoR + i, lineL + k,
+                          lineR + k,  seg.amplification, run,         out + 2 * i};
     if (seg.wide)
-      OutRun<N, true>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
+      Output<N, true, !kAhead>(level, args);
     else
-      OutRun<N, false>(b.dryL + i, b.dryR + i, lineL + k, lineR + k, seg.amplification, run, out + 2 * i);
-    if constexpr (!kAhead) FeedRun<N>(b.echoL + i, b.echoR + i, lineL + k, lineR + k, run);
+      Output<N, false, !kAhead>(level, args);
     i += run;
     k = (k + uint32_t(run)) % seg.delay;
   }
@@ -372,7 +512,9 @@ void RenderFrames(MixerState& m, SegmentMix& seg, int frames, int16_t* out) {
   Buses buses;
   while (frames > 0) {
     const int block = std::min(frames, kBlockFrames);
-    std::memset(&buses, 0, sizeof buses);
+    // The entries the voices add to: the block's frames rounded up to a vector's 16.
+    const size_t used = size_t((block + 15) & ~15) * sizeof(int32_t);
+    for (int32_t* bus : {buses.dryL, buses.dryR, buses.echoL, buses.echoR}) std::memset(bus, 0, used);
     for (int c = 0; c < seg.voices; ++c) AddVoice(seg.voice[size_t(c)], m.wavePhase[size_t(c)], block, buses);
     MixOutFor<kAhead>(seg.voices, m, buses, block, seg, out);
     out += 2 * block;
@@ -392,10 +534,83 @@ void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
 
 }  // namespace
 
+namespace {
+
+SONIMOX_ALWAYS_INLINE void PairsBody(const int16_t* __restrict wave, uint32_t* __restrict pairs) {
+  for (int j = 0; j < kWavePoints - 1; ++j)
+    pairs[j] = uint32_t(uint16_t(wave[j])) | uint32_t(uint16_t(wave[j + 1])) << 16;
+  pairs[kWavePoints - 1] = uint32_t(uint16_t(wave[kWavePoints - 1])) | uint32_t(uint16_t(wave[0])) << 16;
+  for (int j = kWavePoints; j < mixing::kPairEntries; ++j) pairs[j] = 0;
+}
+void PairsBaseline(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
+#if SONIMOX_X86_SIMD
+SONIMOX_TARGET_AVX2 void PairsAvx2(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
+SONIMOX_TARGET_AVX512 void PairsAvx512(const int16_t* wave, uint32_t* pairs) {
+  PairsBody(wave, pairs);
+}
+#endif
+
+}  // namespace
+
+void mixing::BuildPairs(const int16_t* wave, uint32_t* pairs) {
+  switch (simd::MachineLevel()) {
+#if SONIMOX_X86_SIMD
+    case simd::Level::avx512:
+      return PairsAvx512(wave, pairs);
+    case simd::Level::avx2:
+      return PairsAvx2(wave, pairs);
+#endif
+    default:
+      return PairsBaseline(wave, pairs);
+  }
+}
+
+void mixing::AddSampleRunBaseline(const SampleRun& run, int count, bool echo, Buses& b, int bus) {
+  for (int k = 0; k < count; ++k) {
+    const int64_t s = run.start + k * run.step;
+    const int32_t f = static_cast<int32_t>(s & 255);
+    const int32_t a = run.frames[s >> 8];
+    const int32_t next = run.frames[(s >> 8) + 1];
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    b.dryL[bus + k] += (x * run.gL) >> 8;
+    b.dryR[bus + k] += (x * run.gR) >> 8;
+    if (echo) {
+      b.echoL[bus + k] += (x * run.eL) >> 8;
+      b.echoR[bus + k] += (x * run.eR) >> 8;
+    }
+  }
+}
+
+void mixing::AddWaveBaseline(const WaveRun& run, int frames, bool echo, Buses& b) {
+  uint32_t q = run.phase;  // frame 0 as it stands
+  for (int i = 0; i < frames; ++i) {
+    if (i > 0) q = (run.phase + uint32_t(i) * run.step) & run.mask;
+    const int32_t f = static_cast<int32_t>(q & 255);
+    const uint32_t pair = run.pairs[q >> 8];
+    const int32_t a = static_cast<int16_t>(pair);
+    const int32_t next = static_cast<int16_t>(pair >> 16);
+    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
+    b.dryL[i] += (x * run.gL) >> 8;
+    b.dryR[i] += (x * run.gR) >> 8;
+    if (echo) {
+      b.echoL[i] += (x * run.eL) >> 8;
+      b.echoR[i] += (x * run.eR) >> 8;
+    }
+  }
+}
+
 MixerState::MixerState()
     : mixBuffer(size_t(2 * kMixBufferFrames), 0),
       echoBufferLeft(size_t(kEchoLineLength), 0),
-      echoBufferRight(size_t(kEchoLineLength), 0) {}
+      echoBufferRight(size_t(kEchoLineLength), 0),
+      segment(std::make_unique<mixing::Segment>()) {}
+MixerState::~MixerState() = default;
+MixerState::MixerState(MixerState&&) noexcept = default;
+MixerState& MixerState::operator=(MixerState&&) noexcept = default;
 
 void ClearEchoLines(MixerState& mixer) {
   std::fill(mixer.echoBufferLeft.begin(), mixer.echoBufferLeft.end(), int16_t{0});
@@ -416,13 +631,16 @@ void StartMixer(PlaybackEngine& engine, MixerState& mixer) {
 }
 
 void MixFrames(PlaybackEngine& engine, MixerState& m, int count) {
+  MixFramesInto(engine, m, count, m.mixBuffer.data());
+}
+
+void MixFramesInto(PlaybackEngine& engine, MixerState& m, int count, int16_t* out) {
   count = std::clamp(count, 0, kMixBufferFrames);
-  int16_t* out = m.mixBuffer.data();
   if (engine.channelsInUse <= 0) {
     std::fill(out, out + 2 * count, int16_t{0});
     return;
   }
-  SegmentMix seg;
+  SegmentMix& seg = *m.segment;
   int remaining = count;
   while (remaining > 0) {
     int length;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "engine/engine.h"
@@ -14,11 +15,18 @@ inline constexpr int kMixBufferFrames = 22050;  // most frames one MixFrames cal
 inline constexpr int kEchoLineLength = 65536;   // entries of each echo delay line
 inline constexpr int kFadeFrames = 50;          // frames rendered ahead at a tick for the crossfade
 inline constexpr int kFadeSamples = 2 * kFadeFrames;
-inline constexpr int kClipLevel = 32760;        // output samples are limited to +-kClipLevel
+inline constexpr int kClipLevel = 32760;  // output samples are limited to +-kClipLevel
 
-// State the mixer keeps between calls. Large (about 350 KB): make it on the heap.
+namespace mixing {
+struct Segment;  // inside the mixer: the voices' settings for a segment (mixer.cpp)
+}
+
+// State the mixer keeps between calls. Large (about 400 KB): make it on the heap.
 struct MixerState {
   MixerState();
+  ~MixerState();
+  MixerState(MixerState&&) noexcept;
+  MixerState& operator=(MixerState&&) noexcept;
 
   // Output of the last MixFrames call: frame k is entries 2k (left) and 2k + 1 (right).
   std::vector<int16_t> mixBuffer;
@@ -33,6 +41,9 @@ struct MixerState {
   std::array<int16_t, kFadeSamples> fadeBuffer{};
   // Next output sample to crossfade; kFadeSamples or more means no crossfade is running.
   int16_t fadePos = kFadeSamples;
+  // The voices' settings, kept from call to call so that a wave that did not change since the
+  // last segment is not prepared again. Holds nothing the output depends on.
+  std::unique_ptr<mixing::Segment> segment;
 };
 
 // The mixer's part of starting the audio output: builds the frequency table, zeroes the echo
@@ -47,5 +58,7 @@ void ClearEchoLines(MixerState& mixer);
 // start of mixer.mixBuffer and calls EngineTick every samplesPerTick frames. Call with the engine
 // lock held. Integer arithmetic only; allocates nothing.
 void MixFrames(PlaybackEngine& engine, MixerState& mixer, int count);
+// The same into `out` (room for 2 x count samples) in place of mixer.mixBuffer.
+void MixFramesInto(PlaybackEngine& engine, MixerState& mixer, int count, int16_t* out);
 
 }  // namespace sonimox

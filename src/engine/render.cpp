@@ -1,6 +1,7 @@
 // Render to disk: the WAV header, the chunked render loop and the command around it.
 #include "engine/render.h"
 
+#include <bit>
 #include <vector>
 
 namespace sonimox {
@@ -66,22 +67,27 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
   if (!sink(header.data(), header.size())) status = RenderStatus::writeFailed;
 
   const int chunks = 2 * seconds;
-  std::vector<uint8_t> bytes(size_t(kChunkBytes) * kChunksPerWrite);
-  size_t filled = 0;
+  // Chunks are mixed straight into the write buffer; on a big-endian machine their bytes are
+  // swapped into little-endian order in place.
+  std::vector<int16_t> samples(size_t(2 * kRenderChunkFrames) * kChunksPerWrite);
+  size_t filled = 0;  // samples
   for (int chunk = 0; chunk < chunks && status == RenderStatus::ok; ++chunk) {
-    MixFrames(engine, mixer, kRenderChunkFrames);
-    uint8_t* out = bytes.data() + filled;
-    for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {  // little-endian 16-bit samples
-      const auto v = static_cast<uint16_t>(mixer.mixBuffer[size_t(i)]);
-      out[2 * i] = static_cast<uint8_t>(v);
-      out[2 * i + 1] = static_cast<uint8_t>(v >> 8);
+    int16_t* out = samples.data() + filled;
+    MixFramesInto(engine, mixer, kRenderChunkFrames, out);
+    if constexpr (std::endian::native != std::endian::little) {
+      for (int i = 0; i < 2 * kRenderChunkFrames; ++i) {
+        const auto v = static_cast<uint16_t>(out[i]);
+        out[i] = static_cast<int16_t>(static_cast<uint16_t>(v >> 8 | v << 8));
+      }
     }
-    filled += kChunkBytes;
-    if (chunk + 1 == chunks || filled == bytes.size()) {
-      if (!sink(bytes.data(), filled)) status = RenderStatus::writeFailed;
+    filled += size_t(2 * kRenderChunkFrames);
+    if (chunk + 1 == chunks || filled == samples.size()) {
+      if (!sink(reinterpret_cast<const uint8_t*>(samples.data()), filled * sizeof(int16_t)))
+        status = RenderStatus::writeFailed;
       filled = 0;
     }
-    if (status == RenderStatus::ok && progress && !progress(chunk + 1, chunks)) status = RenderStatus::cancelled;
+    if (status == RenderStatus::ok && progress && !progress(chunk + 1, chunks))
+      status = RenderStatus::cancelled;
   }
 
   StopRenderPlay(engine);

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/effect_batch.h"
 #include "engine/engine.h"
 #include "engine/voice.h"
 
@@ -225,13 +226,19 @@ void TriggerRow(PlaybackEngine& engine, int channel) {
 void EngineTick(PlaybackEngine& engine) {
   AdvanceRow(engine);
   const int inUse = ClampedChannelCount(engine.channelsInUse);
+  // The effects run once every channel's row and modulation are done, slot by slot across the
+  // channels; they give what running them right after each channel's modulation gives.
+  EffectBatch effects;
   for (int c = 0; c < inUse; ++c) {
+    // A trace hook sees the song and the voices as the channel-by-channel order leaves them.
+    if (engine.onTriggerCell) effects.Run(engine);
     TriggerRow(engine, c);
     if (engine.channels[size_t(c)].instrument != -1) {
       modulateChannel(engine, c);
-      applyWaveEffects(engine, c);
+      effects.Add(engine, c);
     }
   }
+  effects.Run(engine);
 }
 
 }  // namespace sonimox

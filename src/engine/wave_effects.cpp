@@ -7,14 +7,9 @@
 
 namespace sonimox {
 
-namespace {
+namespace effects {
 
-bool ValidWave(int32_t w) {
-  return w >= 0 && w < kWaves;
-}
-
-void ApplyEffect(PlaybackEngine& engine, effects::SlotContext& x) {
-  using effects::SvfOutput;
+void ApplyEffect(PlaybackEngine& engine, SlotContext& x) {
   switch (static_cast<WaveEffectType>(x.slot.type)) {
     case WaveEffectType::Negate:
       effects::Negate(x);
@@ -72,7 +67,7 @@ void ApplyEffect(PlaybackEngine& engine, effects::SlotContext& x) {
   }
 }
 
-}  // namespace
+}  // namespace effects
 
 void applyWaveEffects(PlaybackEngine& engine, int channel) {
   if (!voice::ValidChannel(channel)) return;
@@ -83,20 +78,10 @@ void applyWaveEffects(PlaybackEngine& engine, int channel) {
   for (int k = 0; k < kEffectSlots; ++k) {
     const EffectSlot& slot = instr->effects[size_t(k)];
     EffectState& state = ch.effectState[size_t(k)];
-    // The oscillator runs for every slot, NONE included.
-    state.oscPos = (state.oscPos + (slot.oscSpeed & 255)) & 255;
-    if (!ValidWave(slot.destWave) || !ValidWave(slot.srcWave1) || !ValidWave(slot.srcWave2)) continue;
-    const bool hasOsc = slot.oscWave != 0;
-    const int32_t u = hasOsc ? WorkWavePoint(ch, slot.oscWave - 1, state.oscPos) + 32768 : 0;
-    effects::SlotContext x{ch,
-                           slot,
-                           state,
-                           hasOsc,
-                           u,
-                           ch.workWaves[size_t(slot.destWave)],
-                           ch.workWaves[size_t(slot.srcWave1)],
-                           ch.workWaves[size_t(slot.srcWave2)]};
-    ApplyEffect(engine, x);
+    effects::StepOscillator(slot, state);
+    if (!effects::SlotHasValidWaves(slot)) continue;
+    effects::SlotContext x = effects::ContextFor(ch, slot, state);
+    effects::ApplyEffect(engine, x);
   }
 }
 

@@ -25,7 +25,11 @@ int SdlAudioDevice::Open(OutputRing& ring, std::string& reason) {
   want.freq = 44100;
   want.format = AUDIO_S16LSB;
   want.channels = 2;
-  want.samples = 1024;
+  // The device takes its frames from the ring in reads of this size. The timer must have filled
+  // the whole of the next read before it starts, so a read plus one 20 ms period has to fit in the
+  // shortest lead (6960 bytes, 39 ms): 512 frames (11.6 ms) leave some 8 ms for the timer waking
+  // late; 1024 frames (23.2 ms) left none.
+  want.samples = kDeviceReadFrames;
   want.callback = &SdlAudioDevice::Callback;
   want.userdata = &ring;
   SDL_AudioSpec have;

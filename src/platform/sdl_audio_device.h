@@ -8,6 +8,8 @@
 
 namespace sonimox {
 
+inline constexpr int kDeviceReadFrames = 512;
+
 class SdlAudioDevice : public AudioDevice {
  public:
   ~SdlAudioDevice() override;

@@ -116,17 +116,71 @@ TEST_F(OutputFixture, ABusyLockSkipsPeriodsAndTheNextMakesUpUpToTheCap) {
   EXPECT_EQ(renderer.calls.back(), 7400);  // the cap
 }
 
-TEST_F(OutputFixture, ADeviceThatPlayedPastTheStretchCountsAsAnOverrun) {
+TEST_F(OutputFixture, ADeviceThatReadsPastWhatWasWrittenCountsOneDropoutPerStaleStretch) {
+  std::vector<uint8_t> played(4096);
+  auto read = [&] { output.Ring().Consume(played.data(), 4096); };
   output.SetLatency(6960);
-  output.Ring().SetCursor(100);
+  output.Ring().SetCursor(0);
+  read();               // before the first period: the silence of the start, not a dropout
+  output.FillOutput();  // writes up to 4096 + 6960 + 4096 = 15152
+  read();
+  read();
+  EXPECT_EQ(output.Dropouts(), 0);
+  output.FillOutput();  // written up to 12288 + 6960 = 19248
+  read();               // up to 16384
+  EXPECT_EQ(output.Dropouts(), 0);
+  read();  // up to 20480: past what was written
+  read();  // still stale: the same stretch
+  EXPECT_EQ(output.Dropouts(), 1);
+  EXPECT_EQ(output.DropoutStart(), 19248);
+  output.FillOutput();  // the timer catches up: written up to 24576 + 6960
+  read();
+  EXPECT_EQ(output.Dropouts(), 1);
+  for (int i = 0; i < 3; ++i) read();  // the next stall
+  EXPECT_EQ(output.Dropouts(), 2);
+  EXPECT_EQ(output.DropoutStart(), 19248);
+  EXPECT_EQ(output.Figures().deviceReadBytes, 4096u);
+  EXPECT_EQ(output.Figures().worstConsumedBytes, 12288u);
+}
+
+TEST_F(OutputFixture, ATimerThatKeepsUpCountsNoDropoutOverLapsOfTheRing) {
+  std::vector<uint8_t> played(2048);
+  output.SetLatency(6960);
+  output.Ring().SetCursor(kRingBytes - 4096);
   output.FillOutput();
-  output.Ring().SetCursor(100 + 6960);  // exactly the latency: still in time
+  for (int period = 0; period < 1000; ++period) {  // some 4 laps, two reads a period
+    output.Ring().Consume(played.data(), 2048);
+    output.Ring().Consume(played.data(), 2048);
+    output.FillOutput();
+  }
+  EXPECT_EQ(output.Dropouts(), 0);
+  EXPECT_EQ(output.RenderedBytes(), 4096u + 1000u * 4096u);
+  // The device reads the render in order: from the first cursor + latency on, the frames from
+  // 1025 on (the second period writes over the first one's).
+  uint8_t next[4];
+  output.Ring().Consume(next, 4);
+  int16_t left;
+  std::memcpy(&left, next, 2);
+  EXPECT_EQ(left, int16_t(1025 + (1000 * 4096 - 6960) / 4));
+  // A fresh first period far into the stream goes on from the device's position in the stream.
+  output.ResetCursorHistory();
   output.FillOutput();
-  EXPECT_EQ(output.OverrunCount(), 0);
-  output.Ring().SetCursor(100 + 6960 + 7000);  // past the start of the stretch it fills now
+  for (int period = 0; period < 100; ++period) {
+    output.Ring().Consume(played.data(), 2048);
+    output.Ring().Consume(played.data(), 2048);
+    output.FillOutput();
+  }
+  EXPECT_EQ(output.Dropouts(), 0);
+}
+
+TEST_F(OutputFixture, AStretchBeyondTheRenderCapLeavesAGapThatCountsAsADropout) {
+  output.SetLatency(55296);
+  output.Ring().SetCursor(0);
   output.FillOutput();
-  EXPECT_EQ(output.OverrunCount(), 1);
-  EXPECT_EQ(output.OverrunStart(), 100 + 6960 + 6960);
+  output.Ring().SetCursor(40000);  // a stall of 227 ms: more than the cap, less than the latency
+  output.FillOutput();
+  EXPECT_EQ(output.Dropouts(), 1);
+  EXPECT_EQ(output.DropoutStart(), 55296 + 29600);
 }
 
 TEST(AudioStartMessage, NamesWhatFailedAndWhy) {

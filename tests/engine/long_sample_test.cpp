@@ -1,6 +1,7 @@
 // A sample longer than 2^23 frames (about 190 seconds) plays to its end like any other.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,53 @@ TEST(LongSample, TwoHundredSecondSamplePlaysItsLastSecond) {
   ASSERT_GE(firstLoud, 0) << "the last second was never heard";
   EXPECT_NEAR(double(firstLoud), double(loudStart), 60.0);  // the crossfade after a tick may lead
   EXPECT_NEAR(double(lastLoud), double(end), 60.0);
+}
+
+// The last three seconds of a sample longer than 2^24 frames (where 24.8 positions pass 2^32),
+// looping back and forth over its last two, sound exactly as the same three seconds do on their own.
+TEST(LongSample, EndOfASampleBeyondTwoPow24FramesSoundsAsTheSameFramesAlone) {
+  constexpr int kFrames = 400 * kOutputRate;
+  static_assert(kFrames > (1 << 24), "positions beyond 2^32 in 24.8");
+  constexpr int kTail = 3 * kOutputRate;
+  std::vector<int16_t> tail(static_cast<size_t>(kTail));
+  for (int k = 0; k < kTail; ++k) tail[size_t(k)] = int16_t((k * 37) % 20000 - 10000);
+
+  struct Player {
+    Song song;
+    PlaybackEngine engine{song};
+    std::unique_ptr<MixerState> mixer = std::make_unique<MixerState>();
+    Player(std::vector<int16_t> frames, int start) {
+      NewSong(song);
+      StartMixer(engine, *mixer);
+      engine.channelsInUse = 1;
+      Instrument& in = song.Instr(0);
+      in.endPoint = int32_t(frames.size());
+      in.sampleData = std::move(frames);
+      in.startPoint = start;
+      in.loopPoint = start + kOutputRate;
+      in.loopFlg = in.bidirLoopFlg = 1;
+      NoteOn(engine, 0, 1, 90);
+      engine.frameCountdown = 0;
+    }
+  };
+  std::vector<int16_t> whole(size_t(kFrames), 0);
+  std::copy(tail.begin(), tail.end(), whole.end() - kTail);
+  Player alone(tail, 0);
+  Player long_(std::move(whole), kFrames - kTail);
+
+  constexpr int kPortion = 7400;
+  bool backward = false;
+  for (int portion = 0; portion < 6 * kOutputRate / kPortion; ++portion) {
+    MixFrames(alone.engine, *alone.mixer, kPortion);
+    MixFrames(long_.engine, *long_.mixer, kPortion);
+    ASSERT_TRUE(std::equal(alone.mixer->mixBuffer.begin(), alone.mixer->mixBuffer.begin() + 2 * kPortion,
+                           long_.mixer->mixBuffer.begin()))
+        << "portion " << portion;
+    ASSERT_EQ(long_.engine.channels[0].samplePos - alone.engine.channels[0].samplePos,
+              int64_t{kFrames - kTail} * 256);
+    backward |= long_.engine.channels[0].direction == 1;
+  }
+  EXPECT_TRUE(backward);
 }
 
 }  // namespace

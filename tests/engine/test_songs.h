@@ -1,6 +1,8 @@
 // Songs built in code for renders in tests and benchmarks.
 #pragma once
 
+#include <cmath>
+
 #include "engine/engine.h"
 
 namespace sonimox::testing {
@@ -62,6 +64,39 @@ inline void BuildBusySong(PlaybackEngine& engine) {
   sub.endBar = 1;
   sub.songLoop = 1;
   engine.channelsInUse = kChannels;
+}
+
+// The busy song with every effect slot empty: 16 plain wave voices with pan waves and echo.
+inline void BuildPlainSong(PlaybackEngine& engine) {
+  BuildBusySong(engine);
+  for (auto& instr : engine.song.instruments) {
+    SetFixedString(instr->name, "Plain");
+    for (EffectSlot& slot : instr->effects) slot = EffectSlot{};
+  }
+  SetFixedString(engine.song.subsongs[0].name, "Plain");
+}
+
+// The busy song's notes played by 16 sample voices: Instrument 1 holds 20000 frames of a decaying
+// tone, the others share them, looping forward, back and forth or playing once.
+inline void BuildSampleSong(PlaybackEngine& engine) {
+  BuildBusySong(engine);
+  Song& song = engine.song;
+  for (int i = 0; i < kChannels; ++i) {
+    Instrument& instr = song.Instr(i);
+    SetFixedString(instr.name, "Sampled " + std::to_string(i + 1));
+    for (EffectSlot& slot : instr.effects) slot = EffectSlot{};
+    instr.startPoint = 0;
+    instr.loopPoint = 4000 + 500 * i;
+    instr.endPoint = 20000 - 300 * i;
+    instr.loopFlg = int16_t(i % 3 != 2);
+    instr.bidirLoopFlg = int16_t(i % 3 == 1);
+    instr.sharedSample = int16_t(i == 0 ? 0 : 1);
+  }
+  std::vector<int16_t>& frames = song.Instr(0).sampleData;
+  for (int k = 0; k < 20000; ++k)
+    frames.push_back(static_cast<int16_t>(std::lround(
+        (18000.0 * std::sin(k * 0.0627) + 6000.0 * std::sin(k * 0.1881)) * std::exp(-k / 30000.0))));
+  SetFixedString(song.subsongs[0].name, "Sampled");
 }
 
 }  // namespace sonimox::testing

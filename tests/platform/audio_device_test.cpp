@@ -3,6 +3,7 @@
 // latency, with nothing skipped or repeated.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,7 +22,7 @@ namespace {
 constexpr int kLatency = 27648;
 
 // The busy test song on four channels: light enough that even a sanitizer build renders each
-// period well within its 20 ms, so no period overruns and the comparison can be exact.
+// period well within its 20 ms, so the device never overtakes the timer and the comparison can be exact.
 void BuildSong(PlaybackEngine& engine) {
   testing::BuildBusySong(engine);
   engine.song.subsongs[0].channelCount = 4;
@@ -91,28 +92,41 @@ TEST(AudioDevice, DiskDriverPlaysTheOfflineRenderShiftedByTheLatency) {
   const int startFrame = int((firstCursor + kLatency) / 4);
   const int compareFrom = startFrame + 4096;  // well after the first two periods
   // A machine too busy to run the timer in time makes the device play stale audio from the
-  // first overrun on, as it must; compare what was played before it.
+  // first dropout on, as it must; compare what was played before it.
   int endFrame = capturedFrames;
-  if (output->OverrunStart() >= 0) endFrame = std::min<int>(endFrame, int(output->OverrunStart() / 4));
+  if (output->DropoutStart() >= 0) endFrame = std::min<int>(endFrame, int(output->DropoutStart() / 4));
   const int count = endFrame - compareFrom;
   if (count < 44100)
-    GTEST_SKIP() << "the machine was too busy to keep the output fed (" << output->OverrunCount()
-                 << " overruns): nothing to compare";
+    GTEST_SKIP() << "the machine was too busy to keep the output fed (" << output->Dropouts()
+                 << " dropouts): nothing to compare";
   const std::vector<int16_t> offline = OfflineRender(1024 + (compareFrom - startFrame) + count);
+  // The file may begin with a few device reads of silence that SDL wrote while the device was
+  // still paused, before it first read the ring: the stream starts after them.
+  int lead = -1;
+  const size_t probe = 2 * 256;
+  const size_t probeAt = size_t(2 * (1024 + compareFrom - startFrame));
+  for (int l = 0; l <= 8 * kDeviceReadFrames && lead < 0; ++l) {
+    const size_t c = size_t(2 * (compareFrom + l));
+    if (c + probe <= captured.size() &&
+        std::equal(offline.begin() + long(probeAt), offline.begin() + long(probeAt + probe), captured.begin() + long(c)))
+      lead = l;
+  }
+  ASSERT_GE(lead, 0) << "the render was not found where the latency puts it";
+  const int compared = std::min(count, capturedFrames - lead - compareFrom);
   int mismatches = 0, firstMismatch = -1;
-  for (int k = 0; k < count; ++k) {
-    const size_t c = size_t(2 * (compareFrom + k));
+  for (int k = 0; k < compared; ++k) {
+    const size_t c = size_t(2 * (lead + compareFrom + k));
     const size_t o = size_t(2 * (1024 + compareFrom - startFrame + k));
     if (captured[c] != offline[o] || captured[c + 1] != offline[o + 1]) {
       if (firstMismatch < 0) firstMismatch = k;
       ++mismatches;
     }
   }
-  EXPECT_EQ(mismatches, 0) << "first at frame " << firstMismatch << " of " << count;
+  EXPECT_EQ(mismatches, 0) << "first at frame " << firstMismatch << " of " << compared;
   // The song is not silence, so the comparison means something.
   int loud = 0;
-  for (int k = 0; k < count; ++k) loud += std::abs(captured[size_t(2 * (compareFrom + k))]) > 1000;
-  EXPECT_GT(loud, count / 10);
+  for (int k = 0; k < compared; ++k) loud += std::abs(captured[size_t(2 * (lead + compareFrom + k))]) > 1000;
+  EXPECT_GT(loud, compared / 10);
 }
 
 TEST(AudioDevice, DummyDriverIsFedExactlyWhatItConsumed) {

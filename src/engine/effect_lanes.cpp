@@ -1,0 +1,273 @@
+// The resonator, the state-variable filters and the in-place averager of up to 16 channels side by
+// side in vector lanes: the channels' points are transposed so that point i of every lane lies
+// together, run through the recurrence, and transposed back into each channel's D. Without AVX2,
+// and for a lone slot of its kind, each lane runs the plain loop.
+#include "engine/effect_lanes.h"
+
+#include "engine/effect_lanes_kernels.h"
+
+namespace sonimox::effects {
+
+namespace lanes {
+
+namespace {
+
+constexpr DivisionMagic ComputeMagic(int32_t q) {
+  constexpr uint32_t kTwo31 = 0x80000000u;
+  const uint32_t ad = q < 0 ? 0u - static_cast<uint32_t>(q) : static_cast<uint32_t>(q);
+  const uint32_t t = kTwo31 + (static_cast<uint32_t>(q) >> 31);
+  const uint32_t anc = t - 1 - t % ad;  // |nc|
+  int p = 31;
+  uint32_t q1 = kTwo31 / anc, r1 = kTwo31 - q1 * anc;
+  uint32_t q2 = kTwo31 / ad, r2 = kTwo31 - q2 * ad;
+  uint32_t delta;
+  do {
+    ++p;
+    q1 *= 2;
+    r1 *= 2;
+    if (r1 >= anc) ++q1, r1 -= anc;
+    q2 *= 2;
+    r2 *= 2;
+    if (r2 >= ad) ++q2, r2 -= ad;
+    delta = ad - r2;
+  } while (q1 < delta || (q1 == delta && r1 == 0));
+  int32_t m = static_cast<int32_t>(q2 + 1);
+  if (q < 0) m = static_cast<int32_t>(0u - static_cast<uint32_t>(m));
+  const int32_t add = q > 0 && m < 0 ? 1 : q < 0 && m > 0 ? -1 : 0;
+  return {m, add, p - 32};
+}
+
+// The resonance terms of every ordinary slot: 707 + (r * 1000) / 128 for r = 0..255.
+constexpr int32_t kCommonLow = 707, kCommonHigh = 707 + 255 * 1000 / 128;
+
+}  // namespace
+
+// Worked out by the compiler, so no tick pays for them.
+constexpr std::array<DivisionMagic, kCommonHigh - kCommonLow + 1> kCommonMagic = [] {
+  std::array<DivisionMagic, kCommonHigh - kCommonLow + 1> table{};
+  for (int32_t k = kCommonLow; k <= kCommonHigh; ++k) table[size_t(k - kCommonLow)] = ComputeMagic(k);
+  return table;
+}();
+
+DivisionMagic MagicFor(int32_t q) {
+  return q >= kCommonLow && q <= kCommonHigh ? kCommonMagic[size_t(q - kCommonLow)] : ComputeMagic(q);
+}
+
+int32_t DivideByMagic(int32_t n, const DivisionMagic& magic) {
+  const auto high = static_cast<int32_t>((int64_t{n} * magic.m) >> 32);
+  int32_t t =
+      static_cast<int32_t>(static_cast<uint32_t>(high) + static_cast<uint32_t>(n) * uint32_t(magic.add));
+  t >>= magic.shift;
+  return t + static_cast<int32_t>(static_cast<uint32_t>(t) >> 31);
+}
+
+}  // namespace lanes
+
+namespace {
+
+using lanes::SvfPick;
+
+// Lanes beyond the slots added read silence; their results are dropped.
+const Wave kSilence{};
+
+#if SONIMOX_X86_SIMD
+template <int N>
+void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in) {
+  if (N == 16 && level == simd::Level::avx512)
+    lanes::TransposeIn16Avx512(src, in);
+  else
+    lanes::TransposeIn<N>(src, in);
+}
+
+template <int N>
+void TransposeOut(simd::Level level, const int16_t* out, int16_t* const* dst, int count) {
+  if (N == 16 && level == simd::Level::avx512)
+    lanes::TransposeOut16Avx512(out, dst, count);
+  else
+    lanes::TransposeOut<N>(out, dst, count);
+}
+
+// The data of the lanes' waves, padded with silence to the block's width.
+struct WavePointers {
+  std::array<const int16_t*, kMaxLanes> src;
+  std::array<int16_t*, kMaxLanes> dst;
+  WavePointers(int count, const Wave* const* s, Wave* const* d) {
+    for (int l = 0; l < kMaxLanes; ++l) {
+      src[size_t(l)] = l < count ? s[l]->data() : kSilence.data();
+      dst[size_t(l)] = l < count ? d[l]->data() : nullptr;
+    }
+  }
+};
+
+template <int N>
+void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, Wave* const* results,
+                       EffectState* const* state) {
+  const WavePointers p(count, waves, results);
+  const int16_t* const* src = p.src.data();
+  int16_t* const* dst = p.dst.data();
+  alignas(64) int16_t in[kWavePoints * N];
+  alignas(64) int16_t out[kWavePoints * N];
+  lanes::ResonatorBlock block{in, out, {}, {}, {}, {}, {}};
+  for (int l = 0; l < count; ++l) {
+    block.a0[l] = state[l]->a0, block.b1[l] = state[l]->b1, block.b2[l] = state[l]->b2;
+    block.y1[l] = state[l]->y1, block.y2[l] = state[l]->y2;
+  }
+  TransposeIn<N>(level, src, in);
+  if (level == simd::Level::avx512)
+    lanes::ResonatorAvx512<N>(block);
+  else
+    lanes::ResonatorAvx2<N>(block);
+  TransposeOut<N>(level, out, dst, count);
+  for (int l = 0; l < count; ++l) state[l]->y1 = block.y1[l], state[l]->y2 = block.y2[l];
+}
+
+template <int N, SvfPick kPick>
+void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* const* results,
+                 EffectState* const* state, const SvfTuning* tuning) {
+  const WavePointers p(count, waves, results);
+  const int16_t* const* src = p.src.data();
+  int16_t* const* dst = p.dst.data();
+  alignas(64) int16_t in[kWavePoints * N];
+  alignas(64) int16_t out[kWavePoints * N];
+  lanes::SvfBlock block{in, out, {}, {}, {}, {}, {}, {}, {}};
+  for (int l = 0; l < lanes::kLaneWidth; ++l) {
+    const lanes::DivisionMagic magic = lanes::MagicFor(l < count ? tuning[l].q : 2);
+    block.m[l] = magic.m, block.add[l] = magic.add, block.shift[l] = magic.shift;
+    if (l >= count) continue;
+    block.h[l] = state[l]->svfHigh, block.b[l] = state[l]->svfBand, block.l[l] = state[l]->svfLow;
+    block.f[l] = tuning[l].f;
+  }
+  TransposeIn<N>(level, src, in);
+  // Two chains of eight lanes overlap their divisions; one chain of sixteen cannot.
+  if (level == simd::Level::avx512)
+    lanes::SvfAvx512<N, kPick>(block);
+  else
+    lanes::SvfAvx2<N, kPick>(block);
+  TransposeOut<N>(level, out, dst, count);
+  for (int l = 0; l < count; ++l)
+    state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];
+}
+
+template <SvfPick kPick>
+void RunSvfs(simd::Level level, int count, const Wave* const* src, Wave* const* dst,
+             EffectState* const* state, const SvfTuning* tuning) {
+  if (count <= 8)
+    RunSvfBlock<8, kPick>(level, count, src, dst, state, tuning);
+  else
+    RunSvfBlock<16, kPick>(level, count, src, dst, state, tuning);
+}
+#endif
+
+}  // namespace
+
+void ResonatorLanes::Add(const Wave& s1, Wave& d, EffectState& state) {
+  src_[size_t(count_)] = &s1;
+  dst_[size_t(count_)] = &d;
+  state_[size_t(count_)] = &state;
+  ++count_;
+}
+
+void ResonatorLanes::Run(simd::Level level) {
+  const int count = count_;
+  count_ = 0;
+#if SONIMOX_X86_SIMD
+  if (count >= 2 && level != simd::Level::baseline) {
+    if (count <= 8)
+      RunResonatorBlock<8>(level, count, src_.data(), dst_.data(), state_.data());
+    else
+      RunResonatorBlock<16>(level, count, src_.data(), dst_.data(), state_.data());
+    return;
+  }
+#endif
+  for (int l = 0; l < count; ++l) ResonatorPoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)]);
+}
+
+bool StateVariableLanes::Add(const Wave& s1, Wave& d, EffectState& state, SvfTuning tuning,
+                             SvfOutput output) {
+  // A resonance term of 1 or -1 divides without the magic (and -1 can overflow).
+  if (tuning.q == 1 || tuning.q == -1) return false;
+  src_[size_t(count_)] = &s1;
+  dst_[size_t(count_)] = &d;
+  state_[size_t(count_)] = &state;
+  tuning_[size_t(count_)] = tuning;
+  output_[size_t(count_)] = output;
+  ++count_;
+  return true;
+}
+
+void StateVariableLanes::Run(simd::Level level) {
+  const int count = count_;
+  count_ = 0;
+#if SONIMOX_X86_SIMD
+  if (level != simd::Level::baseline) {
+    // One block per output, each with its lanes first.
+    for (SvfOutput output : {SvfOutput::Low, SvfOutput::High, SvfOutput::Band}) {
+      std::array<const Wave*, kMaxLanes> src;
+      std::array<Wave*, kMaxLanes> dst;
+      std::array<EffectState*, kMaxLanes> state;
+      std::array<SvfTuning, kMaxLanes> tuning;
+      int n = 0;
+      for (int l = 0; l < count; ++l) {
+        if (output_[size_t(l)] != output) continue;
+        src[size_t(n)] = src_[size_t(l)], dst[size_t(n)] = dst_[size_t(l)];
+        state[size_t(n)] = state_[size_t(l)], tuning[size_t(n)] = tuning_[size_t(l)];
+        ++n;
+      }
+      if (n == 0) continue;
+      if (n == 1) {  // a lone filter runs faster as the plain loop
+        StateVariablePoints(*src[0], *dst[0], *state[0], tuning[0], output);
+        continue;
+      }
+      if (output == SvfOutput::Low)
+        RunSvfs<SvfPick::low>(level, n, src.data(), dst.data(), state.data(), tuning.data());
+      else if (output == SvfOutput::High)
+        RunSvfs<SvfPick::high>(level, n, src.data(), dst.data(), state.data(), tuning.data());
+      else
+        RunSvfs<SvfPick::band>(level, n, src.data(), dst.data(), state.data(), tuning.data());
+    }
+    return;
+  }
+#endif
+  for (int l = 0; l < count; ++l)
+    StateVariablePoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)], tuning_[size_t(l)],
+                        output_[size_t(l)]);
+}
+
+void AveragerLanes::Add(Wave& wave, int passes) {
+  wave_[size_t(count_)] = &wave;
+  passes_[size_t(count_)] = passes;
+  ++count_;
+}
+
+void AveragerLanes::Run(simd::Level level) {
+  const int count = count_;
+  count_ = 0;
+#if SONIMOX_X86_SIMD
+  if (level != simd::Level::baseline) {
+    // One block per number of passes.
+    std::array<bool, kMaxLanes> done{};
+    for (int first = 0; first < count; ++first) {
+      if (done[size_t(first)]) continue;
+      const int passes = passes_[size_t(first)];
+      std::array<Wave*, kMaxLanes> waves{};
+      int n = 0;
+      for (int l = first; l < count; ++l)
+        if (!done[size_t(l)] && passes_[size_t(l)] == passes)
+          waves[size_t(n++)] = wave_[size_t(l)], done[size_t(l)] = true;
+      if (n == 1) {
+        AveragerInPlace(*waves[0], passes);
+        continue;
+      }
+      const WavePointers p(n, waves.data(), waves.data());
+      alignas(64) int16_t points[kWavePoints * lanes::kLaneWidth];
+      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points);
+      lanes::AveragerAvx2(points, passes);
+      TransposeOut<lanes::kLaneWidth>(level, points, p.dst.data(), n);
+    }
+    return;
+  }
+#endif
+  for (int l = 0; l < count; ++l) AveragerInPlace(*wave_[size_t(l)], passes_[size_t(l)]);
+}
+
+}  // namespace sonimox::effects
