@@ -2,6 +2,7 @@
 // on the command line. "sonimox --screenshots DIR" saves a picture of every screen into DIR instead.
 #include <QApplication>
 #include <QIcon>
+#include <csignal>
 
 #include "app/command_line.h"
 #include "ui/app_context.h"
@@ -13,6 +14,9 @@
 
 int main(int argc, char** argv) {
   if (const std::optional<int> answered = sonimox::AnswerWithoutWindows(argc, argv)) return *answered;
+  // A file-size limit (ulimit -f) then fails the write, which is reported and cleaned up, instead
+  // of ending the program with a temporary file left behind.
+  std::signal(SIGXFSZ, SIG_IGN);
   QApplication app(argc, argv);
   QCoreApplication::setOrganizationName(QStringLiteral("Korvell"));
   QCoreApplication::setApplicationName(QStringLiteral("Sonimox"));

@@ -36,10 +36,11 @@ int Import(ImportOptions o) {
   if (RefuseExistingOutput("import", o.out, o.force)) return kExitWrite;
   CliSong s;
   if (!LoadSongForCommand("import", o.module, s, SongKinds::moduleOnly)) return kExitLoad;
-  const SongSaveCode saved = SaveSong(s.song, o.out);
+  WriteFailure failure;
+  const SongSaveCode saved = SaveSong(s.song, o.out, &failure);
   if (saved != kSongSaved) {
-    std::fprintf(stderr, "sonimox-cli import: cannot write '%s':\n%s\n", o.out.c_str(),
-                 SongSaveMessage(saved).text.c_str());
+    std::fprintf(stderr, "sonimox-cli import: cannot write '%s': %s\n%s\n", o.out.c_str(),
+                 ErrorReason(failure.error).c_str(), SongSaveMessage(saved).text.c_str());
     return kExitWrite;
   }
   std::printf("%s: %d subsongs, %d patterns, %d instruments\n", o.out.c_str(), s.song.SubsongCount(),

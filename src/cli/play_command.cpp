@@ -20,7 +20,7 @@ constexpr const char* kDescription =
     "Play a Subsong of a Sonimox song through the sound device in real time, with one status\n"
     "line (subsong, bar:row, elapsed time, processor load of the sound generation, dropouts:\n"
     "stretches where the device played past what had been rendered for it). Playing stops at\n"
-    "the Subsong's end position, after N seconds, or with Ctrl-C.";
+    "the Subsong's end position, after N seconds, or with Ctrl-C (or SIGTERM, SIGHUP).";
 
 constexpr const char* kNotes =
     "The sound driver is SDL's choice; set SDL_AUDIODRIVER to pick one (pulseaudio, pipewire,\n"
@@ -76,8 +76,12 @@ int Play(const PlayOptions& o) {
   PlaySong(s.engine, o.subsong - 1);
   std::fprintf(stderr, "%s\n", TimerSchedulingText(audio->Output().Scheduling()).c_str());
 
-  std::signal(SIGINT, OnInterrupt);
-  std::signal(SIGTERM, OnInterrupt);
+  // Ctrl-C, kill and a closed terminal end the play cleanly (exit status 0); the handler only
+  // sets the flag the loop below reads within 100 ms.
+  struct sigaction action {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
   const std::string name = FixedString(s.song.CurrentSubsong().name);
   const auto start = std::chrono::steady_clock::now();

@@ -15,7 +15,7 @@
 namespace sonimox::cli {
 
 RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, const std::string& outPath,
-                                     const RenderProgress& progress) {
+                                     const RenderProgress& progress, WriteFailure* failure) {
   PlaybackEngine& engine = door.engine;
   EngineLock hold(engine.lock);
   SelectSubsong(door, subsong - 1);
@@ -23,7 +23,7 @@ RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, c
   engine.random.Seed(1);
   auto mixer = std::make_unique<MixerState>();
   StartMixer(engine, *mixer);
-  return RenderToWavFile(engine, *mixer, outPath, seconds, progress);
+  return RenderToWavFile(engine, *mixer, outPath, seconds, progress, failure);
 }
 
 namespace {
@@ -80,10 +80,11 @@ int Render(RenderOptions o) {
                                     "' has " + std::to_string(count));
   RenderProgress progress;
   if (::isatty(STDERR_FILENO)) progress = ProgressBar();
-  const RenderFileResult result = RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress);
+  WriteFailure failure;
+  const RenderFileResult result = RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress, &failure);
   if (result != RenderFileResult::ok) {
-    std::fprintf(stderr, "sonimox-cli render: cannot write '%s':\n%s\n", o.out.c_str(),
-                 RenderFileMessage(result).text.c_str());
+    std::fprintf(stderr, "sonimox-cli render: cannot write '%s': %s\n%s\n", o.out.c_str(),
+                 ErrorReason(failure.error).c_str(), RenderFileMessage(result).text.c_str());
     return kExitWrite;
   }
   return kExitOk;

@@ -14,6 +14,6 @@ namespace sonimox::cli {
 // source is seeded with 1 and a fresh mixer starts; then the render command runs. `subsong` must
 // exist.
 RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, const std::string& outPath,
-                                     const RenderProgress& progress = {});
+                                     const RenderProgress& progress = {}, WriteFailure* failure = nullptr);
 
 }  // namespace sonimox::cli

@@ -22,16 +22,22 @@ RenderFileResult FromWrite(FileWriteResult result) {
 }  // namespace
 
 RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
-                                 int seconds, const RenderProgress& progress) {
+                                 int seconds, const RenderProgress& progress, WriteFailure* failure) {
   if (seconds < kMinRenderSeconds || seconds > kMaxRenderSeconds) return RenderFileResult::badLength;
   AtomicFileWriter file(path);
-  if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok) return FromWrite(opened);
+  auto failed = [&](RenderFileResult result) {
+    NoteWriteFailure(failure, path, file.Error());
+    return result;
+  };
+  if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok) return failed(FromWrite(opened));
   const int chunks = 2 * seconds;
   if (progress && !progress(0, chunks)) return RenderFileResult::cancelled;
   const WavSink sink = [&file](const uint8_t* data, size_t size) { return file.Write(data, size); };
   switch (RenderCommand(engine, mixer, seconds, sink, progress)) {
     case RenderStatus::ok:
-      return FromWrite(file.Commit());
+      if (const FileWriteResult committed = file.Commit(); committed != FileWriteResult::ok)
+        return failed(FromWrite(committed));
+      return RenderFileResult::ok;
     case RenderStatus::badLength:
       return RenderFileResult::badLength;
     case RenderStatus::cancelled:
@@ -39,15 +45,17 @@ RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, cons
     case RenderStatus::writeFailed:
       break;
   }
-  return RenderFileResult::writeFailed;
+  file.Discard();
+  return failed(RenderFileResult::writeFailed);
 }
 
-UserMessage RenderFileMessage(RenderFileResult result) {
+UserMessage RenderFileMessage(RenderFileResult result, const WriteFailure& failure) {
   switch (result) {
     case RenderFileResult::cannotCreate:
-      return Bummer("Couldn't save sample.\nCheck if the filename or filelocation is valid");
+      return NamingFile(Bummer("Couldn't save sample.\nCheck if the filename or filelocation is valid"), failure);
     case RenderFileResult::writeFailed:
-      return Bummer("Couldn't save sample.\nCheck if there's still enough diskspace left and try again");
+      return NamingFile(
+          Bummer("Couldn't save sample.\nCheck if there's still enough diskspace left and try again"), failure);
     case RenderFileResult::badLength:
       return Bummer("The render length must be 1 to 3600 seconds");
     case RenderFileResult::ok:

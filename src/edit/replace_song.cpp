@@ -36,6 +36,7 @@ int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options) {
   ResetSharedSelections(door.editor);
   door.history.Clear();
   door.changeCount = 0;
+  ++door.changeSerial;
   if (!options.restartSound) return 0;
   return RestartSound(door.sound, engine, now.subsongs.front().channelCount, false);
 }

@@ -72,6 +72,7 @@ UndoReport Restore(SongDoor& door) {
   report.label = step.label;
   report.changed = true;
   ++door.changeCount;
+  ++door.changeSerial;
   if (kUndo)
     history.PushUndone(std::move(step));
   else
@@ -232,6 +233,7 @@ bool EditStep::Commit() {
     step_.after = door_.CurrentView();
     door_.history.Record(std::move(step_));
     ++door_.changeCount;
+    ++door_.changeSerial;
   }
   if (lock_.owns_lock()) lock_.unlock();
   return changed;

@@ -36,6 +36,9 @@ class SongDoor {
   // Counts the Song's changes since the last save or load (0 = nothing unsaved). Undoing back to
   // the saved state counts as a change too: the history does not track where the save was.
   uint64_t changeCount = 0;
+  // Counts every change and every whole-Song replacement and is never reset: whoever keeps a copy
+  // of the Song (the autosave) knows from it whether the Song moved on since the copy.
+  uint64_t changeSerial = 0;
 };
 
 // What Undo and Redo tell the screen.

@@ -1,6 +1,7 @@
 // The instrument file (.smi): save, and read with the version 1234 conversion.
 #include "files/instrument_file.h"
 
+#include <cerrno>
 #include <new>
 
 #include "files/atomic_file.h"
@@ -20,14 +21,16 @@ std::vector<uint8_t> InstrumentFileImage(const Instrument& in) {
   return std::move(w.Buffer());
 }
 
-InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path) {
+InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path, WriteFailure* failure) {
   if (index < 0 || size_t(index) >= song.instruments.size()) return kInstrumentCannotSave;
   const Instrument& in = *song.instruments[size_t(index)];
   if (in.sharedSample != 0) return kInstrumentSharedSample;
   try {
-    return WriteFileAtomically(path, InstrumentFileImage(in)) == FileWriteResult::ok ? kInstrumentOk
-                                                                                            : kInstrumentCannotSave;
+    return WriteFileAtomically(path, InstrumentFileImage(in), failure) == FileWriteResult::ok
+               ? kInstrumentOk
+               : kInstrumentCannotSave;
   } catch (const std::bad_alloc&) {
+    NoteWriteFailure(failure, path, ENOMEM);
     return kInstrumentCannotSave;
   }
 }
@@ -78,14 +81,14 @@ InstrumentFileCode ReadInstrumentFile(const std::string& path, Instrument& out) 
   }
 }
 
-UserMessage InstrumentFileMessage(InstrumentFileCode code) {
+UserMessage InstrumentFileMessage(InstrumentFileCode code, const WriteFailure& failure) {
   switch (code) {
     case kInstrumentSharedSample:
       return {kConfirmCaption,
               "This instrument uses shared sample data so I can't save the instrument.\nYou can only save these "
               "instruments by saving the total song!",
               MessageIcon::warning};
-    case kInstrumentCannotSave: return Bummer("Couldn't save instrument");
+    case kInstrumentCannotSave: return NamingFile(Bummer("Couldn't save instrument"), failure);
     case kInstrumentCannotLoad: return Bummer("Couldn't load instrument");
     case kInstrumentWrongVersion:
       return Bummer(

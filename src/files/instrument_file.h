@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "model/song.h"
 #include "model/user_message.h"
 
@@ -27,7 +28,9 @@ std::vector<uint8_t> InstrumentFileImage(const Instrument& in);
 
 // Saves Instrument `index` of the Song. Refused before anything is written when it shares a sample.
 // The caller holds the engine lock.
-InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path);
+// On kInstrumentCannotSave `failure` (when given) names the file and the system's error.
+InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path,
+                                  WriteFailure* failure = nullptr);
 
 // Parses an instrument file image. Version 1234 records get their old sample fields replaced
 // (start 0, loop 0, end frames - 1 when a sample follows). On kInstrumentNoSampleMemory `out`
@@ -39,6 +42,7 @@ InstrumentFileCode ReadInstrumentImage(const uint8_t* data, size_t size, Instrum
 // was. Appending it to the Song is AddLoadedInstrument's.
 InstrumentFileCode ReadInstrumentFile(const std::string& path, Instrument& out);
 
-UserMessage InstrumentFileMessage(InstrumentFileCode code);
+// A save failure's message names the file and the reason when `failure` does.
+UserMessage InstrumentFileMessage(InstrumentFileCode code, const WriteFailure& failure = {});
 
 }  // namespace sonimox

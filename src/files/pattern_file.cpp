@@ -1,6 +1,7 @@
 // The pattern file (.smp): save a pattern, read one.
 #include "files/pattern_file.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <new>
 
@@ -28,15 +29,16 @@ std::vector<uint8_t> PatternFileImage(const Song& song, int pattern) {
   return std::move(w.Buffer());
 }
 
-PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path) {
+PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path, WriteFailure* failure) {
   if (pattern < 0 || size_t(pattern) >= song.patternNames.size() ||
       song.patterns.size() < size_t(pattern + 1) * kPatternRows)
     return kPatternCannotSave;
   try {
-    return WriteFileAtomically(path, PatternFileImage(song, pattern)) == FileWriteResult::ok
+    return WriteFileAtomically(path, PatternFileImage(song, pattern), failure) == FileWriteResult::ok
                ? kPatternOk
                : kPatternCannotSave;
   } catch (const std::bad_alloc&) {
+    NoteWriteFailure(failure, path, ENOMEM);
     return kPatternCannotSave;
   }
 }
@@ -77,9 +79,9 @@ PatternFileCode ReadPatternFile(const std::string& path, std::vector<PatternCell
   }
 }
 
-UserMessage PatternFileMessage(PatternFileCode code) {
+UserMessage PatternFileMessage(PatternFileCode code, const WriteFailure& failure) {
   switch (code) {
-    case kPatternCannotSave: return Bummer("Couldn't save pattern");
+    case kPatternCannotSave: return NamingFile(Bummer("Couldn't save pattern"), failure);
     case kPatternCannotLoad: return Bummer("Couldn't load pattern");
     case kPatternNotValid: return Bummer("Pattern isn't valid...");
     default: return {};

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "model/song.h"
 #include "model/user_message.h"
 
@@ -21,7 +22,8 @@ enum PatternFileCode : int {
 inline constexpr size_t kMaxPatternFileBytes = size_t(64) << 20;
 
 std::vector<uint8_t> PatternFileImage(const Song& song, int pattern);
-PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path);
+// On failure `failure` (when given) names the file and the system's error.
+PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path, WriteFailure* failure = nullptr);
 
 // Parses a pattern file image: the cells as stored, the name = the bytes after the cells but the
 // last, up to the first zero byte.
@@ -32,6 +34,7 @@ PatternFileCode ReadPatternImage(const uint8_t* data, size_t size, std::vector<P
 // left as they were. Appending the pattern to the Song is AddLoadedPattern's.
 PatternFileCode ReadPatternFile(const std::string& path, std::vector<PatternCell>& cells, std::string& name);
 
-UserMessage PatternFileMessage(PatternFileCode code);
+// A save failure's message names the file and the reason when `failure` does.
+UserMessage PatternFileMessage(PatternFileCode code, const WriteFailure& failure = {});
 
 }  // namespace sonimox

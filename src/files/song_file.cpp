@@ -3,6 +3,7 @@
 // the bytes that remain before anything is allocated.
 #include "files/song_file.h"
 
+#include <cerrno>
 #include <algorithm>
 #include <cctype>
 #include <new>
@@ -278,14 +279,15 @@ std::vector<uint8_t> SongFileImage(const Song& song) {
   return std::move(w.Buffer());
 }
 
-SongSaveCode SaveSong(const Song& song, const std::string& path) {
+SongSaveCode SaveSong(const Song& song, const std::string& path, WriteFailure* failure) {
   std::vector<uint8_t> image;
   try {
     image = SongFileImage(song);
   } catch (const std::bad_alloc&) {
+    NoteWriteFailure(failure, path, ENOMEM);
     return kSongWriteError;
   }
-  switch (WriteFileAtomically(path, image)) {
+  switch (WriteFileAtomically(path, image, failure)) {
     case FileWriteResult::ok: return kSongSaved;
     case FileWriteResult::cannotCreate: return kSongCannotCreate;
     case FileWriteResult::writeError: return kSongWriteError;
@@ -309,11 +311,13 @@ UserMessage SongLoadMessage(int code) {
   }
 }
 
-UserMessage SongSaveMessage(SongSaveCode code) {
+UserMessage SongSaveMessage(SongSaveCode code, const WriteFailure& failure) {
   switch (code) {
-    case kSongCannotCreate: return Bummer("Couldn't save song.\nCheck if the filename or filelocation is valid");
+    case kSongCannotCreate:
+      return NamingFile(Bummer("Couldn't save song.\nCheck if the filename or filelocation is valid"), failure);
     case kSongWriteError:
-      return Bummer("Couldn't save song.\nCheck if there's still enough diskspace left and try again");
+      return NamingFile(Bummer("Couldn't save song.\nCheck if there's still enough diskspace left and try again"),
+                        failure);
     default: return {};
   }
 }

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "model/song.h"
 #include "model/user_message.h"
 
@@ -60,12 +61,14 @@ SongLoadResult ReadSongImage(const uint8_t* data, size_t size, Song& out);
 std::vector<uint8_t> SongFileImage(const Song& song);
 
 enum SongSaveCode : int { kSongSaved = 0, kSongCannotCreate = 1, kSongWriteError = 2 };
-// Writes the file atomically: a failure leaves any old file as it was.
-SongSaveCode SaveSong(const Song& song, const std::string& path);
+// Writes the file atomically: a failure leaves any old file as it was, and `failure` (when given)
+// names the file and the system's error.
+SongSaveCode SaveSong(const Song& song, const std::string& path, WriteFailure* failure = nullptr);
 
 // The message box for a load code (empty for 0) and for a save code (empty for 0).
 UserMessage SongLoadMessage(int code);
-UserMessage SongSaveMessage(SongSaveCode code);
+// A save message names the file and the reason when `failure` does.
+UserMessage SongSaveMessage(SongSaveCode code, const WriteFailure& failure = {});
 
 // True when the name is longer than 3 characters and ends in ".zip" in any case.
 bool IsZipPath(std::string_view path);

@@ -1,6 +1,7 @@
 // WAV sample load and save.
 #include "files/wav_file.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -64,7 +65,7 @@ bool FindWaveChunks(const uint8_t* image, size_t length, WaveChunks& out) {
   return haveFmt && haveData;
 }
 
-UserMessage WavResultMessage(int code) {
+UserMessage WavResultMessage(int code, const WriteFailure& failure) {
   switch (code) {
     case kWavOk:
       return {};
@@ -89,7 +90,7 @@ UserMessage WavResultMessage(int code) {
     case kWavNoSampleMemory:
       return Bummer("Not enough memory error");
     case kWavCannotSave:
-      return Bummer("Couldn't save sample");
+      return NamingFile(Bummer("Couldn't save sample"), failure);
   }
   return Bummer("Unknown error");
 }
@@ -172,14 +173,15 @@ std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames) {
   return std::move(w.Buffer());
 }
 
-int SaveSampleFile(const Song& song, int instrument, const std::string& path) {
+int SaveSampleFile(const Song& song, int instrument, const std::string& path, WriteFailure* failure) {
   if (!ValidInstrument(song, instrument)) return kWavCannotSave;
   static const std::vector<int16_t> kNoFrames;
   const std::vector<int16_t>* frames = PlayedSample(song, instrument);
   try {
     const std::vector<uint8_t> bytes = WaveFileBytes(frames ? *frames : kNoFrames);
-    return WriteFileAtomically(path, bytes) == FileWriteResult::ok ? kWavOk : kWavCannotSave;
+    return WriteFileAtomically(path, bytes, failure) == FileWriteResult::ok ? kWavOk : kWavCannotSave;
   } catch (const std::bad_alloc&) {
+    NoteWriteFailure(failure, path, ENOMEM);
     return kWavCannotSave;
   }
 }

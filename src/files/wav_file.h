@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "model/song.h"
 #include "model/user_message.h"
 
@@ -40,8 +41,9 @@ enum WavResult : int {
   kWavCannotSave = 8,  // the file cannot be written
 };
 
-// The warning for a code ("Bummer"); empty for kWavOk.
-UserMessage WavResultMessage(int code);
+// The warning for a code ("Bummer"); empty for kWavOk. A save failure's message names the file
+// and the reason when `failure` does.
+UserMessage WavResultMessage(int code, const WriteFailure& failure = {});
 // The open and save dialogs of Load Sample and Save Sample.
 inline constexpr const char* kWavFileFilter = "Sample (*.wav)|*.wav|All Files (*.*)|*.*||";
 inline constexpr const char* kWavDefaultExtension = "wav";
@@ -69,6 +71,7 @@ std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames);
 
 // Save Sample: writes the frames Instrument `instrument` plays (its shared source's when it shares
 // one); the caller holds the engine lock. A failed write leaves any old file as it was.
-int SaveSampleFile(const Song& song, int instrument, const std::string& path);
+// On kWavCannotSave `failure` (when given) names the file and the system's error.
+int SaveSampleFile(const Song& song, int instrument, const std::string& path, WriteFailure* failure = nullptr);
 
 }  // namespace sonimox

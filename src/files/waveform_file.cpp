@@ -15,9 +15,9 @@ std::vector<uint8_t> WaveformFileImage(const Wave& wave) {
   return std::move(w.Buffer());
 }
 
-WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path) {
-  return WriteFileAtomically(path, WaveformFileImage(wave)) == FileWriteResult::ok ? kWaveformOk
-                                                                                         : kWaveformCannotSave;
+WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path, WriteFailure* failure) {
+  return WriteFileAtomically(path, WaveformFileImage(wave), failure) == FileWriteResult::ok ? kWaveformOk
+                                                                                             : kWaveformCannotSave;
 }
 
 int ApplyWaveformImage(const uint8_t* data, size_t size, Wave& wave) {
@@ -34,9 +34,9 @@ WaveformFileCode ReadWaveformFile(const std::string& path, Wave& wave) {
   return read == FileReadResult::ok ? kWaveformOk : kWaveformCannotLoad;
 }
 
-UserMessage WaveformFileMessage(WaveformFileCode code) {
+UserMessage WaveformFileMessage(WaveformFileCode code, const WriteFailure& failure) {
   switch (code) {
-    case kWaveformCannotSave: return Bummer("Couldn't save waveform");
+    case kWaveformCannotSave: return NamingFile(Bummer("Couldn't save waveform"), failure);
     case kWaveformCannotLoad: return Bummer("Couldn't load waveform");
     default: return {};
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "files/atomic_file.h"
 #include "model/song.h"
 #include "model/user_message.h"
 
@@ -15,7 +16,8 @@ enum WaveformFileCode : int { kWaveformOk = 0, kWaveformCannotSave = 1, kWavefor
 inline constexpr size_t kWaveformFileBytes = kWavePoints * 2;
 
 std::vector<uint8_t> WaveformFileImage(const Wave& wave);
-WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path);
+// On failure `failure` (when given) names the file and the system's error.
+WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path, WriteFailure* failure = nullptr);
 
 // Replaces the wave's points in place with those the bytes hold (at most 256, whole points
 // only); the rest keep their values. Returns the number of points replaced.
@@ -26,6 +28,7 @@ int ApplyWaveformImage(const uint8_t* data, size_t size, Wave& wave);
 // leaves the points it did read. Putting the wave into the Song is SetWaveFromFile's.
 WaveformFileCode ReadWaveformFile(const std::string& path, Wave& wave);
 
-UserMessage WaveformFileMessage(WaveformFileCode code);
+// A save failure's message names the file and the reason when `failure` does.
+UserMessage WaveformFileMessage(WaveformFileCode code, const WriteFailure& failure = {});
 
 }  // namespace sonimox

@@ -3,6 +3,7 @@
 
 #include <QWidget>
 
+#include "ui/autosave_keeper.h"
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "platform/sdl_sound_output.h"
@@ -12,7 +13,8 @@ namespace sonimox {
 AppContext::AppContext()
     : audio(std::make_unique<SdlSoundOutput>(engine)),
       door(engine, editor, *audio),
-      midiInputs(std::make_unique<NoMidiInputs>()) {}
+      midiInputs(std::make_unique<NoMidiInputs>()),
+      autosaveFolder(AutosaveFolder()) {}
 
 AppContext::~AppContext() {
   RemoveKeyboardFilter(*this);

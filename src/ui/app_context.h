@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <QString>
+
 #include "edit/editor_state.h"
 #include "edit/song_door.h"
 #include "engine/engine.h"
@@ -19,15 +21,20 @@
 
 namespace sonimox {
 
+class AutosaveKeeper;
 class EditorScreen;
 class Prompts;
 
-// The four persistent settings ("latency", "polymode", "annoyoffflg", "nopopupflg").
+inline constexpr int32_t kDefaultAutosaveMinutes = 2;
+inline constexpr int32_t kMaxAutosaveMinutes = 120;
+
+// The persistent settings ("latency", "polymode", "annoyoffflg", "nopopupflg", and "autosave").
 struct Settings {
   int32_t latencyBytes = 27648;
   int32_t polyphonicKeyboard = 0;
   int32_t helpBarDisabled = 0;
   int32_t popupHelpDisabled = 0;
+  int32_t autosaveMinutes = kDefaultAutosaveMinutes;  // 0: no autosave
 };
 
 inline constexpr int32_t kLatencyShort = 6960;
@@ -92,6 +99,12 @@ struct AppContext {
   FileFolders fileFolders;
   std::unique_ptr<Prompts> prompts;
   std::unique_ptr<MidiInputSource> midiInputs;
+  // The autosave of unsaved changes, from start-up to shutdown, in this folder (the user's state
+  // folder; empty: no autosave).
+  QString autosaveFolder;
+  std::unique_ptr<AutosaveKeeper> autosave;
+  // Set when a termination signal arrived: the program is ending, nothing is asked any more.
+  bool terminating = false;
 
   // The engine lock as the user-interface thread holds it across a screen change: taken by a
   // hand-over (or the screen loop), released when the next screen has finished opening.

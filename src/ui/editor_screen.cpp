@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QWindow>
 
+#include "edit/autosave.h"
 #include "edit/help_ids.h"
 #include "ui/about_box.h"
 #include "ui/device_pictures.h"
@@ -193,7 +194,10 @@ bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
 
 void EditorScreen::AskExit() {
   ShowHelp(kHelpExit);
-  if (AskYesNo({kConfirmCaption, "Are you sure you want to exit?", MessageIcon::warning})) {
+  // With unsaved changes the question names them: they are lost with a confirmed exit.
+  const std::string unsaved = UnsavedChangesText(ctx_.door);
+  const std::string question = "Are you sure you want to exit?";
+  if (AskYesNo({kConfirmCaption, unsaved.empty() ? question : unsaved + "\n" + question, MessageIcon::warning})) {
     ctx_.shell.nextScreen = kEndProgram;
     done(0);
   } else {

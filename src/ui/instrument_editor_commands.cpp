@@ -85,9 +85,10 @@ void InstrumentEditor::SaveInstrumentCommand() {
       // Refused before any dialog: its sample belongs to another Instrument.
       Warn(InstrumentFileMessage(kInstrumentSharedSample));
     } else if (const auto path = ctx.prompts->SaveFile(this, kInstrumentFilter, QStringLiteral(".smi"))) {
-      const InstrumentFileCode code = SaveInstrument(song, index, path->toStdString());
+      WriteFailure failure;
+      const InstrumentFileCode code = SaveInstrument(song, index, path->toStdString(), &failure);
       if (code != kInstrumentOk)
-        Warn(InstrumentFileMessage(code));
+        Warn(InstrumentFileMessage(code, failure));
       else if (song.Instr(index).HasSample())
         ShowHelp(kHelpInstrumentSaved);
     }
@@ -131,12 +132,13 @@ void InstrumentEditor::SaveWaveformCommand() {
     ctx.audio->Clear();
     if (!HasCurrentInstrument(song) || w < 0 || w >= kWaves) return;
     if (const auto path = ctx.prompts->SaveFile(this, kWaveformFilter, QStringLiteral(".smw"))) {
+      WriteFailure failure;
       const WaveformFileCode code =
-          SaveWaveform(song.Instr(song.currentInstrument).waves[size_t(w)], path->toStdString());
+          SaveWaveform(song.Instr(song.currentInstrument).waves[size_t(w)], path->toStdString(), &failure);
       if (code == kWaveformOk)
         ShowHelp(kHelpWaveformSaved);
       else
-        Warn(WaveformFileMessage(code));
+        Warn(WaveformFileMessage(code, failure));
     }
   }
   FocusKeyCatcher();

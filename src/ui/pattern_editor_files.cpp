@@ -24,11 +24,12 @@ void PatternEditor::SavePatternCommand() {
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
     if (const auto path = ctx.prompts->SaveFile(this, kPatternFilter, kPatternExtension)) {
-      const PatternFileCode code = SavePattern(ctx.song, ctx.song.currentPattern, path->toStdString());
+      WriteFailure failure;
+      const PatternFileCode code = SavePattern(ctx.song, ctx.song.currentPattern, path->toStdString(), &failure);
       if (code == kPatternOk)
         ShowHelp(kHelpPatternSaved);
       else
-        Warn(PatternFileMessage(code));
+        Warn(PatternFileMessage(code, failure));
     }
   }
   FocusKeyCatcher();

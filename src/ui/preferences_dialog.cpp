@@ -7,8 +7,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 
 #include "ui/app_context.h"
+#include "ui/autosave_keeper.h"
 #include "ui/dialog_units.h"
 
 namespace sonimox {
@@ -58,6 +60,15 @@ PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog
     connect(box, &QCheckBox::clicked, this, [field] { *field = *field ? 0 : 1; });
   }
 
+  // How often unsaved changes are autosaved, in minutes; 0 turns autosave off.
+  PlaceControl<QLabel>(this, 0, 126, 29, 56, 8, QStringLiteral("Autosave every:"));
+  autosave_ = PlaceControl<QSpinBox>(this, 1193, 126, 39, 54, 12);
+  autosave_->setRange(0, kMaxAutosaveMinutes);
+  autosave_->setSuffix(QStringLiteral(" min"));
+  autosave_->setSpecialValueText(QStringLiteral("Off"));
+  autosave_->setValue(ctx.settings.autosaveMinutes);
+  connect(autosave_, &QSpinBox::valueChanged, this, &PreferencesDialog::AutosaveChosen);
+
   auto* accept = PlaceControl<QPushButton>(this, 1, 66, 70, 50, 14, QStringLiteral("Accept"));
   if (width() > DluX(186)) accept->move((width() - accept->width()) / 2, accept->y());  // stays centred
   accept->setDefault(true);
@@ -68,6 +79,11 @@ void PreferencesDialog::LatencyChosen(int entry) {
   if (entry < 0 || entry > 2) return;
   ctx_.settings.latencyBytes = kLatencies[entry];
   ctx_.RestartAudio(this, /*resetChannels=*/true);
+}
+
+void PreferencesDialog::AutosaveChosen(int minutes) {
+  ctx_.settings.autosaveMinutes = minutes;
+  if (ctx_.autosave) ctx_.autosave->SetMinutes(minutes);
 }
 
 }  // namespace sonimox

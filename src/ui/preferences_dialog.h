@@ -1,10 +1,11 @@
-// "Sonimox - Preferences": latency, keyboard polyphony, help bar and tooltips.
+// "Sonimox - Preferences": latency, keyboard polyphony, help bar, tooltips and the autosave period.
 #pragma once
 
 #include <QDialog>
 
 class QCheckBox;
 class QComboBox;
+class QSpinBox;
 
 namespace sonimox {
 
@@ -19,12 +20,15 @@ class PreferencesDialog : public QDialog {
   PreferencesDialog(AppContext& ctx, QWidget* parent);
 
   QComboBox* latencyList() const { return latency_; }
+  QSpinBox* autosaveMinutes() const { return autosave_; }
 
  private:
   void LatencyChosen(int entry);
+  void AutosaveChosen(int minutes);
 
   AppContext& ctx_;
   QComboBox* latency_ = nullptr;
+  QSpinBox* autosave_ = nullptr;
 };
 
 }  // namespace sonimox

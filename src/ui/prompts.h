@@ -33,6 +33,14 @@ class Prompts {
                                           const QString& defaultExtension) = 0;
   // The value popup at the mouse cursor.
   virtual ValueEntry EnterValue(QWidget* parent) = 0;
+
+  // The program is ending: from now on nothing is shown, every question is answered No, every
+  // file dialog and value popup is cancelled.
+  void Decline() { declining_ = true; }
+  bool Declining() const { return declining_; }
+
+ protected:
+  bool declining_ = false;
 };
 
 // "Desc (*.ext)|*.ext|…||" as Qt writes it: "Desc (*.ext);;…". "*.*" becomes "*".

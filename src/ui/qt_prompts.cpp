@@ -54,22 +54,26 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
 }
 
 void QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+  if (declining_) return;
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
   box.exec();
 }
 
 bool QtPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+  if (declining_) return false;
   QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;
 }
 
 std::optional<QString> QtPrompts::OpenFile(QWidget* parent, const QString& filter,
                                            const QString& defaultExtension) {
+  if (declining_) return std::nullopt;
   return RunFileDialog(parent, filter, defaultExtension, false);
 }
 
 std::optional<QString> QtPrompts::SaveFile(QWidget* parent, const QString& filter,
                                            const QString& defaultExtension) {
+  if (declining_) return std::nullopt;
   return RunFileDialog(parent, filter, defaultExtension, true);
 }
 
@@ -88,6 +92,7 @@ std::optional<QString> QtPrompts::RunFileDialog(QWidget* parent, const QString& 
 }
 
 ValueEntry QtPrompts::EnterValue(QWidget* parent) {
+  if (declining_) return {};
   ValueEntryPopup popup(keyboard_, parent);
   popup.exec();
   return popup.entry();

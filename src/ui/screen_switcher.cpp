@@ -1,12 +1,15 @@
 // Start-up, the screen loop and shutdown.
 #include "ui/screen_switcher.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QSettings>
 
 #include "edit/replace_song.h"
 #include "ui/app_context.h"
+#include "ui/autosave_keeper.h"
 #include "ui/dialog_units.h"
 #include "ui/editor_screen.h"
 #include "ui/instrument_editor.h"
@@ -124,9 +127,24 @@ void ScreenSwitcher::Startup() {
     ctx_.fileFolders.Load(*store);
   }
   shutDown_ = false;
+
+  // An autosave that a run which did not end cleanly left behind is offered before the first
+  // screen; from then on unsaved changes are autosaved every period.
+  ctx_.terminating = false;
+  if (!ctx_.autosaveFolder.isEmpty()) {
+    ctx_.autosave = std::make_unique<AutosaveKeeper>(ctx_, ctx_.autosaveFolder);
+    if (ctx_.autosave->Open()) {
+      ctx_.autosave->OfferRecovery(nullptr);
+      ctx_.autosave->SetMinutes(ctx_.settings.autosaveMinutes);
+    }
+  }
 }
 
 void ScreenSwitcher::RunScreenLoop() {
+  if (ctx_.terminating) {  // a signal during start-up
+    done(0);
+    return;
+  }
   ctx_.shell.nextScreen = kSongEditor;
   ctx_.HoldEngineLock();
   while (ctx_.shell.nextScreen != kEndProgram) {
@@ -146,6 +164,11 @@ void ScreenSwitcher::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
   ctx_.audio->Stop();
+  // A confirmed exit takes the autosave with it; after a signal it stays for the next start.
+  if (ctx_.autosave) {
+    if (!ctx_.terminating) ctx_.autosave->EndCleanly();
+    ctx_.autosave.reset();
+  }
   FreeSong(ctx_.song);
   RemoveKeyboardFilter(ctx_);
   ctx_.editor.sampleClipboard.clear();
@@ -157,6 +180,33 @@ void ScreenSwitcher::Shutdown() {
     ctx_.fileFolders.Save(*store);
   }
   while (ctx_.engineLockHolds() > 0) ctx_.ReleaseEngineLock();
+}
+
+void ScreenSwitcher::Terminate(int) {
+  if (ctx_.terminating || shutDown_) return;
+  ctx_.terminating = true;
+  if (ctx_.autosave) ctx_.autosave->KeepForNextStart();
+  ctx_.prompts->Decline();
+  ctx_.shell.nextScreen = kEndProgram;
+  // Close what is open from the front: open lists, then the modal dialogs (questions, file
+  // dialogs, the wait box of a render, the screen) as if cancelled. Each returns to its caller
+  // once this handler is done, and the screen loop then sees the end.
+  for (int guard = 0; guard < 64; ++guard) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+  for (int guard = 0; guard < 64; ++guard) {
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front || front == this) break;
+    if (auto* wait = qobject_cast<QProgressDialog*>(front)) wait->cancel();
+    if (auto* dialog = qobject_cast<QDialog*>(front))
+      dialog->done(QDialog::Rejected);  // a screen ignores reject(), as it ignores Escape
+    else
+      front->close();
+    if (QApplication::activeModalWidget() == front) break;  // it would not close
+  }
+  done(0);
 }
 
 }  // namespace sonimox

@@ -35,6 +35,10 @@ class ScreenSwitcher : public QDialog {
   void Startup();
   void RunScreenLoop();
   void Shutdown();
+  // A termination signal (SIGTERM, SIGINT, SIGHUP): unsaved changes are autosaved and kept for the
+  // next start, every open dialog is closed as if cancelled, and the screen loop ends; shutdown
+  // then stops the sound and writes the settings.
+  void Terminate(int signal);
 
   EditorScreen* currentScreen() const { return current_; }
 

@@ -347,6 +347,7 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
       }
     });
   }
+  ctx.autosaveFolder.clear();  // the tour neither offers nor writes autosaves
   TrackerApp app(ctx, CreateScreen, [] { return std::unique_ptr<QSettings>(); });
   tour.Start();
   app.Run();

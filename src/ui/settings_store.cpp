@@ -2,6 +2,7 @@
 #include "ui/settings_store.h"
 
 #include <QSettings>
+#include <algorithm>
 
 #include "ui/app_context.h"
 
@@ -16,7 +17,8 @@ struct Entry {
 constexpr Entry kEntries[] = {{"latency", &Settings::latencyBytes},
                               {"polymode", &Settings::polyphonicKeyboard},
                               {"annoyoffflg", &Settings::helpBarDisabled},
-                              {"nopopupflg", &Settings::popupHelpDisabled}};
+                              {"nopopupflg", &Settings::popupHelpDisabled},
+                              {"autosave", &Settings::autosaveMinutes}};
 
 }  // namespace
 
@@ -29,6 +31,7 @@ void LoadSettings(QSettings& store, Settings& settings) {
     if (!ok) return;
     settings.*e.field = static_cast<int32_t>(static_cast<uint32_t>(v));  // a 32-bit value
   }
+  settings.autosaveMinutes = std::clamp(settings.autosaveMinutes, 0, kMaxAutosaveMinutes);
 }
 
 void SaveSettings(QSettings& store, const Settings& settings) {

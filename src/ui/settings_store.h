@@ -1,4 +1,4 @@
-// The four settings in the user's QSettings store ("Korvell" / "Sonimox").
+// The settings in the user's QSettings store ("Korvell" / "Sonimox").
 #pragma once
 
 class QSettings;
@@ -7,10 +7,11 @@ namespace sonimox {
 
 struct Settings;
 
-// Reads "latency", "polymode", "annoyoffflg", "nopopupflg" in this order; the first value that is
-// missing (or not a number) ends the reading, and the later fields keep what they hold.
+// Reads "latency", "polymode", "annoyoffflg", "nopopupflg" and "autosave" (minutes, limited to
+// 0..120) in this order; the first value that is missing (or not a number) ends the reading, and
+// the later fields keep what they hold.
 void LoadSettings(QSettings& store, Settings& settings);
-// Writes the four values in the same order.
+// Writes the values in the same order.
 void SaveSettings(QSettings& store, const Settings& settings);
 
 }  // namespace sonimox

@@ -10,6 +10,7 @@
 #include "engine/mixer.h"
 #include "files/dmu_import.h"
 #include "files/song_file.h"
+#include "ui/autosave_keeper.h"
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/song_editor.h"
@@ -50,11 +51,16 @@ void SongEditor::SaveSongCommand() {
     EngineLock hold(ctx.engine.lock);
     ctx.audio->Clear();
     if (const auto path = ctx.prompts->SaveFile(this, kSongSaveFilter, QStringLiteral(".sms"))) {
-      const SongSaveCode code = SaveSong(ctx.song, path->toStdString());
-      if (code == kSongSaved)
+      WriteFailure failure;
+      const SongSaveCode code = SaveSong(ctx.song, path->toStdString(), &failure);
+      if (code == kSongSaved) {
         ShowHelp(kHelpSongSaved);
-      else
-        Warn(SongSaveMessage(code));
+        // Nothing is unsaved now: the autosave goes at once.
+        ctx.door.changeCount = 0;
+        if (ctx.autosave) ctx.autosave->Update();
+      } else {
+        Warn(SongSaveMessage(code, failure));
+      }
     }
   }
   FocusKeyCatcher();
@@ -126,12 +132,13 @@ void SongEditor::RenderToDiskCommand() {
         QCoreApplication::processEvents();
         return !box->wasCanceled();
       };
+      WriteFailure failure;
       const RenderFileResult result =
-          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.editor.renderSeconds, progress);
+          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.editor.renderSeconds, progress, &failure);
       if (box) box->close();
       box.reset();
       SetKeyboardTarget(ctx, target);
-      Warn(RenderFileMessage(result));
+      Warn(RenderFileMessage(result, failure));
     }
     ctx.audio->Clear();
     ClearEchoLines(*mixer);

@@ -6,6 +6,7 @@
 #include "ui/app_context.h"
 #include "ui/help_page.h"
 #include "ui/qt_prompts.h"
+#include "ui/termination_signals.h"
 
 namespace sonimox {
 
@@ -16,6 +17,9 @@ TrackerApp::TrackerApp(AppContext& ctx, ScreenFactory screens, SettingsFactory s
 
 int TrackerApp::Run() {
   ScreenSwitcher switcher(ctx_, screens_, settings_);
+  // Ctrl+C in a terminal, a desktop logout, kill: the program ends cleanly, with status 0.
+  TerminationSignals stopSignals;
+  QObject::connect(&stopSignals, &TerminationSignals::requested, &switcher, &ScreenSwitcher::Terminate);
   switcher.exec();
   return 0;
 }

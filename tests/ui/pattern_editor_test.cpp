@@ -885,7 +885,9 @@ class PatternEditorTest : public QObject {
     QCOMPARE(ctx->song.PatternCount(), 6);
     prompts->files = {TempPath("no/such/dir/x.smp")};
     Click(1093);
-    QCOMPARE(Asked("message").back()->text, QStringLiteral("Couldn't save pattern"));
+    QCOMPARE(Asked("message").back()->text, QStringLiteral("Couldn't save pattern\n\n") +
+                                                TempPath("no/such/dir/x.smp") +
+                                                QStringLiteral("\nNo such file or directory"));
     QVERIFY(QApplication::focusWidget() == screen->keyCatcher());
   }
 

@@ -4,12 +4,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
 #include <QStyle>
 #include <QStyleOptionComboBox>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "ui/app_context.h"
+#include "ui/autosave_keeper.h"
 #include "ui/dialog_units.h"
 #include "ui/preferences_dialog.h"
 #include "ui/scripted_prompts.h"
@@ -38,6 +40,14 @@ class PreferencesTest : public QObject {
         {"tail", {{"latency", 6960}, {"polymode", 1}}, {6960, 1, 0, 0}},
         {"notanumber", {{"latency", "fast"}, {"polymode", 1}}, Settings{}},
         {"nolatency", {{"polymode", 1}}, Settings{}},
+        // The autosave period in minutes comes last; it is limited to 0..120.
+        {"autosave",
+         {{"latency", 6960}, {"polymode", 0}, {"annoyoffflg", 0}, {"nopopupflg", 0}, {"autosave", 0}},
+         {6960, 0, 0, 0, 0}},
+        {"autosavelong",
+         {{"latency", 6960}, {"polymode", 0}, {"annoyoffflg", 0}, {"nopopupflg", 0}, {"autosave", 999}},
+         {6960, 0, 0, 0, 120}},
+        {"autosavegap", {{"latency", 6960}, {"autosave", 9}}, {6960, 0, 0, 0, 2}},
     };
     for (const Case& c : cases) {
       QSettings store(Store(c.name), QSettings::IniFormat);
@@ -46,25 +56,27 @@ class PreferencesTest : public QObject {
       LoadSettings(store, s);
       QVERIFY2(s.latencyBytes == c.expected.latencyBytes && s.polyphonicKeyboard == c.expected.polyphonicKeyboard &&
                    s.helpBarDisabled == c.expected.helpBarDisabled &&
-                   s.popupHelpDisabled == c.expected.popupHelpDisabled,
+                   s.popupHelpDisabled == c.expected.popupHelpDisabled &&
+                   s.autosaveMinutes == c.expected.autosaveMinutes,
                c.name);
     }
   }
 
   void savedSettingsReadBack() {
-    const Settings written{10000, 1, 0, 1};
+    const Settings written{10000, 1, 0, 1, 7};
     {
       QSettings store(Store("roundtrip"), QSettings::IniFormat);
       SaveSettings(store, written);
     }
     QSettings store(Store("roundtrip"), QSettings::IniFormat);
-    QCOMPARE(store.allKeys().size(), 4);
+    QCOMPARE(store.allKeys().size(), 5);
     Settings read;
     LoadSettings(store, read);
     QCOMPARE(read.latencyBytes, 10000);
     QCOMPARE(read.polyphonicKeyboard, 1);
     QCOMPARE(read.helpBarDisabled, 0);
     QCOMPARE(read.popupHelpDisabled, 1);
+    QCOMPARE(read.autosaveMinutes, 7);
   }
 
   void dialogControlsSitAtTheirPlaces() {
@@ -109,6 +121,14 @@ class PreferencesTest : public QObject {
     else
       QCOMPARE(accept->x(), DluX(66));
     QVERIFY(accept->isDefault());
+    QSpinBox* autosave = d.findChild<QSpinBox*>("id1193");
+    QVERIFY(autosave);
+    QCOMPARE(autosave->geometry().topLeft(), QPoint(DluX(126), DluY(39)));
+    QCOMPARE(autosave->value(), 2);
+    QCOMPARE(autosave->text(), QStringLiteral("2 min"));
+    autosave->setValue(0);
+    QCOMPARE(autosave->text(), QStringLiteral("Off"));
+    QCOMPARE(ctx.settings.autosaveMinutes, 0);
   }
 
   void latencyListShowsTheStoredValue() {
@@ -164,6 +184,20 @@ class PreferencesTest : public QObject {
     // With the driver back, a restart succeeds.
     QCOMPARE(ctx.RestartAudio(nullptr, false), 0);
     QVERIFY(ctx.audio->Running());
+  }
+
+  void autosavePeriodActsAtOnce() {
+    AppContext ctx;
+    ctx.autosave = std::make_unique<AutosaveKeeper>(ctx, dir_.path() + "/state");
+    QVERIFY(ctx.autosave->Open());
+    ctx.autosave->SetMinutes(ctx.settings.autosaveMinutes);
+    QCOMPARE(ctx.autosave->period(), std::chrono::milliseconds(std::chrono::minutes(2)));
+    PreferencesDialog d(ctx, nullptr);
+    d.autosaveMinutes()->setValue(5);
+    QCOMPARE(ctx.settings.autosaveMinutes, 5);
+    QCOMPARE(ctx.autosave->period(), std::chrono::milliseconds(std::chrono::minutes(5)));
+    d.autosaveMinutes()->setValue(0);
+    QCOMPARE(ctx.autosave->period(), std::chrono::milliseconds(0));  // off
   }
 
   void checkBoxesInvertTheirSettingsAtOnce() {

@@ -8,7 +8,7 @@ void ScriptedPrompts::Message(QWidget*, const QString& text, const QString& capt
 
 bool ScriptedPrompts::AskYesNo(QWidget*, const QString& text, const QString& caption, PromptIcon icon) {
   asked.push_back({QStringLiteral("question"), text, caption, icon});
-  if (yesNo.empty()) return false;
+  if (yesNo.empty() || declining_) return false;
   const bool answer = yesNo.front();
   yesNo.pop_front();
   return answer;
@@ -16,7 +16,7 @@ bool ScriptedPrompts::AskYesNo(QWidget*, const QString& text, const QString& cap
 
 std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const QString& filter, const QString&) {
   asked.push_back({QStringLiteral("open"), filter, {}, PromptIcon::Question});
-  if (files.empty()) return std::nullopt;
+  if (files.empty() || declining_) return std::nullopt;
   const QString f = files.front();
   files.pop_front();
   if (f.isEmpty()) return std::nullopt;
@@ -25,7 +25,7 @@ std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const QString& filter
 
 std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const QString& filter, const QString&) {
   asked.push_back({QStringLiteral("save"), filter, {}, PromptIcon::Question});
-  if (files.empty()) return std::nullopt;
+  if (files.empty() || declining_) return std::nullopt;
   const QString f = files.front();
   files.pop_front();
   if (f.isEmpty()) return std::nullopt;
@@ -34,7 +34,7 @@ std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const QString& filter
 
 ValueEntry ScriptedPrompts::EnterValue(QWidget*) {
   asked.push_back({QStringLiteral("value"), {}, {}, PromptIcon::Question});
-  if (values.empty()) return {};
+  if (values.empty() || declining_) return {};
   ValueEntry v = values.front();
   values.pop_front();
   return v;

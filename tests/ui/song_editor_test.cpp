@@ -852,8 +852,10 @@ class SongEditorTest : public QObject {
   void renderToAPlaceThatCannotBeWritten() {
     prompts->files = {TempPath("no/such/dir/out.wav")};
     Click(1125);
+    // The message names the file and the reason.
     QCOMPARE(Asked("message").back()->text,
-             QStringLiteral("Couldn't save sample.\nCheck if the filename or filelocation is valid"));
+             QStringLiteral("Couldn't save sample.\nCheck if the filename or filelocation is valid\n\n") +
+                 TempPath("no/such/dir/out.wav") + QStringLiteral("\nNo such file or directory"));
   }
 
   void everyToolTipIsTheOneOfItsControl() {

@@ -1,0 +1,115 @@
+// The autosave timer, the recovery question and the end of a run.
+#include "ui/autosave_keeper.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <cstdio>
+
+#include "edit/replace_song.h"
+#include "files/song_file.h"
+#include "ui/app_context.h"
+#include "ui/prompts.h"
+
+namespace sonimox {
+
+QString AutosaveFolder() {
+  const QString state = qEnvironmentVariable("XDG_STATE_HOME");
+  const QString base =
+      !state.isEmpty() && QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state");
+  return base + QStringLiteral("/Korvell/Sonimox");
+}
+
+QString RecoveryQuestion(int64_t savedAt) {
+  const QString when = QDateTime::fromSecsSinceEpoch(savedAt).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+  return QStringLiteral(
+             "Sonimox did not end properly last time. It left an autosave of a song with changes that were "
+             "not saved, made on %1.\nDo you want to restore it? If you answer No, the autosave is deleted.")
+      .arg(when);
+}
+
+AutosaveKeeper::AutosaveKeeper(AppContext& ctx, const QString& folder)
+    : ctx_(ctx), store_(folder.toStdString()), saver_(ctx.door, store_) {
+  timer_.setObjectName(QStringLiteral("autosaveTimer"));
+  connect(&timer_, &QTimer::timeout, this, [this] { Update(); });
+}
+
+bool AutosaveKeeper::Open() {
+  if (store_.Open()) return true;
+  ctx_.helpBar.ShowText("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
+                        ErrorReason(store_.Error()) + ")");
+  return false;
+}
+
+void AutosaveKeeper::SetMinutes(int minutes) { SetPeriod(std::chrono::minutes(std::max(0, minutes))); }
+
+void AutosaveKeeper::SetPeriod(std::chrono::milliseconds period) {
+  if (ended_ || period.count() <= 0 || !store_.IsOpen()) {
+    timer_.stop();
+    return;
+  }
+  timer_.start(int(std::min<std::chrono::milliseconds::rep>(period.count(), INT32_MAX)));
+}
+
+void AutosaveKeeper::OfferRecovery(QWidget* parent) {
+  if (!store_.IsOpen()) return;
+  for (const FoundAutosave& found : store_.Orphans()) {
+    const bool restore = ctx_.prompts->AskYesNo(parent, RecoveryQuestion(found.savedAt),
+                                                QString::fromLatin1(kConfirmCaption), PromptIcon::Question);
+    if (ctx_.terminating) return;  // the program ends meanwhile: the autosave stays for the next start
+    if (!restore) {
+      store_.Discard(found);
+      continue;
+    }
+    Song song;
+    const SongLoadResult read = ReadSongFile(found.path, song);
+    if (read.code != kSongLoaded) {
+      // Kept under another name, so that it is not offered again but is not lost either.
+      std::rename(found.path.c_str(), (found.path + ".unreadable").c_str());
+      ctx_.prompts->Message(parent, QString::fromStdString(SongLoadMessage(read.code).text + "\n\n" + found.path),
+                            QString::fromLatin1(kBummerCaption), PromptIcon::Warning);
+      continue;
+    }
+    ctx_.audio->SetLatency(ctx_.settings.latencyBytes);
+    const int sound = ReplaceSong(ctx_.door, std::move(song));
+    ctx_.ReportSoundResult(parent, sound);
+    ctx_.door.changeCount = 1;  // what was restored is in no song file yet
+    if (store_.Adopt(found)) saver_.MarkWritten();
+    return;
+  }
+}
+
+AutosaveOutcome AutosaveKeeper::Update() {
+  if (ended_ || !store_.IsOpen()) return {};
+  const AutosaveOutcome outcome = saver_.Update();
+  Report(outcome);
+  return outcome;
+}
+
+void AutosaveKeeper::KeepForNextStart() {
+  if (ended_) return;
+  Update();
+  ended_ = true;
+  timer_.stop();
+}
+
+void AutosaveKeeper::EndCleanly() {
+  if (ended_) return;
+  ended_ = true;
+  timer_.stop();
+  if (store_.IsOpen()) store_.Remove();
+}
+
+void AutosaveKeeper::Report(const AutosaveOutcome& outcome) {
+  if (outcome.action != AutosaveAction::failed) {
+    if (outcome.action == AutosaveAction::written) lastFailure_.clear();
+    return;
+  }
+  // Said once on the help bar, not in a box every period.
+  const std::string text =
+      "Autosave failed: " + outcome.failure.path + ": " + ErrorReason(outcome.failure.error);
+  if (text == lastFailure_) return;
+  lastFailure_ = text;
+  ctx_.helpBar.ShowText(text);
+}
+
+}  // namespace sonimox
