@@ -81,7 +81,8 @@ int Render(RenderOptions o) {
   RenderProgress progress;
   if (::isatty(STDERR_FILENO)) progress = ProgressBar();
   WriteFailure failure;
-  const RenderFileResult result = RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress, &failure);
+  const RenderFileResult result =
+      RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress, &failure);
   if (result != RenderFileResult::ok) {
     std::fprintf(stderr, "sonimox-cli render: cannot write '%s': %s\n%s\n", o.out.c_str(),
                  ErrorReason(failure.error).c_str(), RenderFileMessage(result).text.c_str());

@@ -29,7 +29,8 @@ RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, cons
     NoteWriteFailure(failure, path, file.Error());
     return result;
   };
-  if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok) return failed(FromWrite(opened));
+  if (const FileWriteResult opened = file.Open(); opened != FileWriteResult::ok)
+    return failed(FromWrite(opened));
   const int chunks = 2 * seconds;
   if (progress && !progress(0, chunks)) return RenderFileResult::cancelled;
   const WavSink sink = [&file](const uint8_t* data, size_t size) { return file.Write(data, size); };
@@ -52,10 +53,12 @@ RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, cons
 UserMessage RenderFileMessage(RenderFileResult result, const WriteFailure& failure) {
   switch (result) {
     case RenderFileResult::cannotCreate:
-      return NamingFile(Bummer("Couldn't save sample.\nCheck if the filename or filelocation is valid"), failure);
+      return NamingFile(Bummer("Couldn't save sample.\nCheck if the filename or filelocation is valid"),
+                        failure);
     case RenderFileResult::writeFailed:
       return NamingFile(
-          Bummer("Couldn't save sample.\nCheck if there's still enough diskspace left and try again"), failure);
+          Bummer("Couldn't save sample.\nCheck if there's still enough diskspace left and try again"),
+          failure);
     case RenderFileResult::badLength:
       return Bummer("The render length must be 1 to 3600 seconds");
     case RenderFileResult::ok:

@@ -20,7 +20,8 @@ enum class RenderFileResult { ok, badLength, cannotCreate, writeFailed, cancelle
 // it was and nothing else appears. On cannotCreate and writeFailed `failure` (when given) names
 // the file and the system's error.
 RenderFileResult RenderToWavFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
-                                 int seconds, const RenderProgress& progress = {}, WriteFailure* failure = nullptr);
+                                 int seconds, const RenderProgress& progress = {},
+                                 WriteFailure* failure = nullptr);
 
 // The tracker's message for a failed render ("Bummer"); empty for ok and cancelled. It names the
 // file and the reason when `failure` does.

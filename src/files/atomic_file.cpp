@@ -16,7 +16,9 @@ namespace {
 
 // Out of room (a full disk, a quota, the process's file-size limit) is a write error wherever
 // it shows; anything else on creating or renaming means the name or the place cannot be used.
-bool OutOfRoom(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+bool OutOfRoom(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
 
 }  // namespace
 

@@ -86,7 +86,9 @@ bool AutosaveStore::Open() {
   return true;
 }
 
-bool AutosaveStore::Exists() const { return ::access(path_.c_str(), F_OK) == 0; }
+bool AutosaveStore::Exists() const {
+  return ::access(path_.c_str(), F_OK) == 0;
+}
 
 SongSaveCode AutosaveStore::Write(const Song& song, WriteFailure* failure) const {
   if (lockFd_ < 0) {
@@ -96,7 +98,9 @@ SongSaveCode AutosaveStore::Write(const Song& song, WriteFailure* failure) const
   return SaveSong(song, path_, failure);
 }
 
-void AutosaveStore::Remove() const { ::unlink(path_.c_str()); }
+void AutosaveStore::Remove() const {
+  ::unlink(path_.c_str());
+}
 
 std::vector<FoundAutosave> AutosaveStore::Orphans() const {
   std::vector<FoundAutosave> found;

@@ -21,7 +21,8 @@ std::vector<uint8_t> InstrumentFileImage(const Instrument& in) {
   return std::move(w.Buffer());
 }
 
-InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path, WriteFailure* failure) {
+InstrumentFileCode SaveInstrument(const Song& song, int index, const std::string& path,
+                                  WriteFailure* failure) {
   if (index < 0 || size_t(index) >= song.instruments.size()) return kInstrumentCannotSave;
   const Instrument& in = *song.instruments[size_t(index)];
   if (in.sharedSample != 0) return kInstrumentSharedSample;
@@ -88,7 +89,8 @@ UserMessage InstrumentFileMessage(InstrumentFileCode code, const WriteFailure& f
               "This instrument uses shared sample data so I can't save the instrument.\nYou can only save these "
               "instruments by saving the total song!",
               MessageIcon::warning};
-    case kInstrumentCannotSave: return NamingFile(Bummer("Couldn't save instrument"), failure);
+    case kInstrumentCannotSave:
+      return NamingFile(Bummer("Couldn't save instrument"), failure);
     case kInstrumentCannotLoad: return Bummer("Couldn't load instrument");
     case kInstrumentWrongVersion:
       return Bummer(

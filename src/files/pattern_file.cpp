@@ -1,8 +1,8 @@
 // The pattern file (.smp): save a pattern, read one.
 #include "files/pattern_file.h"
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <new>
 
 #include "files/atomic_file.h"
@@ -81,7 +81,8 @@ PatternFileCode ReadPatternFile(const std::string& path, std::vector<PatternCell
 
 UserMessage PatternFileMessage(PatternFileCode code, const WriteFailure& failure) {
   switch (code) {
-    case kPatternCannotSave: return NamingFile(Bummer("Couldn't save pattern"), failure);
+    case kPatternCannotSave:
+      return NamingFile(Bummer("Couldn't save pattern"), failure);
     case kPatternCannotLoad: return Bummer("Couldn't load pattern");
     case kPatternNotValid: return Bummer("Pattern isn't valid...");
     default: return {};

@@ -23,7 +23,8 @@ inline constexpr size_t kMaxPatternFileBytes = size_t(64) << 20;
 
 std::vector<uint8_t> PatternFileImage(const Song& song, int pattern);
 // On failure `failure` (when given) names the file and the system's error.
-PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path, WriteFailure* failure = nullptr);
+PatternFileCode SavePattern(const Song& song, int pattern, const std::string& path,
+                            WriteFailure* failure = nullptr);
 
 // Parses a pattern file image: the cells as stored, the name = the bytes after the cells but the
 // last, up to the first zero byte.

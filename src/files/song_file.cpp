@@ -3,9 +3,9 @@
 // the bytes that remain before anything is allocated.
 #include "files/song_file.h"
 
-#include <cerrno>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <new>
 
 #include "files/atomic_file.h"
@@ -314,10 +314,11 @@ UserMessage SongLoadMessage(int code) {
 UserMessage SongSaveMessage(SongSaveCode code, const WriteFailure& failure) {
   switch (code) {
     case kSongCannotCreate:
-      return NamingFile(Bummer("Couldn't save song.\nCheck if the filename or filelocation is valid"), failure);
-    case kSongWriteError:
-      return NamingFile(Bummer("Couldn't save song.\nCheck if there's still enough diskspace left and try again"),
+      return NamingFile(Bummer("Couldn't save song.\nCheck if the filename or filelocation is valid"),
                         failure);
+    case kSongWriteError:
+      return NamingFile(
+          Bummer("Couldn't save song.\nCheck if there's still enough diskspace left and try again"), failure);
     default: return {};
   }
 }

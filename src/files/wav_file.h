@@ -72,6 +72,7 @@ std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames);
 // Save Sample: writes the frames Instrument `instrument` plays (its shared source's when it shares
 // one); the caller holds the engine lock. A failed write leaves any old file as it was.
 // On kWavCannotSave `failure` (when given) names the file and the system's error.
-int SaveSampleFile(const Song& song, int instrument, const std::string& path, WriteFailure* failure = nullptr);
+int SaveSampleFile(const Song& song, int instrument, const std::string& path,
+                   WriteFailure* failure = nullptr);
 
 }  // namespace sonimox

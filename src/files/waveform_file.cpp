@@ -16,8 +16,9 @@ std::vector<uint8_t> WaveformFileImage(const Wave& wave) {
 }
 
 WaveformFileCode SaveWaveform(const Wave& wave, const std::string& path, WriteFailure* failure) {
-  return WriteFileAtomically(path, WaveformFileImage(wave), failure) == FileWriteResult::ok ? kWaveformOk
-                                                                                             : kWaveformCannotSave;
+  return WriteFileAtomically(path, WaveformFileImage(wave), failure) == FileWriteResult::ok
+             ? kWaveformOk
+             : kWaveformCannotSave;
 }
 
 int ApplyWaveformImage(const uint8_t* data, size_t size, Wave& wave) {
@@ -36,7 +37,8 @@ WaveformFileCode ReadWaveformFile(const std::string& path, Wave& wave) {
 
 UserMessage WaveformFileMessage(WaveformFileCode code, const WriteFailure& failure) {
   switch (code) {
-    case kWaveformCannotSave: return NamingFile(Bummer("Couldn't save waveform"), failure);
+    case kWaveformCannotSave:
+      return NamingFile(Bummer("Couldn't save waveform"), failure);
     case kWaveformCannotLoad: return Bummer("Couldn't load waveform");
     default: return {};
   }

@@ -3,10 +3,10 @@
 
 #include <QWidget>
 
+#include "platform/sdl_sound_output.h"
 #include "ui/autosave_keeper.h"
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
-#include "platform/sdl_sound_output.h"
 
 namespace sonimox {
 

@@ -14,8 +14,9 @@ namespace sonimox {
 
 QString AutosaveFolder() {
   const QString state = qEnvironmentVariable("XDG_STATE_HOME");
-  const QString base =
-      !state.isEmpty() && QDir::isAbsolutePath(state) ? state : QDir::homePath() + QStringLiteral("/.local/state");
+  const QString base = !state.isEmpty() && QDir::isAbsolutePath(state)
+                           ? state
+                           : QDir::homePath() + QStringLiteral("/.local/state");
   return base + QStringLiteral("/Korvell/Sonimox");
 }
 
@@ -40,7 +41,9 @@ bool AutosaveKeeper::Open() {
   return false;
 }
 
-void AutosaveKeeper::SetMinutes(int minutes) { SetPeriod(std::chrono::minutes(std::max(0, minutes))); }
+void AutosaveKeeper::SetMinutes(int minutes) {
+  SetPeriod(std::chrono::minutes(std::max(0, minutes)));
+}
 
 void AutosaveKeeper::SetPeriod(std::chrono::milliseconds period) {
   if (ended_ || period.count() <= 0 || !store_.IsOpen()) {
@@ -65,7 +68,8 @@ void AutosaveKeeper::OfferRecovery(QWidget* parent) {
     if (read.code != kSongLoaded) {
       // Kept under another name, so that it is not offered again but is not lost either.
       std::rename(found.path.c_str(), (found.path + ".unreadable").c_str());
-      ctx_.prompts->Message(parent, QString::fromStdString(SongLoadMessage(read.code).text + "\n\n" + found.path),
+      ctx_.prompts->Message(parent,
+                            QString::fromStdString(SongLoadMessage(read.code).text + "\n\n" + found.path),
                             QString::fromLatin1(kBummerCaption), PromptIcon::Warning);
       continue;
     }

@@ -36,7 +36,9 @@ class AutosaveKeeper : public QObject {
   // The period; 0 turns autosave off (an autosave already written stays until a save or the end).
   void SetMinutes(int minutes);
   void SetPeriod(std::chrono::milliseconds period);
-  std::chrono::milliseconds period() const { return std::chrono::milliseconds(timer_.isActive() ? timer_.interval() : 0); }
+  std::chrono::milliseconds period() const {
+    return std::chrono::milliseconds(timer_.isActive() ? timer_.interval() : 0);
+  }
 
   // Asks about each autosave of an ended run, newest first: Yes restores it as Load Song loads a
   // song and keeps it as this run's autosave; No deletes it and asks about the next one.

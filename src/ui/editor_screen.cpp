@@ -197,7 +197,8 @@ void EditorScreen::AskExit() {
   // With unsaved changes the question names them: they are lost with a confirmed exit.
   const std::string unsaved = UnsavedChangesText(ctx_.door);
   const std::string question = "Are you sure you want to exit?";
-  if (AskYesNo({kConfirmCaption, unsaved.empty() ? question : unsaved + "\n" + question, MessageIcon::warning})) {
+  if (AskYesNo(
+          {kConfirmCaption, unsaved.empty() ? question : unsaved + "\n" + question, MessageIcon::warning})) {
     ctx_.shell.nextScreen = kEndProgram;
     done(0);
   } else {

@@ -25,7 +25,8 @@ void PatternEditor::SavePatternCommand() {
     ctx.audio->Clear();
     if (const auto path = ctx.prompts->SaveFile(this, kPatternFilter, kPatternExtension)) {
       WriteFailure failure;
-      const PatternFileCode code = SavePattern(ctx.song, ctx.song.currentPattern, path->toStdString(), &failure);
+      const PatternFileCode code =
+          SavePattern(ctx.song, ctx.song.currentPattern, path->toStdString(), &failure);
       if (code == kPatternOk)
         ShowHelp(kHelpPatternSaved);
       else

@@ -3,10 +3,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <thread>
 
 #include "cli/command.h"
 #include "cli/info_command.h"
@@ -174,6 +177,44 @@ TEST(CliPlay, PlaysTheChosenSubsongOrSaysWhyNot) {
   const Outcome noDevice = Play("nosuchdriver", song + " --seconds 1");
   EXPECT_EQ(noDevice.status, kExitWrite);
   EXPECT_NE(noDevice.out.find("sonimox-cli play: "), std::string::npos) << noDevice.out;
+}
+
+// Ctrl-C, kill and a closed terminal end a play at once, with the exit status of a play that ended.
+TEST(CliPlay, TerminationSignalsEndThePlayWithStatusZero) {
+  TempDir dir;
+  Song looping;
+  NewSong(looping);
+  looping.subsongs[0].songLoop = 1;  // plays until it is stopped
+  const std::string song = dir.File("loop.sms");
+  ASSERT_EQ(SaveSong(looping, song), kSongSaved);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+      std::freopen("/dev/null", "w", stderr);
+      ::execl(SONIMOX_CLI, SONIMOX_CLI, "play", song.c_str(), "--seconds", "60", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // loaded and playing
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the play ended by itself";
+    const auto sent = std::chrono::steady_clock::now();
+    ::kill(child, signal);
+    pid_t ended = 0;
+    while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - sent < std::chrono::seconds(5))
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (ended == 0) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      FAIL() << "the play went on";
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, std::chrono::seconds(1));
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), kExitOk);
+  }
 }
 
 // A command's song, filled in place (as a test builds it) rather than loaded.

@@ -95,10 +95,14 @@ enum class Failure { diskFull, sizeLimit, readOnlyFolder, missingFolder };
 
 const char* Name(Failure f) {
   switch (f) {
-    case Failure::diskFull: return "disk full";
-    case Failure::sizeLimit: return "file-size limit";
-    case Failure::readOnlyFolder: return "read-only folder";
-    case Failure::missingFolder: return "missing folder";
+    case Failure::diskFull:
+      return "disk full";
+    case Failure::sizeLimit:
+      return "file-size limit";
+    case Failure::readOnlyFolder:
+      return "read-only folder";
+    case Failure::missingFolder:
+      return "missing folder";
   }
   return "";
 }
@@ -171,8 +175,8 @@ class SaveFailure : public ::testing::Test {
 
   // Runs sonimox-cli with `args` and returns its standard error (and whether it succeeded).
   static Saved RunTool(const std::string& args, bool sizeLimited) {
-    const std::string line = std::string(sizeLimited ? "prlimit --fsize=256 -- " : "") + SONIMOX_CLI + " " + args +
-                             " 2>&1 >/dev/null";
+    const std::string line = std::string(sizeLimited ? "prlimit --fsize=256 -- " : "") + SONIMOX_CLI + " " +
+                             args + " 2>&1 >/dev/null";
     std::FILE* p = ::popen(line.c_str(), "r");
     std::string out;
     char buf[512];
@@ -210,7 +214,8 @@ class SaveFailure : public ::testing::Test {
         {"instrument", "a.smi", "Couldn't save instrument", "Couldn't save instrument",
          [&song, limited](const std::string& path, bool sizeLimited) {
            WriteFailure f;
-           const InstrumentFileCode code = limited(sizeLimited, [&] { return SaveInstrument(song, 0, path, &f); });
+           const InstrumentFileCode code =
+               limited(sizeLimited, [&] { return SaveInstrument(song, 0, path, &f); });
            return Saved{code == kInstrumentOk, InstrumentFileMessage(code, f).text};
          }},
         {"waveform", "a.smw", "Couldn't save waveform", "Couldn't save waveform",
@@ -232,7 +237,8 @@ class SaveFailure : public ::testing::Test {
            const int code = limited(sizeLimited, [&] { return SaveSampleFile(song, 0, path, &f); });
            return Saved{code == kWavOk, WavResultMessage(code, f).text};
          }},
-        {"rendered WAV", "r.wav", "Couldn't save sample.\nCheck if there's still enough diskspace left and try again",
+        {"rendered WAV", "r.wav",
+         "Couldn't save sample.\nCheck if there's still enough diskspace left and try again",
          "Couldn't save sample.\nCheck if the filename or filelocation is valid",
          [&song, limited](const std::string& path, bool sizeLimited) {
            Song copy = CopySong(song);
@@ -266,7 +272,8 @@ class SaveFailure : public ::testing::Test {
 
 TEST_F(SaveFailure, EveryWriterNamesTheFileAndTheReasonAndLeavesTheOldFileAndNothingElse) {
   const std::vector<uint8_t> old = {'o', 'l', 'd', ' ', 'b', 'y', 't', 'e', 's'};
-  const Failure failures[] = {Failure::diskFull, Failure::sizeLimit, Failure::readOnlyFolder, Failure::missingFolder};
+  const Failure failures[] = {Failure::diskFull, Failure::sizeLimit, Failure::readOnlyFolder,
+                              Failure::missingFolder};
   int runs = 0;
   std::string notRun;
   for (const Writer& w : Writers()) {

@@ -34,7 +34,9 @@ class PreferencesTest : public QObject {
     };
     const Case cases[] = {
         {"empty", {}, Settings{}},
-        {"all", {{"latency", 55296}, {"polymode", 1}, {"annoyoffflg", 1}, {"nopopupflg", 1}}, {55296, 1, 1, 1}},
+        {"all",
+         {{"latency", 55296}, {"polymode", 1}, {"annoyoffflg", 1}, {"nopopupflg", 1}},
+         {55296, 1, 1, 1}},
         // "polymode" missing: the flags after it keep their defaults, even the stored ones.
         {"gap", {{"latency", 10000}, {"annoyoffflg", 1}, {"nopopupflg", 1}}, {10000, 0, 0, 0}},
         {"tail", {{"latency", 6960}, {"polymode", 1}}, {6960, 1, 0, 0}},
@@ -54,7 +56,8 @@ class PreferencesTest : public QObject {
       for (const auto& [key, value] : c.stored) store.setValue(key, value);
       Settings s;
       LoadSettings(store, s);
-      QVERIFY2(s.latencyBytes == c.expected.latencyBytes && s.polyphonicKeyboard == c.expected.polyphonicKeyboard &&
+      QVERIFY2(s.latencyBytes == c.expected.latencyBytes &&
+                   s.polyphonicKeyboard == c.expected.polyphonicKeyboard &&
                    s.helpBarDisabled == c.expected.helpBarDisabled &&
                    s.popupHelpDisabled == c.expected.popupHelpDisabled &&
                    s.autosaveMinutes == c.expected.autosaveMinutes,
