@@ -75,8 +75,9 @@ void SampleEditor::SaveSampleCommand() {
     ctx.audio->Clear();
     const std::optional<QString> path = AskWaveFile(ctx, this, true);
     if (path) {
-      const int code = SaveSampleFile(ctx.song, ctx.song.currentInstrument, path->toStdString());
-      if (code != kWavOk) Warn(WavResultMessage(code));
+      WriteFailure failure;
+      const int code = SaveSampleFile(ctx.song, ctx.song.currentInstrument, path->toStdString(), &failure);
+      if (code != kWavOk) Warn(WavResultMessage(code, failure));
     }
   }
   FocusKeyCatcher();  // the help bar stays as it was

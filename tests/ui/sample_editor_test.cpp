@@ -677,7 +677,9 @@ class SampleEditorTest : public QObject {
     // A file that cannot be written: its message, nothing else.
     prompts->files.push_back(dir.filePath(QStringLiteral("no/such/dir/x.wav")));
     Click(1057);
-    QCOMPARE(Asked(QStringLiteral("message")).back()->text, QStringLiteral("Couldn't save sample"));
+    QCOMPARE(Asked(QStringLiteral("message")).back()->text,
+             QStringLiteral("Couldn't save sample\n\n") + dir.filePath(QStringLiteral("no/such/dir/x.wav")) +
+                 QStringLiteral("\nNo such file or directory"));
     // (Keys typed into the real file dialogs stay there: tests/ui/screen_keys_test.cpp.)
   }
 
