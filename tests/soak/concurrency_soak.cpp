@@ -111,6 +111,27 @@ struct MidiFeeder {
   }
 };
 
+// The sound output the door and the MIDI module restart, counting its starts.
+class CountingSoundOutput final : public SoundOutput {
+ public:
+  explicit CountingSoundOutput(SoundOutput& output) : output_(output) {}
+  uint64_t starts = 0;
+  void SetLatency(int bytes) override { output_.SetLatency(bytes); }
+  int Latency() const override { return output_.Latency(); }
+  int Start() override {
+    ++starts;
+    return output_.Start();
+  }
+  void Stop() override { output_.Stop(); }
+  void Clear() override { output_.Clear(); }
+  std::string ErrorText(int code) const override { return output_.ErrorText(code); }
+  bool Running() const override { return output_.Running(); }
+  MixerState* OutputMixer() override { return output_.OutputMixer(); }
+
+ private:
+  SoundOutput& output_;
+};
+
 struct Counts {
   uint64_t edits = 0, undos = 0, redos = 0, plays = 0, loads = 0, autosaves = 0, moduleVisits = 0;
 };
@@ -133,7 +154,8 @@ int Soak(double seconds, int midiRate) {
   PlaybackEngine engine{song};
   EditorState editor;
   SdlSoundOutput audio{engine};
-  SongDoor door{engine, editor, audio};
+  CountingSoundOutput sound{audio};
+  SongDoor door{engine, editor, sound};
   PrepareSong(door);
   audio.SetLatency(kDefaultLatency);
   {
@@ -192,7 +214,7 @@ int Soak(double seconds, int midiRate) {
       auto t = Clock::now();
       {
         EngineLock hold(engine.lock);
-        EnterMidiModule(midi, engine, audio);
+        EnterMidiModule(midi, engine, sound);
       }
       slowest.Note(t, "entering the MIDI module (sound restart)");
       const auto leave = Clock::now() + std::chrono::seconds(3);
@@ -205,7 +227,7 @@ int Soak(double seconds, int midiRate) {
       t = Clock::now();
       {
         EngineLock hold(engine.lock);
-        LeaveMidiModule(engine, audio);
+        LeaveMidiModule(engine, sound);
       }
       slowest.Note(t, "leaving the MIDI module (sound restart)");
       nextModule = Clock::now() + std::chrono::seconds(30);
@@ -277,11 +299,19 @@ int Soak(double seconds, int midiRate) {
     }
     if (now >= nextReport) {
       const AudioOutput& out = audio.Output();
+      double songMiB = 0;
+      {
+        EngineLock hold(engine.lock);
+        songMiB = SongFileImage(song).size() / (1024.0 * 1024.0);
+      }
       std::printf(
-          "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, %.1f "
-          "MiB\n",
+          "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, woken up "
+          "to "
+          "%.2f ms late, %.1f MiB resident (song file %.1f MiB, undo history %.1f MiB)\n",
           Seconds(now - start), (unsigned long long)counts.edits, (unsigned long long)feeder.pushed.load(),
-          out.LongestLockWaitMicros() / 1000.0, (unsigned long long)out.SkippedPeriods(), ResidentMiB());
+          out.LongestLockWaitMicros() / 1000.0, (unsigned long long)out.SkippedPeriods(),
+          out.LongestLateWakeMicros() / 1000.0, ResidentMiB(), songMiB,
+          door.history.Bytes() / (1024.0 * 1024.0));
       std::fflush(stdout);
       nextReport += std::chrono::minutes(1);
     }
@@ -312,11 +342,21 @@ int Soak(double seconds, int midiRate) {
   std::printf("  MIDI events: %llu queued (%.0f a second), %llu dropped on a full queue\n",
               (unsigned long long)feeder.pushed.load(), feeder.pushed.load() / elapsed,
               (unsigned long long)feeder.dropped.load());
-  std::printf("  audio timer: %llu periods, longest wait for the engine lock %.2f ms, %llu periods skipped\n",
-              (unsigned long long)out.TimerPeriods(), out.LongestLockWaitMicros() / 1000.0,
-              (unsigned long long)out.SkippedPeriods());
+  std::printf(
+      "  sound output started %llu times (every load, channel count change and MIDI module visit "
+      "restarts it; the timer does not run meanwhile)\n",
+      (unsigned long long)sound.starts);
+  std::printf(
+      "  audio timer: %llu periods, longest wait for the engine lock %.2f ms, %llu periods skipped, woken up "
+      "to "
+      "%.2f ms late by the system\n",
+      (unsigned long long)out.TimerPeriods(), out.LongestLockWaitMicros() / 1000.0,
+      (unsigned long long)out.SkippedPeriods(), out.LongestLateWakeMicros() / 1000.0);
   std::printf("  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end\n",
               rssStart, rssPeak, rssEnd);
+  std::printf("  undo history at the end: %zu steps to undo, %zu to redo, %.1f MiB of its %.0f MiB budget\n",
+              door.history.UndoCount(), door.history.RedoCount(), door.history.Bytes() / (1024.0 * 1024.0),
+              door.history.Budget() / (1024.0 * 1024.0));
   std::printf(
       "  slowest step on this thread (sound restarts included, while the timer is stopped): %.2f ms, %s\n",
       Seconds(slowest.time) * 1000, slowest.what.c_str());
