@@ -15,6 +15,9 @@ void SdlAudioDevice::Callback(void* user, uint8_t* stream, int len) {
 
 int SdlAudioDevice::Open(OutputRing& ring, std::string& reason) {
   Close();
+  // SDL would otherwise catch SIGINT and SIGTERM for an event queue nobody reads, and the program
+  // would go on running: what they do is the program's own business (the tracker ends cleanly).
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     reason = SDL_GetError();
     return 2;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -153,6 +154,23 @@ TEST(AudioDevice, DummyDriverIsFedExactlyWhatItConsumed) {
   EXPECT_LE(int64_t(rendered) - 4096, consumed);
   EXPECT_GE(int64_t(rendered) - 4096, consumed - int64_t(kRenderCapBytes));
   EXPECT_GT(output->CpuMean(), -1);
+}
+
+// SIGINT and SIGTERM keep doing what the program made them do: SDL catches neither.
+TEST(AudioDevice, OpeningTheDeviceLeavesTheProgramsSignalsAlone) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  Song song;
+  PlaybackEngine engine(song);
+  NewSong(engine);
+  SdlAudioDevice device;
+  AudioSystem audio(engine, &device);
+  ASSERT_EQ(StartAudio(audio, kLatency), kAudioOk);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << signal;
+  }
+  StopAudio(audio);
 }
 
 TEST(AudioDevice, NoDeviceGivesACodeAndAMessage) {

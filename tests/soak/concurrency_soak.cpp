@@ -11,6 +11,7 @@
 // the engine lock, the periods it skipped, and the resident memory at the start, its peak and at
 // the end. Exit status 0 when every invariant held, 1 when one broke, 2 when the sound output
 // could not start.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -47,6 +48,13 @@ double ResidentMiB() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return double(resident) * double(::sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Bytes the program holds on the heap (what malloc handed out and was not freed), in MiB: unlike the
+// resident memory it does not keep pages that were freed but not given back to the system.
+double HeapInUseMiB() {
+  const struct mallinfo2 info = ::mallinfo2();
+  return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
 // A Song to start from: three Instruments, two with samples, one sharing.
@@ -307,10 +315,10 @@ int Soak(double seconds, int midiRate) {
       std::printf(
           "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, woken up "
           "to "
-          "%.2f ms late, %.1f MiB resident (song file %.1f MiB, undo history %.1f MiB)\n",
+          "%.2f ms late, %.1f MiB resident, %.1f MiB heap in use (song file %.1f MiB, undo history %.1f MiB)\n",
           Seconds(now - start), (unsigned long long)counts.edits, (unsigned long long)feeder.pushed.load(),
           out.LongestLockWaitMicros() / 1000.0, (unsigned long long)out.SkippedPeriods(),
-          out.LongestLateWakeMicros() / 1000.0, ResidentMiB(), songMiB,
+          out.LongestLateWakeMicros() / 1000.0, ResidentMiB(), HeapInUseMiB(), songMiB,
           door.history.Bytes() / (1024.0 * 1024.0));
       std::fflush(stdout);
       nextReport += std::chrono::minutes(1);
@@ -327,6 +335,7 @@ int Soak(double seconds, int midiRate) {
     audio.Stop();
   }
   const double rssEnd = ResidentMiB();
+  const double heapEnd = HeapInUseMiB();
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
 
@@ -352,8 +361,9 @@ int Soak(double seconds, int midiRate) {
       "%.2f ms late by the system\n",
       (unsigned long long)out.TimerPeriods(), out.LongestLockWaitMicros() / 1000.0,
       (unsigned long long)out.SkippedPeriods(), out.LongestLateWakeMicros() / 1000.0);
-  std::printf("  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end\n",
-              rssStart, rssPeak, rssEnd);
+  std::printf("  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end (heap in use "
+              "%.1f MiB, the song file %.1f MiB)\n",
+              rssStart, rssPeak, rssEnd, heapEnd, SongFileImage(song).size() / (1024.0 * 1024.0));
   std::printf("  undo history at the end: %zu steps to undo, %zu to redo, %.1f MiB of its %.0f MiB budget\n",
               door.history.UndoCount(), door.history.RedoCount(), door.history.Bytes() / (1024.0 * 1024.0),
               door.history.Budget() / (1024.0 * 1024.0));
