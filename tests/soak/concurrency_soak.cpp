@@ -195,6 +195,11 @@ int Soak(double seconds, int midiRate) {
   store.Open();
   Autosaver autosaver(door, store);
   const std::string loadPath = (scratch / "load.sms").string();
+  const std::string firstPath = (scratch / "first.sms").string();
+  if (SaveSong(song, firstPath) != kSongSaved) {
+    std::fprintf(stderr, "sonimox_soak: cannot write %s\n", firstPath.c_str());
+    return 2;
+  }
 
   std::mt19937 rng(20261214);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
@@ -262,17 +267,21 @@ int Soak(double seconds, int midiRate) {
         slowest.Note(t, std::string(undo ? "undo of " : "redo of ") + r.label);
       }
     } else if (which >= 47) {
-      // Every few hundred steps a whole Song is loaded: the one in hand, through its file.
+      // Every thousand steps or so a whole Song is loaded through its file: in turn the one in
+      // hand and the one the soak started with, so that the Song does not grow without end and
+      // the memory can be seen to stay level.
       if (which == 47 && pick(0, 20) == 0) {
-        std::vector<uint8_t> image;
-        {
-          EngineLock hold(engine.lock);
-          image = SongFileImage(song);
+        if (counts.loads % 2 == 0) {
+          std::vector<uint8_t> image;
+          {
+            EngineLock hold(engine.lock);
+            image = SongFileImage(song);
+          }
+          std::ofstream(loadPath, std::ios::binary | std::ios::trunc)
+              .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         }
-        std::ofstream(loadPath, std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(image.data()), std::streamsize(image.size()));
         Song read;
-        if (ReadSongFile(loadPath, read).code == kSongLoaded) {
+        if (ReadSongFile(counts.loads % 2 == 0 ? loadPath : firstPath, read).code == kSongLoaded) {
           ReplaceSong(door, std::move(read));
           ++counts.loads;
           slowest.Note(t, "loading a song");
@@ -315,7 +324,8 @@ int Soak(double seconds, int midiRate) {
       std::printf(
           "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, woken up "
           "to "
-          "%.2f ms late, %.1f MiB resident, %.1f MiB heap in use (song file %.1f MiB, undo history %.1f MiB)\n",
+          "%.2f ms late, %.1f MiB resident, %.1f MiB heap in use (song file %.1f MiB, undo history %.1f "
+          "MiB)\n",
           Seconds(now - start), (unsigned long long)counts.edits, (unsigned long long)feeder.pushed.load(),
           out.LongestLockWaitMicros() / 1000.0, (unsigned long long)out.SkippedPeriods(),
           out.LongestLateWakeMicros() / 1000.0, ResidentMiB(), HeapInUseMiB(), songMiB,
@@ -361,9 +371,10 @@ int Soak(double seconds, int midiRate) {
       "%.2f ms late by the system\n",
       (unsigned long long)out.TimerPeriods(), out.LongestLockWaitMicros() / 1000.0,
       (unsigned long long)out.SkippedPeriods(), out.LongestLateWakeMicros() / 1000.0);
-  std::printf("  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end (heap in use "
-              "%.1f MiB, the song file %.1f MiB)\n",
-              rssStart, rssPeak, rssEnd, heapEnd, SongFileImage(song).size() / (1024.0 * 1024.0));
+  std::printf(
+      "  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end (heap in use "
+      "%.1f MiB, the song file %.1f MiB)\n",
+      rssStart, rssPeak, rssEnd, heapEnd, SongFileImage(song).size() / (1024.0 * 1024.0));
   std::printf("  undo history at the end: %zu steps to undo, %zu to redo, %.1f MiB of its %.0f MiB budget\n",
               door.history.UndoCount(), door.history.RedoCount(), door.history.Bytes() / (1024.0 * 1024.0),
               door.history.Budget() / (1024.0 * 1024.0));
