@@ -119,25 +119,55 @@ struct MidiFeeder {
   }
 };
 
-// The sound output the door and the MIDI module restart, counting its starts.
+// The audio timer's figures over the whole soak: a start of the output begins them afresh.
+struct TimerTotals {
+  uint64_t periods = 0, lockMisses = 0, lateOver10ms = 0, dropouts = 0;
+  int worstLatenessUs = 0, worstLockWaitUs = 0, worstRenderUs = 0;
+  void Add(const TimerFigures& f) {
+    periods += uint64_t(f.periods);
+    lockMisses += uint64_t(f.lockMisses);
+    lateOver10ms += uint64_t(f.lateness[3]);
+    dropouts += uint64_t(f.dropouts);
+    worstLatenessUs = std::max(worstLatenessUs, f.worstLatenessUs);
+    worstLockWaitUs = std::max(worstLockWaitUs, f.worstLockWaitUs);
+    worstRenderUs = std::max(worstRenderUs, f.worstRenderUs);
+  }
+};
+
+// The sound output the door and the MIDI module restart, counting its starts and keeping the
+// figures of each run of the timer.
 class CountingSoundOutput final : public SoundOutput {
  public:
-  explicit CountingSoundOutput(SoundOutput& output) : output_(output) {}
+  explicit CountingSoundOutput(AudioSystem& output) : output_(output) {}
   uint64_t starts = 0;
   void SetLatency(int bytes) override { output_.SetLatency(bytes); }
   int Latency() const override { return output_.Latency(); }
   int Start() override {
+    Keep();
     ++starts;
     return output_.Start();
   }
-  void Stop() override { output_.Stop(); }
+  void Stop() override {
+    Keep();
+    output_.Stop();
+  }
   void Clear() override { output_.Clear(); }
   std::string ErrorText(int code) const override { return output_.ErrorText(code); }
   bool Running() const override { return output_.Running(); }
   MixerState* OutputMixer() override { return output_.OutputMixer(); }
+  // The figures so far, those of the running timer included.
+  TimerTotals Totals() const {
+    TimerTotals t = totals_;
+    if (output_.Running()) t.Add(output_.Output().Figures());
+    return t;
+  }
 
  private:
-  SoundOutput& output_;
+  void Keep() {
+    if (output_.Running()) totals_.Add(output_.Output().Figures());
+  }
+  AudioSystem& output_;
+  TimerTotals totals_;
 };
 
 struct Counts {
@@ -165,14 +195,15 @@ int Soak(double seconds, int midiRate) {
   CountingSoundOutput sound{audio};
   SongDoor door{engine, editor, sound};
   PrepareSong(door);
-  audio.SetLatency(kDefaultLatency);
+  sound.SetLatency(kDefaultLatency);
   {
     EngineLock hold(engine.lock);
-    if (const int code = audio.Start(); code != 0) {
-      std::fprintf(stderr, "sonimox_soak: %s\n", audio.ErrorText(code).c_str());
+    if (const int code = sound.Start(); code != 0) {
+      std::fprintf(stderr, "sonimox_soak: %s\n", sound.ErrorText(code).c_str());
       return 2;
     }
   }
+  std::printf("%s\n", TimerSchedulingText(audio.Output().Scheduling()).c_str());
 
   MidiState midi;
   midi.queue = std::make_shared<MidiEventQueue>();
@@ -315,20 +346,19 @@ int Soak(double seconds, int midiRate) {
       rssPeak = std::max(rssPeak, rss);
     }
     if (now >= nextReport) {
-      const AudioOutput& out = audio.Output();
+      const TimerTotals timer = sound.Totals();
       double songMiB = 0;
       {
         EngineLock hold(engine.lock);
         songMiB = SongFileImage(song).size() / (1024.0 * 1024.0);
       }
       std::printf(
-          "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, woken up "
-          "to "
-          "%.2f ms late, %.1f MiB resident, %.1f MiB heap in use (song file %.1f MiB, undo history %.1f "
-          "MiB)\n",
+          "%6.0f s: %llu edits, %llu MIDI events, longest lock wait %.2f ms, %llu periods skipped, "
+          "woken up to %.2f ms late, %.1f MiB resident, %.1f MiB heap in use (song file %.1f MiB, "
+          "undo history %.1f MiB)\n",
           Seconds(now - start), (unsigned long long)counts.edits, (unsigned long long)feeder.pushed.load(),
-          out.LongestLockWaitMicros() / 1000.0, (unsigned long long)out.SkippedPeriods(),
-          out.LongestLateWakeMicros() / 1000.0, ResidentMiB(), HeapInUseMiB(), songMiB,
+          timer.worstLockWaitUs / 1000.0, (unsigned long long)timer.lockMisses,
+          timer.worstLatenessUs / 1000.0, ResidentMiB(), HeapInUseMiB(), songMiB,
           door.history.Bytes() / (1024.0 * 1024.0));
       std::fflush(stdout);
       nextReport += std::chrono::minutes(1);
@@ -342,14 +372,14 @@ int Soak(double seconds, int midiRate) {
   handleEditorMidiEvents(midi, engine, true);
   {
     EngineLock hold(engine.lock);
-    audio.Stop();
+    sound.Stop();
   }
   const double rssEnd = ResidentMiB();
   const double heapEnd = HeapInUseMiB();
   std::error_code ec;
   std::filesystem::remove_all(scratch, ec);
 
-  const AudioOutput& out = audio.Output();
+  const TimerTotals timer = sound.Totals();
   std::printf("\nsoak: %.0f s\n", elapsed);
   std::printf("  invariants: %s\n", broken.empty() ? "held after every step" : ("BROKEN: " + broken).c_str());
   std::printf(
@@ -366,11 +396,12 @@ int Soak(double seconds, int midiRate) {
       "restarts it; the timer does not run meanwhile)\n",
       (unsigned long long)sound.starts);
   std::printf(
-      "  audio timer: %llu periods, longest wait for the engine lock %.2f ms, %llu periods skipped, woken up "
-      "to "
-      "%.2f ms late by the system\n",
-      (unsigned long long)out.TimerPeriods(), out.LongestLockWaitMicros() / 1000.0,
-      (unsigned long long)out.SkippedPeriods(), out.LongestLateWakeMicros() / 1000.0);
+      "  audio timer: %llu periods; longest wait for the engine lock %.2f ms, %llu periods without the lock "
+      "(skipped); woken up to %.2f ms late by the system, %llu periods more than 10 ms late; longest render "
+      "%.2f ms; %llu dropouts\n",
+      (unsigned long long)timer.periods, timer.worstLockWaitUs / 1000.0, (unsigned long long)timer.lockMisses,
+      timer.worstLatenessUs / 1000.0, (unsigned long long)timer.lateOver10ms, timer.worstRenderUs / 1000.0,
+      (unsigned long long)timer.dropouts);
   std::printf(
       "  resident memory: %.1f MiB after warming up, %.1f MiB at its peak, %.1f MiB at the end (heap in use "
       "%.1f MiB, the song file %.1f MiB)\n",
