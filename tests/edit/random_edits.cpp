@@ -248,8 +248,11 @@ RandomEdit MakeRandomEdit(int which, const Song& song, const std::function<int(i
       break;
     case 44:  // a pattern file's cells and name
       op = [a, b](SongDoor& x) {
+        // Written while the same Instruments were there: its cells name Instruments the Song has.
+        // (A file may name none; the engine skips such cells, but the invariants do not allow them.)
         std::vector<PatternCell> cells(kPatternRows);
-        cells[size_t(a % kPatternRows)] = {uint8_t(b % 132), 0, uint8_t(a % 4), 0, 0};
+        cells[size_t(a % kPatternRows)] = {uint8_t(b % 132), 0, uint8_t(a % (x.song.InstrumentCount() + 1)),
+                                           0, 0};
         AddLoadedPattern(x, std::move(cells), std::string("file").append(std::to_string(b)));
       };
       break;

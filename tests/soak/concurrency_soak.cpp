@@ -178,7 +178,9 @@ struct Counts {
 struct Slowest {
   Clock::duration time{};
   std::string what;
-  void Note(Clock::time_point since, const std::string& step) {
+  std::string last;  // the step before the invariants were last checked
+  void Note(Clock::time_point since, const std::string& step, bool changesTheSong = true) {
+    if (changesTheSong) last = step;
     const Clock::duration took = Clock::now() - since;
     if (took > time) {
       time = took;
@@ -332,12 +334,15 @@ int Soak(double seconds, int midiRate) {
     if (now >= nextAutosave) {
       t = Clock::now();
       if (autosaver.Update().action == AutosaveAction::written) ++counts.autosaves;
-      slowest.Note(t, "an autosave (copy under the lock, write outside)");
+      slowest.Note(t, "an autosave (copy under the lock, write outside)", false);
       nextAutosave = now + std::chrono::seconds(2);
     }
     {
       EngineLock hold(engine.lock);
-      if (broken.empty()) broken = test::CheckEditedSong(song);
+      if (broken.empty()) {
+        broken = test::CheckEditedSong(song);
+        if (!broken.empty()) broken += " (after " + slowest.last + ")";
+      }
     }
     if (now >= warm && now >= nextMemory) {
       nextMemory = now + std::chrono::seconds(1);
