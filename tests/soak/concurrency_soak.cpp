@@ -52,9 +52,18 @@ double ResidentMiB() {
 
 // Bytes the program holds on the heap (what malloc handed out and was not freed), in MiB: unlike the
 // resident memory it does not keep pages that were freed but not given back to the system.
+// Under ThreadSanitizer, whose allocator malloc's own figures do not see, the sanitizer's count (a
+// function of its public interface; GCC installs no header for it).
+#if defined(__SANITIZE_THREAD__)
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 double HeapInUseMiB() {
+#if defined(__SANITIZE_THREAD__)
+  return double(__sanitizer_get_current_allocated_bytes()) / (1024.0 * 1024.0);
+#else
   const struct mallinfo2 info = ::mallinfo2();
   return double(info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
+#endif
 }
 
 // A Song to start from: three Instruments, two with samples, one sharing.
