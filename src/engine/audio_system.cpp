@@ -55,5 +55,11 @@ void ClearAudio(AudioSystem& audio) {
   ClearEchoLines(audio.Mixer());
 }
 
+std::string AudioSystem::SchedulingWarning() const {
+  // Without the timer's support the thread is an ordinary one by choice, not refused.
+  if (!output_.Running() || !output_.Support()) return {};
+  const TimerScheduling scheduling = output_.Scheduling();
+  return scheduling.kind == TimerScheduling::Kind::normal ? TimerSchedulingText(scheduling) : std::string();
+}
 
 }  // namespace sonimox

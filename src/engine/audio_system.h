@@ -41,6 +41,7 @@ class AudioSystem : public SoundOutput {
   std::string ErrorText(int code) const override;
   bool Running() const override { return output_.Running(); }
   std::array<int, 16> CpuHistory() const override { return output_.CpuHistory(); }
+  std::string SchedulingWarning() const override;
   MixerState* OutputMixer() override { return mixer_.get(); }
 
   // Keeps the memory the timer renders from resident (as far as the system allows) while audio

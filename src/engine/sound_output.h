@@ -30,6 +30,9 @@ class SoundOutput {
   virtual bool Running() const = 0;
   // Render time of the 16 most recent periods in percent of the period, newest last.
   virtual std::array<int, 16> CpuHistory() const { return {}; }
+  // A line for the user while the running output's timer could not get real-time priority (a busy
+  // machine may then cause dropouts at low latency); empty otherwise.
+  virtual std::string SchedulingWarning() const { return {}; }
   // The mixer that feeds the output, which Render to Disk continues from; null without one.
   virtual MixerState* OutputMixer() { return nullptr; }
 };

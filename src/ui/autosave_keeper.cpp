@@ -8,6 +8,7 @@
 #include "edit/replace_song.h"
 #include "files/song_file.h"
 #include "ui/app_context.h"
+#include "ui/help_messages.h"
 #include "ui/prompts.h"
 
 namespace sonimox {
@@ -36,8 +37,8 @@ AutosaveKeeper::AutosaveKeeper(AppContext& ctx, const QString& folder)
 
 bool AutosaveKeeper::Open() {
   if (store_.Open()) return true;
-  ctx_.helpBar.ShowText("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
-                        ErrorReason(store_.Error()) + ")");
+  ctx_.helpBar.ShowText(HelpBarLines("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
+                                     ErrorReason(store_.Error()) + ")"));
   return false;
 }
 
@@ -113,7 +114,7 @@ void AutosaveKeeper::Report(const AutosaveOutcome& outcome) {
       "Autosave failed: " + outcome.failure.path + ": " + ErrorReason(outcome.failure.error);
   if (text == lastFailure_) return;
   lastFailure_ = text;
-  ctx_.helpBar.ShowText(text);
+  ctx_.helpBar.ShowText(HelpBarLines(text));
 }
 
 }  // namespace sonimox

@@ -20,6 +20,7 @@
 #include "ui/about_box.h"
 #include "ui/device_pictures.h"
 #include "ui/dialog_units.h"
+#include "ui/help_messages.h"
 #include "ui/help_page.h"
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
@@ -222,6 +223,18 @@ void EditorScreen::ShowAbout() {
 
 void EditorScreen::ShowHelp(int index) {
   if (index >= 0) ctx_.helpBar.Show(index);
+}
+
+void EditorScreen::ShowPlayHelp(int index) {
+  const std::string warning = ctx_.audio ? ctx_.audio->SchedulingWarning() : std::string();
+  if (warning.empty()) {
+    ShowHelp(index);
+    return;
+  }
+  // The note starts a line of its own.
+  std::string text = HelpMessageText(index);
+  text.resize((text.size() + kHelpLineWidth - 1) / kHelpLineWidth * kHelpLineWidth, ' ');
+  ShowHelpText(text + HelpBarLines(warning));
 }
 
 void EditorScreen::ShowHelpText(std::string_view text) { ctx_.helpBar.ShowText(text); }

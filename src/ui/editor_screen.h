@@ -114,6 +114,9 @@ class EditorScreen : public QDialog {
   void ShowPreferences();
   void ShowAbout();
   void ShowHelp(int index);
+  // The help message of a play command; while the sound timer runs at normal priority it goes on
+  // with a line saying so.
+  void ShowPlayHelp(int index);
   // A line of free text on the help bar, animated as a message is.
   void ShowHelpText(std::string_view text);
   void FocusKeyCatcher();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "edit/help_ids.h"
 
@@ -17,5 +18,11 @@ std::string HelpMessageLine(int index, int line);
 // The message as the help bar takes it: every line but the last padded with blanks to 80
 // characters, the last one not padded. Empty for an index out of range.
 std::string HelpMessageText(int index);
+
+// The characters of a line the bar shows in full (its longest message line).
+inline constexpr int kHelpVisibleWidth = 77;
+// Free text laid out as the help bar takes it: words wrapped into lines of at most 77 characters (a
+// longer word is cut), every line but the last padded with blanks to 80 characters.
+std::string HelpBarLines(std::string_view text);
 
 }  // namespace sonimox

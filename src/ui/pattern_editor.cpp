@@ -301,7 +301,7 @@ void PatternEditor::ApplyReport(const PatternReport& report) {
 
 void PatternEditor::PlayPatternAction() {
   AppContext& ctx = context();
-  ShowHelp(kHelpPatternPlaying);
+  ShowPlayHelp(kHelpPatternPlaying);
   FocusKeyCatcher();
   PlayPattern(ctx.engine);
   patternPlaying_ = true;
@@ -323,7 +323,7 @@ void PatternEditor::StopAction() {
 
 void PatternEditor::PlaySongAction() {
   AppContext& ctx = context();
-  ShowHelp(kHelpSongPlaying);
+  ShowPlayHelp(kHelpSongPlaying);
   // Song play ends pattern play: the cursor no longer follows a playing row, so entries go to the
   // cursor and move it on again, and the recording pass is complete.
   patternPlaying_ = false;

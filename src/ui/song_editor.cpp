@@ -298,7 +298,7 @@ void SongEditor::BuildControls() {
   connect(PlaceButton(this, 1056, 15, 280, 35, 10, QStringLiteral("Play")), &QPushButton::clicked, this, [this] {
     PlaySong(context().engine, context().song.currentSubsong);
     pauseButton_->setChecked(false);
-    ShowHelp(kHelpPlay);
+    ShowPlayHelp(kHelpPlay);
     FocusKeyCatcher();
   });
   pauseButton_ = PlaceButton(this, 1124, 15, 290, 35, 10, QStringLiteral("Pause"));

@@ -1,5 +1,7 @@
 // The help bar: the message table, the text buffer, the 96-step cross-fade, the disabled state.
 #include <set>
+#include <string>
+#include <vector>
 
 #include <QTest>
 
@@ -235,6 +237,34 @@ class HelpBarTest : public QObject {
     }
     QCOMPARE(HelpMessageText(-1), std::string());
     QCOMPARE(HelpMessageText(169), std::string());
+  }
+
+  // Free text wraps at words within the 77 characters the bar shows of a line.
+  void freeTextIsLaidOutInLinesTheBarShowsInFull() {
+    const std::string word100(100, 'w');
+    const struct {
+      std::string text;
+      std::vector<std::string> lines;
+    } cases[] = {
+        {"Undone: Tempo", {"Undone: Tempo"}},
+        {"  two   spaces  ", {"two spaces"}},
+        {"The sound timer runs at normal priority: real-time scheduling was refused, so a busy machine may "
+         "cause dropouts at low latency.",
+         {"The sound timer runs at normal priority: real-time scheduling was refused, so",
+          "a busy machine may cause dropouts at low latency."}},
+        {"Autosave failed: /home/someone/" + word100 + ": No space left on device",
+         {"Autosave failed:", "/home/someone/" + word100.substr(0, 63),
+          word100.substr(63) + ": No space left on device"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+      std::string expected;
+      for (size_t i = 0; i < c.lines.size(); ++i) {
+        QVERIFY(c.lines[i].size() <= size_t(kHelpVisibleWidth));
+        expected += i + 1 < c.lines.size() ? Padded(c.lines[i]) : c.lines[i];
+      }
+      QCOMPARE(HelpBarLines(c.text), expected);
+    }
   }
 
   void givenFullTextsAreKept() {
