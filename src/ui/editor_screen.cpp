@@ -262,19 +262,22 @@ bool EditorScreen::InFront() const {
 }
 
 void EditorScreen::UndoLast() {
-  if (InFront()) ShowRestore(Undo(ctx_.door), "Undone: ");
+  if (InFront()) ShowRestore(Undo(ctx_.door), "Undone: ", "Nothing to undo.");
 }
 
 void EditorScreen::RedoLast() {
-  if (InFront()) ShowRestore(Redo(ctx_.door), "Redone: ");
+  if (InFront()) ShowRestore(Redo(ctx_.door), "Redone: ", "Nothing to redo.");
 }
 
-void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done) {
-  if (report.label.empty()) return;  // nothing to undo or redo
+void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done, std::string_view nothing) {
+  if (report.label.empty()) {  // nothing to undo or redo
+    ShowHelpText(nothing);
+    return;
+  }
   if (report.stopped) PlaybackUpdate(PlaybackChange::stopped);
   ctx_.ReportSoundResult(this, report.soundResult);
   SongChanged();
-  ShowHelpText(std::string(done) + report.label);
+  ShowHelpText(HelpBarLines(std::string(done) + report.label));
   FocusKeyCatcher();
 }
 

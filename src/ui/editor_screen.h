@@ -171,7 +171,7 @@ class EditorScreen : public QDialog {
  private:
   void BuildCommonControls();
   void EnableToolTips(bool on);
-  void ShowRestore(const UndoReport& report, std::string_view done);
+  void ShowRestore(const UndoReport& report, std::string_view done, std::string_view nothing);
 
   AppContext& ctx_;
   ScreenId id_;

@@ -625,8 +625,16 @@ class PatternEditorTest : public QObject {
     for (int i = 0; i < 10; ++i) QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Cells(1), before);
     QCOMPARE(HelpShown(), std::string("Undone: Enter note"));
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(HelpShown(), std::string("Nothing to undo."));
+    QCOMPARE(Cells(1), before);
     QTest::keyClick(screen->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Cell(0).note, 84);
+    QCOMPARE(HelpShown(), std::string("Redone: Enter note"));
+    for (int i = 0; i < 9; ++i) QTest::keyClick(screen->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+    QTest::keyClick(screen->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(HelpShown(), std::string("Nothing to redo."));
+    QCOMPARE(Cell(9).note, 84 + 9);
     RemoveKeyboardFilter(*ctx);
   }
 

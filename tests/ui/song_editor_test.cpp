@@ -468,10 +468,9 @@ class SongEditorTest : public QObject {
     Click(1144);
     QCOMPARE(ctx->engine.liveNoteChannel, 0);
     QVERIFY(!ctx->door.history.CanUndo());
-    const std::string shown = HelpShown();
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
     QCOMPARE(Sub().bpm, 120);
-    QCOMPARE(HelpShown(), shown);
+    QCOMPARE(HelpShown(), std::string("Nothing to undo."));
   }
 
   void closedListsIgnoreTheWheelUnlessFocused() {
