@@ -164,9 +164,7 @@ class MidiModuleLiveTest : public QObject {
     int polls = 0;
 
     ScreenDriver driver(ctx);
-    driver.Then(
-        "the splash", [] { return Active<SplashScreen>() != nullptr; },
-        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then(
         "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
         [&] {
@@ -304,9 +302,7 @@ class MidiModuleLiveTest : public QObject {
     AppContext& again = *owned;
     TrackerApp second(again);
     ScreenDriver driver2(again);
-    driver2.Then(
-        "the splash", [] { return Active<SplashScreen>() != nullptr; },
-        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver2.PastTheSplash();
     driver2.Then(
         "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
         [&] {

@@ -502,9 +502,7 @@ class MidiModuleTest : public QObject {
       app.prompts.reset(scripted);
       TrackerApp tracker(app);
       ScreenDriver driver(app);
-      driver.Then(
-          "the splash", [] { return Active<SplashScreen>() != nullptr; },
-          [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+      driver.PastTheSplash();
       driver.Then(
           "the song editor",
           [] {

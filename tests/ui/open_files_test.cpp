@@ -152,9 +152,7 @@ class OpenFilesTest : public QObject {
     ctx.shell.startFile = file.toStdString();
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
-    driver.Then(
-        "the splash", [] { return Active<SplashScreen>() != nullptr; },
-        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then(
         "the song editor with the file opened",
         [&] { return ScreenShowing(kSongEditor) != nullptr && ctx.shell.startFile.empty(); },
@@ -277,9 +275,7 @@ class OpenFilesTest : public QObject {
       ctx.prompts.reset(prompts);
       TrackerApp app(ctx);
       ScreenDriver driver(ctx);
-      driver.Then(
-          "the splash", [] { return Active<SplashScreen>() != nullptr; },
-          [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+      driver.PastTheSplash();
       driver.Then(
           "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
           [&] {

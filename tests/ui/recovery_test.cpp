@@ -81,9 +81,7 @@ int RunTrackerChild(const QString& mode) {
   TrackerApp app(ctx);  // the real prompts
   ScreenDriver driver(ctx);
   QByteArray image;
-  driver.Then(
-      "the splash", [] { return Active<SplashScreen>() != nullptr; },
-      [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+  driver.PastTheSplash();
   driver.Then(
       "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
       [&] {
@@ -185,9 +183,7 @@ class RecoveryTest : public QObject {
     ctx.prompts.reset(prompts);
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
-    driver.Then(
-        "the splash", [] { return Active<SplashScreen>() != nullptr; },
-        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then(
         "the song editor with the restored song", [] { return ScreenShowing(kSongEditor) != nullptr; },
         [&] {
@@ -268,9 +264,7 @@ class RecoveryTest : public QObject {
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
     const QString saved = home + "/saved.sms";
-    driver.Then(
-        "the splash", [] { return Active<SplashScreen>() != nullptr; },
-        [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then(
         "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
         [&] {

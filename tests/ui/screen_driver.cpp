@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "ui/app_context.h"
+#include "ui/splash_screen.h"
 
 namespace sonimox {
 
@@ -19,6 +20,12 @@ QDialog* ActiveDialog() { return qobject_cast<QDialog*>(QApplication::activeModa
 ScreenDriver& ScreenDriver::Then(QString waitsFor, std::function<bool()> ready, std::function<void()> act) {
   steps_.push_back({std::move(waitsFor), std::move(ready), std::move(act)});
   return *this;
+}
+
+ScreenDriver& ScreenDriver::PastTheSplash() {
+  return Then(
+      "the splash", [] { return Active<SplashScreen>() != nullptr; },
+      [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
 }
 
 void ScreenDriver::Start() { QTimer::singleShot(kPollMs, [this] { Poll(); }); }

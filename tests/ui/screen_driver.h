@@ -24,6 +24,8 @@ class ScreenDriver {
  public:
   explicit ScreenDriver(AppContext& ctx) : ctx_(ctx) {}
   ScreenDriver& Then(QString waitsFor, std::function<bool()> ready, std::function<void()> act);
+  // The first step of a start: waits for the splash and clicks it away.
+  ScreenDriver& PastTheSplash();
   // Starts polling; call before TrackerApp::Run.
   void Start();
   bool failed() const { return !failure_.isEmpty(); }

@@ -145,8 +145,7 @@ class ShellTest : public QObject {
     });
     const QRect placed(60, 70, 700, 620);
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
       EditorScreen* s = ScreenShowing(kSongEditor);
       s->setGeometry(placed);
@@ -199,8 +198,7 @@ class ShellTest : public QObject {
     ctx.prompts.reset(prompts);
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then("the pattern editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
                 [] { ScreenShowing(kSongEditor)->screenButton(kPatternEditor)->click(); });
     driver.Then("the exit question", [] { return ScreenShowing(kPatternEditor) != nullptr; }, [&] {
@@ -249,8 +247,7 @@ class ShellTest : public QObject {
     ctx.prompts.reset(prompts);
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then("the sample editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
                 [] { ScreenShowing(kSongEditor)->screenButton(kSampleEditor)->click(); });
     driver.Then("Preferences", [] { return ScreenShowing(kSampleEditor) != nullptr; }, [&] {
@@ -301,8 +298,7 @@ class ShellTest : public QObject {
       QVERIFY(pushEvent(*ctx.midi.queue, e));
     };
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
       ctx.midi.queue = std::make_shared<MidiEventQueue>();
       ctx.settings.polyphonicKeyboard = 1;
@@ -340,8 +336,7 @@ class ShellTest : public QObject {
     ctx.midiInputs = std::make_unique<RtMidiInputSource>();
     TrackerApp app(ctx);
     ScreenDriver driver(ctx);
-    driver.Then("the splash", [] { return Active<SplashScreen>() != nullptr; },
-                [] { QTest::mouseClick(Active<SplashScreen>(), Qt::LeftButton); });
+    driver.PastTheSplash();
     driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
       for (const AskedPrompt& p : prompts->asked) QCOMPARE(p.caption, QStringLiteral("Midi error"));
       // With inputs the queue is there; without, the program runs without MIDI.
