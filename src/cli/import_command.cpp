@@ -34,7 +34,7 @@ struct ImportOptions {
 int Import(ImportOptions o) {
   if (o.out.empty()) o.out = o.module + ".sms";
   if (RefuseExistingOutput("import", o.out, o.force)) return kExitWrite;
-  CliSong s;
+  Session s;
   if (!LoadSongForCommand("import", o.module, s, SongKinds::moduleOnly)) return kExitLoad;
   WriteFailure failure;
   const SongSaveCode saved = SaveSong(s.song, o.out, &failure);

@@ -229,7 +229,7 @@ struct InfoOptions {
 };
 
 int Info(const InfoOptions& o) {
-  CliSong s;
+  Session s;
   if (!LoadSongForCommand("info", o.song, s)) return kExitLoad;
   const std::string text = o.json ? SongInfoJson(s.song, o.song) : SongInfoText(s.song, o.song);
   std::fputs(text.c_str(), stdout);

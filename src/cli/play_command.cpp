@@ -57,12 +57,12 @@ void OnInterrupt(int) {
 
 int Play(const PlayOptions& o) {
   AudioSystem* audio = nullptr;
-  CliSong s([&audio](PlaybackEngine& engine) {
+  Session s([&audio](PlaybackEngine& engine) {
     auto output = std::make_unique<SdlSoundOutput>(engine);
     audio = output.get();
     return output;
   });
-  s.sound->SetLatency(o.latency);
+  s.sound().SetLatency(o.latency);
   // The sound output starts once the Subsong is chosen, with that Subsong's channels.
   if (!LoadSongForCommand("play", o.song, s, SongKinds::songOrModule, ReplaceOptions{.restartSound = false}))
     return kExitLoad;
@@ -70,7 +70,7 @@ int Play(const PlayOptions& o) {
     return UsageError("play", "the song has " + std::to_string(s.song.SubsongCount()) + " Subsong(s)");
   const ArrangementReport chosen = SelectSubsong(s.door, o.subsong - 1);
   if (chosen.soundResult != 0) {
-    std::fprintf(stderr, "sonimox-cli play: %s\n", s.sound->ErrorText(chosen.soundResult).c_str());
+    std::fprintf(stderr, "sonimox-cli play: %s\n", s.sound().ErrorText(chosen.soundResult).c_str());
     return kExitWrite;
   }
   PlaySong(s.engine, o.subsong - 1);
@@ -115,7 +115,7 @@ int Play(const PlayOptions& o) {
   // The output stops before the song, so what was played ends where play ended; the last status
   // line then shows where that was and every dropout.
   const size_t lockedBytes = audio->ResidentBytes();
-  s.sound->Stop();
+  s.sound().Stop();
   status("\n");
   StopSong(s.engine);
   if (o.timing) PrintTiming(audio->Output().Figures(), lockedBytes);

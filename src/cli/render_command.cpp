@@ -72,7 +72,7 @@ class ProgressBar {
 int Render(RenderOptions o) {
   if (o.out.empty()) o.out = o.song + ".wav";
   if (RefuseExistingOutput("render", o.out, o.force)) return kExitWrite;
-  CliSong s;
+  Session s;
   if (!LoadSongForCommand("render", o.song, s)) return kExitLoad;
   const int count = s.song.SubsongCount();
   if (o.subsong > count)

@@ -3,34 +3,12 @@
 // Import do.
 #pragma once
 
-#include <functional>
-#include <memory>
 #include <string>
 
-#include "edit/editor_state.h"
 #include "edit/replace_song.h"
-#include "edit/song_door.h"
-#include "engine/engine.h"
-#include "engine/sound_output.h"
+#include "edit/session.h"
 
 namespace sonimox::cli {
-
-// The song a command works on, with its engine, its editor state and the door it changes through.
-// It starts as the tracker starts: a new Song.
-class CliSong {
- public:
-  using MakeOutput = std::function<std::unique_ptr<SoundOutput>(PlaybackEngine&)>;
-  // The sound output comes from `makeOutput` (play's sound device), else an EngineOnlySoundOutput.
-  explicit CliSong(const MakeOutput& makeOutput = {});
-  CliSong(const CliSong&) = delete;
-  CliSong& operator=(const CliSong&) = delete;
-
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  std::unique_ptr<SoundOutput> sound;
-  SongDoor door;
-};
 
 enum class SongKinds {
   songOrModule,  // a song file, an archive holding one, or a module known by ".dmu" or its signature
@@ -41,7 +19,7 @@ enum class SongKinds {
 // `options` (Subsong 1 current, its channel count in use). On failure says on standard error that
 // command `command` cannot load the file, with the tracker's message, and returns false; the Song
 // is then left as it was.
-bool LoadSongForCommand(const std::string& command, const std::string& path, CliSong& target,
+bool LoadSongForCommand(const std::string& command, const std::string& path, Session& target,
                         SongKinds kinds = SongKinds::songOrModule, const ReplaceOptions& options = {});
 
 }  // namespace sonimox::cli

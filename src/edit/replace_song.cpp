@@ -3,7 +3,26 @@
 
 #include <utility>
 
+#include "files/song_or_module.h"
+
 namespace sonimox {
+
+const UserMessage kLoseSongQuestion{kConfirmCaption,
+                                    "If you continue you'll lose all current Songdata, Patterndata and "
+                                    "Instrumentdata\nAre you sure you want to "
+                                    "continue?",
+                                    MessageIcon::warning};
+
+SongFileLoad LoadSongFile(SongDoor& door, SongSource source, const std::string& path,
+                          const ReplaceOptions& options) {
+  SongFileLoad load;
+  Song song;
+  load.failure = ReadSongOrModule(source, path, song);
+  if (!load.failure.Empty()) return load;
+  load.soundResult = ReplaceSong(door, std::move(song), options);
+  load.loaded = true;
+  return load;
+}
 
 void ResetSharedSelections(EditorState& editor) {
   editor.keyboardBaseNote = 84;

@@ -2,7 +2,11 @@
 // here, so the tracker's defaults after a new Song are set in one place.
 #pragma once
 
+#include <string>
+
 #include "edit/song_door.h"
+#include "files/file_types.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -23,6 +27,24 @@ int ReplaceSong(SongDoor& door, Song song, const ReplaceOptions& options = {});
 // engine's tick and volume defaults. Replaces through ReplaceSong, by default without a sound
 // restart (a failed or cancelled Load Song or Import restarts it). Returns ReplaceSong's code.
 int ReplaceWithNewSong(SongDoor& door, const ReplaceOptions& options = {.restartSound = false});
+
+// Load Song's and Import's question before the Song in hand goes: "If you continue you'll lose all
+// current Songdata, ...".
+extern const UserMessage kLoseSongQuestion;
+
+// What reading a whole Song from a file came to.
+struct SongFileLoad {
+  bool loaded = false;  // the file's Song took over
+  UserMessage failure;  // the reader's message when it did not
+  int soundResult = 0;  // the sound output's restart code (ReplaceSong) when it did
+};
+
+// Load Song, Import, a dropped file, the file named on the command line, the command-line tool and
+// the recovery of an autosave: reads `path` (SongSource::module: as a module; otherwise as a song
+// file or a zip archive holding one) and, when it was read without an error, lets it take over
+// through ReplaceSong with `options`. After a failure the Song in hand stays as it was.
+SongFileLoad LoadSongFile(SongDoor& door, SongSource source, const std::string& path,
+                          const ReplaceOptions& options = {});
 
 // The editors' shared selections as program start sets them: keyboard base note 84, entryInstrument
 // 0, first wave and effect slot, layoutScroll 0, song cursor (0, 0) and no selected entry.

@@ -43,7 +43,7 @@ void Settle(SongDoor& door, unsigned effects, const Derived& before, UndoReport&
     StopSong(engine);
     report.stopped = true;
   } else if (now.bpm != before.bpm) {
-    engine.samplesPerTick = SamplesPerTick(now.bpm);
+    ApplyTempo(engine, now.bpm);
   }
   if (now.subsong >= 0 && !engine.midiModuleMode) {
     const int channels = song.CurrentSubsong().channelCount;

@@ -39,6 +39,13 @@ class SongDoor {
   // Counts every change and every whole-Song replacement and is never reset: whoever keeps a copy
   // of the Song (the autosave) knows from it whether the Song moved on since the copy.
   uint64_t changeSerial = 0;
+
+  // The Song was saved: nothing is unsaved.
+  void MarkSaved() { changeCount = 0; }
+  // The Song holds work that is in no song file (an autosave restored into it).
+  void MarkUnsaved() {
+    if (changeCount == 0) changeCount = 1;
+  }
 };
 
 // What Undo and Redo tell the screen.

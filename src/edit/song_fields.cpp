@@ -193,7 +193,7 @@ EditReport Apply(SongDoor& door, ValueTarget target, int value, bool step) {
     EditStep edit(door, std::string(e.info.label), step ? MergeKey(target, place) : std::string());
     e.name(edit, place);
     e.set(door.song, place, value);
-    if (target.field == SongField::bpm) door.engine.samplesPerTick = SamplesPerTick(value);
+    if (target.field == SongField::bpm) ApplyTempo(door.engine, value);
     // The wave shown follows before the step ends, so that a redo shows it again.
     if (e.info.follow == WaveFollow::value) door.editor.currentWave = value;
     if (e.info.follow == WaveFollow::positiveValue && value > 0) door.editor.currentWave = value - 1;

@@ -127,6 +127,9 @@ using EngineLock = std::unique_lock<std::recursive_timed_mutex>;
 // frames per tick for a tempo: trunc(44100 / (bpm * (1/60) * 32)), stored in 16 bits;
 // 2200 for tempo 0. Never 0, so the mixer always advances.
 uint16_t SamplesPerTick(int32_t bpm);
+// A tempo takes effect: samplesPerTick becomes SamplesPerTick(bpm). The one writer of the tick
+// length from a tempo; call with the engine lock held.
+void ApplyTempo(PlaybackEngine& engine, int32_t bpm);
 
 // Engine half of a new song: resets the channels, 8 ticks per row, global volume 256, then
 // builds the default Song. Called with the lock held (or before the engine runs).

@@ -622,11 +622,9 @@ void StartMixer(PlaybackEngine& engine, MixerState& mixer) {
   BuildFrequencyTable(engine);
   mixer.wavePhase.fill(0);
   engine.frameCountdown = kDefaultTickFrames;
-  engine.samplesPerTick = kDefaultTickFrames;
   const Song& song = engine.song;
-  if (song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size() &&
-      song.CurrentSubsong().bpm != 0)
-    engine.samplesPerTick = SamplesPerTick(song.CurrentSubsong().bpm);
+  const bool hasSubsong = song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size();
+  ApplyTempo(engine, hasSubsong ? song.CurrentSubsong().bpm : 0);  // tempo 0: the default tick
   ClearEchoLines(mixer);
 }
 

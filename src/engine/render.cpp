@@ -105,4 +105,15 @@ RenderStatus RenderCommand(PlaybackEngine& engine, MixerState& mixer, int second
   return status;
 }
 
+MixerState& MixerForRender(PlaybackEngine& engine, SoundOutput& output, std::unique_ptr<MixerState>& own) {
+  if (MixerState* mixer = output.OutputMixer()) return *mixer;
+  const uint16_t countdown = engine.frameCountdown;
+  const uint16_t tickFrames = engine.samplesPerTick;
+  own = std::make_unique<MixerState>();
+  StartMixer(engine, *own);
+  engine.frameCountdown = countdown;
+  engine.samplesPerTick = tickFrames;
+  return *own;
+}
+
 }  // namespace sonimox

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "engine/engine.h"
 #include "engine/mixer.h"
+#include "engine/sound_output.h"
 
 namespace sonimox {
 
@@ -41,5 +43,10 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
 // that no note of the rendering keeps sounding.
 RenderStatus RenderCommand(PlaybackEngine& engine, MixerState& mixer, int seconds, const WavSink& sink,
                            const RenderProgress& progress = {});
+
+// The mixer Render to Disk continues from: the sound output's own, or, for an output without one,
+// a mixer made in `own` and prepared as starting audio would, keeping the tick countdown and tick
+// length that were running. Call with the engine lock held.
+MixerState& MixerForRender(PlaybackEngine& engine, SoundOutput& output, std::unique_ptr<MixerState>& own);
 
 }  // namespace sonimox

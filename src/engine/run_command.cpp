@@ -136,7 +136,7 @@ void RunCommand(PlaybackEngine& engine, int note, int command, int param, int be
         sub.groove = v;
       } else {
         sub.bpm = std::clamp(param, 10, 220);
-        engine.samplesPerTick = SamplesPerTick(sub.bpm);
+        ApplyTempo(engine, sub.bpm);
       }
       break;
     }

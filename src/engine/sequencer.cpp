@@ -21,6 +21,8 @@ uint16_t SamplesPerTick(int32_t bpm) {
   return wrapped == 0 ? uint16_t{1} : wrapped;
 }
 
+void ApplyTempo(PlaybackEngine& engine, int32_t bpm) { engine.samplesPerTick = SamplesPerTick(bpm); }
+
 void NewSong(PlaybackEngine& engine) {
   ResetChannels(engine);
   engine.rowTicks = 8;
@@ -97,7 +99,7 @@ bool StartSongPlay(PlaybackEngine& engine, int subsong) {
   engine.playing = true;
   engine.paused = false;
   engine.rowTicks = 8 + sub.groove;
-  if (sub.bpm != 0) engine.samplesPerTick = SamplesPerTick(sub.bpm);
+  if (sub.bpm != 0) ApplyTempo(engine, sub.bpm);
   if (sub.startRow > 0) {
     engine.songBar = sub.startBar;
     engine.songRow = sub.startRow - 1;

@@ -1,5 +1,5 @@
 // The editors' MIDI note path: incoming notes play the current Instrument like the PC keyboard.
-#include "engine/voice.h"
+#include "engine/engine_door.h"
 #include "midi/midi_module.h"
 
 namespace sonimox {
@@ -12,11 +12,7 @@ void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyp
     if (event.device != state.selectedMidiDevice || (event.Status() & 0xF0) != 0x90) continue;
     if (event.Data2() == 0) continue;  // a key's release: nothing to play, nothing to record
     const int note = event.Data1();
-    {
-      EngineLock lock(engine.lock);
-      const int channel = AdvanceLiveNoteChannel(engine, polyphonicKeyboard);
-      NoteOn(engine, channel, engine.song.currentInstrument + 1, note);
-    }
+    PlayLiveNote(engine, polyphonicKeyboard, engine.song.currentInstrument + 1, note);
     if (afterNote) afterNote(note);
   }
 }

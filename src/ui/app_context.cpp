@@ -11,44 +11,43 @@
 namespace sonimox {
 
 AppContext::AppContext()
-    : audio(std::make_unique<SdlSoundOutput>(engine)),
-      door(engine, editor, *audio),
+    : session([](PlaybackEngine& engine) { return std::make_unique<SdlSoundOutput>(engine); }),
       midiInputs(std::make_unique<NoMidiInputs>()),
       autosaveFolder(AutosaveFolder()) {}
 
 AppContext::~AppContext() {
-  RemoveKeyboardFilter(*this);
+  RemoveKeyboardFilter(keyboard);
   while (lockHolds_ > 0) ReleaseEngineLock();
 }
 
 void AppContext::HoldEngineLock() {
-  engine.lock.lock();
+  session.engine.lock.lock();
   ++lockHolds_;
 }
 
 void AppContext::ReleaseEngineLock() {
   if (lockHolds_ == 0) return;
   --lockHolds_;
-  engine.lock.unlock();
+  session.engine.lock.unlock();
 }
 
 int AppContext::StartAudioReporting(QWidget* parent) {
-  audio->SetLatency(settings.latencyBytes);
-  const int code = audio->Start();
+  session.sound().SetLatency(settings.latencyBytes);
+  const int code = session.sound().Start();
   ReportSoundResult(parent, code);
   return code;
 }
 
 int AppContext::RestartAudio(QWidget* parent, bool resetChannels) {
-  audio->SetLatency(settings.latencyBytes);
-  const int code = RestartSound(*audio, engine, engine.channelsInUse, resetChannels);
+  session.sound().SetLatency(settings.latencyBytes);
+  const int code = RestartSound(session.sound(), session.engine, session.engine.channelsInUse, resetChannels);
   ReportSoundResult(parent, code);
   return code;
 }
 
 void AppContext::ReportSoundResult(QWidget* parent, int code) {
   if (code != 0 && prompts)
-    prompts->Message(parent, QString::fromStdString(audio->ErrorText(code)), QString::fromLatin1(kSoundCaption),
+    prompts->Message(parent, QString::fromStdString(session.sound().ErrorText(code)), QString::fromLatin1(kSoundCaption),
                      PromptIcon::Warning);
 }
 

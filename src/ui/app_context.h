@@ -9,14 +9,11 @@
 
 #include <QString>
 
-#include "edit/editor_state.h"
-#include "edit/song_door.h"
-#include "engine/engine.h"
-#include "engine/sound_output.h"
+#include "edit/session.h"
 #include "midi/midi_module.h"
-#include "model/song.h"
 #include "ui/file_folders.h"
 #include "ui/help_bar.h"
+#include "ui/keyboard.h"
 #include "ui/services.h"
 
 namespace sonimox {
@@ -68,25 +65,15 @@ struct ShellState {
   std::string startFile;
 };
 
-// The keyboard path's state: the filter and the screen that receives keys. The keyboard base note
-// lives in EditorState, the live-note channel counter in the engine (shared with MIDI notes).
-struct KeyboardState {
-  class QObject* filter = nullptr;  // the application key filter, while installed
-  EditorScreen* target = nullptr;
-};
-
 struct AppContext {
   AppContext();
   ~AppContext();
   AppContext(const AppContext&) = delete;
   AppContext& operator=(const AppContext&) = delete;
 
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  std::unique_ptr<SoundOutput> audio;  // the SDL sound device
-  // Every change of the Song goes through here; it keeps the undo history.
-  SongDoor door;
+  // The Song, its engine, the editors' state, the door every change goes through and the sound
+  // output (the SDL sound device).
+  Session session;
   Settings settings;
   ShellState shell;
   KeyboardState keyboard;

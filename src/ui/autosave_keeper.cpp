@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "edit/replace_song.h"
-#include "files/song_file.h"
 #include "ui/app_context.h"
 #include "ui/help_messages.h"
 #include "ui/prompts.h"
@@ -30,7 +29,7 @@ QString RecoveryQuestion(int64_t savedAt) {
 }
 
 AutosaveKeeper::AutosaveKeeper(AppContext& ctx, const QString& folder)
-    : ctx_(ctx), store_(folder.toStdString()), saver_(ctx.door, store_) {
+    : ctx_(ctx), store_(folder.toStdString()), saver_(ctx.session.door, store_) {
   timer_.setObjectName(QStringLiteral("autosaveTimer"));
   connect(&timer_, &QTimer::timeout, this, [this] { Update(); });
 }
@@ -64,20 +63,18 @@ void AutosaveKeeper::OfferRecovery(QWidget* parent) {
       store_.Discard(found);
       continue;
     }
-    Song song;
-    const SongLoadResult read = ReadSongFile(found.path, song);
-    if (read.code != kSongLoaded) {
+    // Restored as Load Song loads a song.
+    ctx_.session.sound().SetLatency(ctx_.settings.latencyBytes);
+    const SongFileLoad load = LoadSongFile(ctx_.session.door, SongSource::song, found.path);
+    if (!load.loaded) {
       // Kept under another name, so that it is not offered again but is not lost either.
       std::rename(found.path.c_str(), (found.path + ".unreadable").c_str());
-      ctx_.prompts->Message(parent,
-                            QString::fromStdString(SongLoadMessage(read.code).text + "\n\n" + found.path),
+      ctx_.prompts->Message(parent, QString::fromStdString(load.failure.text + "\n\n" + found.path),
                             QString::fromLatin1(kBummerCaption), PromptIcon::Warning);
       continue;
     }
-    ctx_.audio->SetLatency(ctx_.settings.latencyBytes);
-    const int sound = ReplaceSong(ctx_.door, std::move(song));
-    ctx_.ReportSoundResult(parent, sound);
-    ctx_.door.changeCount = 1;  // what was restored is in no song file yet
+    ctx_.ReportSoundResult(parent, load.soundResult);
+    ctx_.session.MarkUnsaved();  // what was restored is in no song file yet
     if (store_.Adopt(found)) saver_.MarkWritten();
     return;
   }

@@ -17,6 +17,7 @@
 
 #include "edit/autosave.h"
 #include "edit/help_ids.h"
+#include "edit/replace_song.h"
 #include "ui/about_box.h"
 #include "ui/device_pictures.h"
 #include "ui/dialog_units.h"
@@ -25,7 +26,6 @@
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
 #include "ui/prompts.h"
-#include "ui/song_file_loads.h"
 #include "ui/splash_screen.h"
 #include "ui/value_field.h"
 
@@ -135,7 +135,7 @@ void EditorScreen::BuildCommonControls() {
 void EditorScreen::OpenScreen() {
   const ScreenRect& r = ctx_.shell.screenRect;
   if (r.left != -1) setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
-  SetKeyboardTarget(ctx_, this);
+  SetKeyboardTarget(ctx_.keyboard, this);
   if (TakesMidi()) ctx_.midiWindow = this;
   if (!keyCatcher_) keyCatcher_ = new KeyCatcher(this);
   helpTimer_.start();
@@ -150,7 +150,7 @@ void EditorScreen::OpenScreen() {
 
 void EditorScreen::CloseScreen() {
   OnClose();
-  if (ctx_.keyboard.target == this) SetKeyboardTarget(ctx_, nullptr);
+  if (ctx_.keyboard.target == this) SetKeyboardTarget(ctx_.keyboard, nullptr);
   if (ctx_.midiWindow == this) ctx_.midiWindow = nullptr;
   helpTimer_.stop();
   if (!ctx_.settings.popupHelpDisabled) EnableToolTips(false);
@@ -164,7 +164,7 @@ void EditorScreen::PostMidiNotification() {
 
 int EditorScreen::WelcomeMessage() const { return kWelcome[id_]; }
 
-void EditorScreen::StopPlayback() { StopSong(ctx_.engine); }
+void EditorScreen::StopPlayback() { StopSong(ctx_.session.engine); }
 
 void EditorScreen::HandOver(ScreenId target) {
   StopPlayback();
@@ -184,19 +184,44 @@ bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
   if (ask) StopPlayback();  // (at start nothing plays yet)
   bool loaded = false;
   {
-    EngineLock hold(ctx_.engine.lock);
-    ctx_.audio->Clear();
-    loaded = TakeOverSongFile(*this, source, path);
+    EngineLock hold(ctx_.session.engine.lock);
+    ctx_.session.sound().Clear();
+    loaded = TakeOverSongFile(source, path);
   }
   SongReplaced();
   FocusKeyCatcher();
   return loaded;
 }
 
+namespace {
+
+// Said on the help bar when a load or an import ended without a new Song.
+constexpr char kSongKept[] = "Nothing was loaded: the current song is kept as it was.";
+constexpr char kSongKeptImport[] = "Nothing was imported: the current song is kept as it was.";
+
+}  // namespace
+
+bool EditorScreen::TakeOverSongFile(SongSource source, const std::optional<QString>& path) {
+  SongFileLoad load;
+  if (path) {
+    // The output restarts with the current latency.
+    ctx_.session.sound().SetLatency(ctx_.settings.latencyBytes);
+    load = LoadSongFile(ctx_.session.door, source, path->toStdString());
+  }
+  if (!load.loaded) {
+    Warn(load.failure);
+    ShowHelpText(source == SongSource::module ? kSongKeptImport : kSongKept);
+    return false;
+  }
+  ctx_.ReportSoundResult(this, load.soundResult);
+  if (load.soundResult == 0 && source == SongSource::song) ShowHelp(kHelpSongLoaded);
+  return true;
+}
+
 void EditorScreen::AskExit() {
   ShowHelp(kHelpExit);
   // With unsaved changes the question names them: they are lost with a confirmed exit.
-  const std::string unsaved = UnsavedChangesText(ctx_.door);
+  const std::string unsaved = UnsavedChangesText(ctx_.session.door);
   const std::string question = "Are you sure you want to exit?";
   if (AskYesNo(
           {kConfirmCaption, unsaved.empty() ? question : unsaved + "\n" + question, MessageIcon::warning})) {
@@ -226,7 +251,7 @@ void EditorScreen::ShowHelp(int index) {
 }
 
 void EditorScreen::ShowPlayHelp(int index) {
-  const std::string warning = ctx_.audio ? ctx_.audio->SchedulingWarning() : std::string();
+  const std::string warning = ctx_.session.sound().SchedulingWarning();
   if (warning.empty()) {
     ShowHelp(index);
     return;
@@ -239,6 +264,12 @@ void EditorScreen::ShowPlayHelp(int index) {
 
 void EditorScreen::ShowHelpText(std::string_view text) { ctx_.helpBar.ShowText(text); }
 
+void EditorScreen::PlayKeys(const KeyStroke& key) {
+  Session& s = ctx_.session;
+  ShowHelp(PlayingKey(s, key.vk));
+  PlayKeyNote(s, ctx_.settings.polyphonicKeyboard != 0, s.song.currentInstrument + 1, key);
+}
+
 void EditorScreen::KeyPressed(const KeyStroke& key) {
   if (!InFront()) return;
   if (key.control) {
@@ -246,7 +277,7 @@ void EditorScreen::KeyPressed(const KeyStroke& key) {
     if (key.vk == 'Y' || (key.vk == 'Z' && key.shift)) RedoLast();
     return;  // no note, no entry
   }
-  ctx_.door.history.BreakRun();
+  ctx_.session.door.history.BreakRun();
   KeyMessage(key);
 }
 
@@ -262,11 +293,11 @@ bool EditorScreen::InFront() const {
 }
 
 void EditorScreen::UndoLast() {
-  if (InFront()) ShowRestore(Undo(ctx_.door), "Undone: ", "Nothing to undo.");
+  if (InFront()) ShowRestore(Undo(ctx_.session.door), "Undone: ", "Nothing to undo.");
 }
 
 void EditorScreen::RedoLast() {
-  if (InFront()) ShowRestore(Redo(ctx_.door), "Redone: ", "Nothing to redo.");
+  if (InFront()) ShowRestore(Redo(ctx_.session.door), "Redone: ", "Nothing to redo.");
 }
 
 void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done, std::string_view nothing) {
@@ -394,7 +425,7 @@ void EditorScreen::keyPressEvent(QKeyEvent* event) {
 }
 
 void EditorScreen::mousePressEvent(QMouseEvent* event) {
-  ctx_.door.history.BreakRun();  // a press on the screen's surface (the layout picture, a label)
+  ctx_.session.door.history.BreakRun();  // a press on the screen's surface (the layout picture, a label)
   QDialog::mousePressEvent(event);
 }
 
@@ -402,7 +433,7 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) &&
       !watched->property(kStepButtonProperty).toBool())
-    ctx_.door.history.BreakRun();
+    ctx_.session.door.history.BreakRun();
   return QDialog::eventFilter(watched, event);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string_view>
 
 #include <QDialog>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include "edit/edit_report.h"
+#include "files/file_types.h"
 #include "ui/app_context.h"
 #include "ui/keyboard.h"
 
@@ -42,7 +44,7 @@ enum class PlaybackChange {
 // control of a screen ends a run of "-"/"+" clicks, so the next click starts a new undo step.
 inline constexpr char kStepButtonProperty[] = "valueStep";
 
-class EditorScreen : public QDialog {
+class EditorScreen : public QDialog, public KeyTarget {
   Q_OBJECT
  public:
   EditorScreen(AppContext& ctx, ScreenId id);
@@ -50,6 +52,7 @@ class EditorScreen : public QDialog {
 
   ScreenId screenId() const { return id_; }
   AppContext& context() { return ctx_; }
+  Session& session() { return ctx_.session; }
 
   // The opening sequence: placed at screenRect, keyboard target, KeyCatcher, help bar timer,
   // welcome message, tooltips, the screen's own opening (OnOpen), and last the release of the
@@ -65,10 +68,10 @@ class EditorScreen : public QDialog {
   // Ctrl+Z undoes, Ctrl+Y and Ctrl+Shift+Z redo, and any other key pressed with Ctrl does nothing
   // (it plays no note and writes nothing). Every other key ends a run of "-"/"+" clicks and goes on
   // to KeyMessage, so no screen needs a check of its own.
-  void KeyPressed(const KeyStroke& key);
+  void KeyPressed(const KeyStroke& key) override;
   // Whether a key typed now into `window` is the screen's: typed into its own window while that
   // window is the active one (no dialog, message box or other program in front of it).
-  bool TakesKeysFrom(const QObject* window) const;
+  bool TakesKeysFrom(const QObject* window) const override;
   // A key press for the screen's own handling (a screen's WM_USER).
   virtual void KeyMessage(const KeyStroke&) {}
   // Undo and redo of the last step: the screen re-reads the Song (SongChanged), the help bar says
@@ -106,6 +109,12 @@ class EditorScreen : public QDialog {
   // is false, playback stopped, then read and taken over as the file the dialog would have chosen,
   // with the same messages. Returns true when the file's Song took over.
   bool OpenSongFile(const QString& path, bool ask = true);
+  // With the engine lock held and the output cleared (the commands hold it through their dialogs):
+  // Load Song's and Import's work once the file is known (none: the dialog was cancelled). The
+  // file's Song takes over (edit/replace_song.h LoadSongFile) and help 57 says so for a song; or
+  // the reader's message is shown and the help bar says the current Song was kept. Returns true
+  // when the file's Song took over.
+  bool TakeOverSongFile(SongSource source, const std::optional<QString>& path);
 
   // Stop playback, hold the engine lock, previousScreen = this, nextScreen = target, end.
   virtual void HandOver(ScreenId target);
@@ -119,6 +128,9 @@ class EditorScreen : public QDialog {
   void ShowPlayHelp(int index);
   // A line of free text on the help bar, animated as a message is.
   void ShowHelpText(std::string_view text);
+  // The instrument and sample editors' keys: Space silences, F1..F8 set the octave, and every key
+  // from Space on a live note of the current Instrument (keyboard.h).
+  void PlayKeys(const KeyStroke& key);
   void FocusKeyCatcher();
 
   KeyCatcher* keyCatcher() const { return keyCatcher_; }

@@ -288,7 +288,7 @@ void InstrumentEditor::BuildInstrumentGroup() {
 
   instrumentList_ = PlaceDropList(this, 1102, 8, 29, 172, {}, focusBack);
   connect(instrumentList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    SelectInstrument(context().door, i);
+    SelectInstrument(context().session.door, i);
     RefreshControls();
     display_->Refresh(true);
     ShowHelp(kHelpInstrumentChosen);
@@ -338,7 +338,7 @@ void InstrumentEditor::BuildArpeggioGrid(int x, int y) {
 
 void InstrumentEditor::BuildEffectArea() {
   PlaceControl<QGroupBox>(this, 0, 3, 211, 220, 104)->setTitle(QStringLiteral("Wave Synthesis:"));
-  SongDoor& door = context().door;
+  SongDoor& door = context().session.door;
 
   PlaceLabel(this, 10, 222, QStringLiteral("Effect nr"));
   ValueFieldSpec number;
@@ -388,7 +388,7 @@ void InstrumentEditor::BuildEffectArea() {
 
 void InstrumentEditor::BuildWaveArea() {
   AppContext& ctx = context();
-  SongDoor& door = ctx.door;
+  SongDoor& door = ctx.session.door;
   display_ = new WaveDisplay(door, ctx.shell.largeFonts != 0, this);
 
   PlaceControl<QGroupBox>(this, 0, 224, 188, 186, 92)->setTitle(QStringLiteral("Waveform:"));
@@ -443,11 +443,11 @@ void InstrumentEditor::BuildWaveArea() {
 
 void InstrumentEditor::EnterArpeggioStep(int step) {
   AppContext& ctx = context();
-  ctx.door.history.BreakRun();
+  ctx.session.door.history.BreakRun();
   ShowHelp(kHelpArpeggioStep);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    SetValue(ctx.door, {SongField::arpeggioStep, step}, entry.value);
+    SetValue(ctx.session.door, {SongField::arpeggioStep, step}, entry.value);
     RefreshControls();
   }
   FocusKeyCatcher();
@@ -461,12 +461,12 @@ void InstrumentEditor::AfterOperation(const EditReport& report, bool fullWaveRef
 
 void InstrumentEditor::OnOpen() {
   AppContext& ctx = context();
-  Song& song = ctx.song;
+  Song& song = ctx.session.song;
   const int previous = ctx.shell.previousScreen;
   int instrument = song.currentInstrument;
   if (previous == kSongEditor || previous == kPatternEditor)
-    instrument = std::max(ctx.editor.entryInstrument - 1, 0);
-  SelectInstrument(ctx.door, std::clamp(instrument, 0, std::max(song.InstrumentCount() - 1, 0)));
+    instrument = std::max(ctx.session.editor.entryInstrument - 1, 0);
+  SelectInstrument(ctx.session.door, std::clamp(instrument, 0, std::max(song.InstrumentCount() - 1, 0)));
   waveTimer_.start();
   RefreshControls();
   display_->Refresh(true);
@@ -479,18 +479,18 @@ void InstrumentEditor::OnClose() {
 
 void InstrumentEditor::RefreshControls() {
   const AppContext& ctx = context();
-  const Song& song = ctx.song;
+  const Song& song = ctx.session.song;
   ShowValueFields();
   for (int s = 0; s < kArpeggioSteps; ++s)
     arpeggioSteps_[size_t(s)]->setText(
-        QString::number(GetValue(song, ctx.editor, {SongField::arpeggioStep, s})));
-  resetEffectBox_->setChecked(GetValue(song, ctx.editor, {SongField::resetEffect}) != 0);
-  const bool oscOnVariable2 = GetValue(song, ctx.editor, {SongField::oscSelect}) != 0;
+        QString::number(GetValue(song, ctx.session.editor, {SongField::arpeggioStep, s})));
+  resetEffectBox_->setChecked(GetValue(song, ctx.session.editor, {SongField::resetEffect}) != 0);
+  const bool oscOnVariable2 = GetValue(song, ctx.session.editor, {SongField::oscSelect}) != 0;
   oscBoxes_[0]->setChecked(!oscOnVariable2);
   oscBoxes_[1]->setChecked(oscOnVariable2);
-  resetWaveBox_->setChecked(GetValue(song, ctx.editor, {SongField::resetWave, ctx.editor.currentWave}) != 0);
+  resetWaveBox_->setChecked(GetValue(song, ctx.session.editor, {SongField::resetWave, ctx.session.editor.currentWave}) != 0);
 
-  const int type = GetValue(song, ctx.editor, {SongField::effectType});
+  const int type = GetValue(song, ctx.session.editor, {SongField::effectType});
   const bool known = type >= 0 && type < kWaveEffectTypeCount;
   typeList_->setCurrentIndex(known ? type : -1);
   for (int i = 0; i < 2; ++i) {
@@ -537,12 +537,12 @@ void InstrumentEditor::SongChanged() {
 }
 
 void InstrumentEditor::KeyMessage(const KeyStroke& key) {
-  PlayLiveNote(context(), key);
+  PlayKeys(key);
 }
 
 void InstrumentEditor::MidiEventsQueued() {
   AppContext& ctx = context();
-  handleEditorMidiEvents(ctx.midi, ctx.engine, ctx.settings.polyphonicKeyboard != 0);
+  handleEditorMidiEvents(ctx.midi, ctx.session.engine, ctx.settings.polyphonicKeyboard != 0);
 }
 
 void InstrumentEditor::mousePressEvent(QMouseEvent* event) {

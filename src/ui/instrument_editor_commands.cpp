@@ -30,22 +30,22 @@ void InstrumentEditor::RenameCommand() {
   ShowHelp(kHelpRenameInstrument);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenameInstrument(ctx.door, entry.text.toStdString());
+    RenameInstrument(ctx.session.door, entry.text.toStdString());
     RefreshControls();
   }
   FocusKeyCatcher();
 }
 
 void InstrumentEditor::NewInstrumentCommand() {
-  AfterOperation(NewInstrument(context().door), true);
+  AfterOperation(NewInstrument(context().session.door), true);
 }
 
 void InstrumentEditor::DeleteInstrumentCommand() {
-  AfterOperation(DeleteInstrument(context().door, AskUser()), true);
+  AfterOperation(DeleteInstrument(context().session.door, AskUser()), true);
 }
 
 void InstrumentEditor::DeleteSampleCommand() {
-  AfterOperation(DeleteSample(context().door, AskUser()), true);
+  AfterOperation(DeleteSample(context().session.door, AskUser()), true);
 }
 
 // The file commands hold the engine lock from before their dialog to their end, with the output
@@ -54,15 +54,15 @@ void InstrumentEditor::DeleteSampleCommand() {
 void InstrumentEditor::LoadInstrumentCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (const auto path = ctx.prompts->OpenFile(this, kInstrumentFilter, QStringLiteral(".smi"))) {
       auto instrument = std::make_unique<Instrument>();
       const InstrumentFileCode code = ReadInstrumentFile(path->toStdString(), *instrument);
       // An Instrument read without its sample frames is added all the same, without a sample.
       Warn(InstrumentFileMessage(code));
       if (code == kInstrumentOk || code == kInstrumentNoSampleMemory) {
-        const EditReport report = AddLoadedInstrument(ctx.door, std::move(instrument));
+        const EditReport report = AddLoadedInstrument(ctx.session.door, std::move(instrument));
         RefreshControls();
         ShowHelp(report.help);
         if (report.message) Warn(*report.message);
@@ -75,10 +75,10 @@ void InstrumentEditor::LoadInstrumentCommand() {
 
 void InstrumentEditor::SaveInstrumentCommand() {
   AppContext& ctx = context();
-  const Song& song = ctx.song;
+  const Song& song = ctx.session.song;
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (!HasCurrentInstrument(song)) return;
     const int index = song.currentInstrument;
     if (song.Instr(index).sharedSample != 0) {
@@ -99,11 +99,11 @@ void InstrumentEditor::SaveInstrumentCommand() {
 
 void InstrumentEditor::LoadWaveformCommand() {
   AppContext& ctx = context();
-  const Song& song = ctx.song;
-  const int w = ctx.editor.currentWave;
+  const Song& song = ctx.session.song;
+  const int w = ctx.session.editor.currentWave;
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (!HasCurrentInstrument(song) || w < 0 || w >= kWaves) return;
     const auto path = ctx.prompts->OpenFile(this, kWaveformFilter, QStringLiteral(".smw"));
     if (!path) {
@@ -113,7 +113,7 @@ void InstrumentEditor::LoadWaveformCommand() {
     // Read in place into a copy: a short file, or a read that fails part way, keeps the other points.
     Wave wave = song.Instr(song.currentInstrument).waves[size_t(w)];
     const WaveformFileCode code = ReadWaveformFile(path->toStdString(), wave);
-    const EditReport report = SetWaveFromFile(ctx.door, wave);
+    const EditReport report = SetWaveFromFile(ctx.session.door, wave);
     if (code == kWaveformOk)
       ShowHelp(report.help);
     else
@@ -125,11 +125,11 @@ void InstrumentEditor::LoadWaveformCommand() {
 
 void InstrumentEditor::SaveWaveformCommand() {
   AppContext& ctx = context();
-  const Song& song = ctx.song;
-  const int w = ctx.editor.currentWave;
+  const Song& song = ctx.session.song;
+  const int w = ctx.session.editor.currentWave;
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (!HasCurrentInstrument(song) || w < 0 || w >= kWaves) return;
     if (const auto path = ctx.prompts->SaveFile(this, kWaveformFilter, QStringLiteral(".smw"))) {
       WriteFailure failure;

@@ -7,10 +7,8 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 
-#include "edit/help_ids.h"
-#include "engine/voice.h"
-#include "ui/app_context.h"
-#include "ui/editor_screen.h"
+#include "edit/session.h"
+#include "engine/engine_door.h"
 
 namespace sonimox {
 
@@ -154,20 +152,20 @@ KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions) {
   return s;
 }
 
-EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target) {
-  EditorScreen* previous = ctx.keyboard.target;
-  ctx.keyboard.target = target;
+KeyTarget* SetKeyboardTarget(KeyboardState& keyboard, KeyTarget* target) {
+  KeyTarget* previous = keyboard.target;
+  keyboard.target = target;
   return previous;
 }
 
-KeyboardFilter::KeyboardFilter(AppContext& ctx) : QObject(nullptr), ctx_(ctx) {
+KeyboardFilter::KeyboardFilter(KeyboardState& keyboard) : QObject(nullptr), keyboard_(keyboard) {
   // X11 and Wayland give evdev key numbers + 8 as scan codes, whatever the layout.
   const QString platform = QGuiApplication::platformName();
   scanCodesArePositions_ = platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"));
 }
 
 bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
-  EditorScreen* target = ctx_.keyboard.target;
+  KeyTarget* target = keyboard_.target;
   // Only a key typed into the screen's own window while it is the active one: a dialog, a message
   // box, an open list or another program in front takes its own keys (a file name typed into a
   // save dialog must not delete layout entries behind it). The screen decides (editor_screen.h).
@@ -178,39 +176,39 @@ bool KeyboardFilter::eventFilter(QObject* watched, QEvent* event) {
   return false;  // the key is also handled as usual
 }
 
-void InstallKeyboardFilter(AppContext& ctx) {
-  if (ctx.keyboard.filter) return;
-  auto* filter = new KeyboardFilter(ctx);
+void InstallKeyboardFilter(KeyboardState& keyboard) {
+  if (keyboard.filter) return;
+  auto* filter = new KeyboardFilter(keyboard);
   QCoreApplication::instance()->installEventFilter(filter);
-  ctx.keyboard.filter = filter;
+  keyboard.filter = filter;
 }
 
-void RemoveKeyboardFilter(AppContext& ctx) {
-  if (!ctx.keyboard.filter) return;
-  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(ctx.keyboard.filter);
-  delete ctx.keyboard.filter;
-  ctx.keyboard.filter = nullptr;
+void RemoveKeyboardFilter(KeyboardState& keyboard) {
+  if (!keyboard.filter) return;
+  if (QCoreApplication::instance()) QCoreApplication::instance()->removeEventFilter(keyboard.filter);
+  delete keyboard.filter;
+  keyboard.filter = nullptr;
 }
 
-int PlayLiveNote(AppContext& ctx, const KeyStroke& key) {
-  const int code = key.vk;
-  if (code == vk::kSpace) {
-    ctx.helpBar.Show(kHelpAllMuted);
-    EngineLock lock(ctx.engine.lock);
-    ResetChannels(ctx.engine);
+HelpId PlayingKey(Session& session, int vk) {
+  if (vk == vk::kSpace) {
+    SilenceVoices(session.engine);
+    return kHelpAllMuted;
   }
-  if (code >= vk::kF1 && code <= vk::kF8) {
-    ctx.helpBar.Show(kHelpKeyboardOctave);
-    ctx.editor.keyboardBaseNote = 12 * (code - 0x6F);
+  if (vk >= vk::kF1 && vk <= vk::kF8) {
+    session.editor.keyboardBaseNote = 12 * (vk - vk::kF1 + 1);
+    return kHelpKeyboardOctave;
   }
-  if (code < 0x20) return -1;
-  const int channel =
-      AdvanceLiveNoteChannel(ctx.engine, ctx.settings.polyphonicKeyboard != 0);
+  return kHelpNone;
+}
+
+KeyNote PlayKeyNote(Session& session, bool polyphonicKeyboard, int instrument, const KeyStroke& key) {
+  if (key.vk < vk::kSpace) return {};
   const int offset = NoteKeyOffset(key.positionVk);
-  if (offset == kNoNote) return -1;
-  EngineLock lock(ctx.engine.lock);
-  NoteOn(ctx.engine, channel, ctx.song.currentInstrument + 1, ctx.editor.keyboardBaseNote + offset);
-  return channel;
+  KeyNote played;
+  played.note = offset == kNoNote ? kNoNote : uint8_t(session.editor.keyboardBaseNote + offset);
+  played.channel = PlayLiveNote(session.engine, polyphonicKeyboard, instrument, played.note);
+  return played;
 }
 
 }  // namespace sonimox

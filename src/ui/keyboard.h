@@ -4,12 +4,13 @@
 
 #include <QObject>
 
+#include "edit/help_ids.h"
+
 class QKeyEvent;
 
 namespace sonimox {
 
-struct AppContext;
-class EditorScreen;
+class Session;
 
 // One key press as a screen receives it.
 struct KeyStroke {
@@ -32,8 +33,24 @@ int VirtualKeyFromScanCode(quint32 xkbKeycode);
 // scan code.
 KeyStroke StrokeFromEvent(const QKeyEvent& event, bool scanCodesArePositions);
 
+// What receives the keys: the screen in front.
+class KeyTarget {
+ public:
+  virtual ~KeyTarget() = default;
+  // Whether a key typed now into `window` is the target's (see KeyboardFilter).
+  virtual bool TakesKeysFrom(const QObject* window) const = 0;
+  virtual void KeyPressed(const KeyStroke& key) = 0;
+};
+
+// The keyboard path's state: the filter and the target that receives keys. The keyboard base note
+// lives in EditorState, the live-note channel counter in the engine (shared with MIDI notes).
+struct KeyboardState {
+  QObject* filter = nullptr;  // the application key filter, while installed
+  KeyTarget* target = nullptr;
+};
+
 // Sets the keyboard target; returns the previous one.
-EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target);
+KeyTarget* SetKeyboardTarget(KeyboardState& keyboard, KeyTarget* target);
 
 // The application-wide filter: forwards each key press (auto-repeat included) that is typed into
 // the target's own window, while that window is the active one and no list is open over it, to the
@@ -43,21 +60,28 @@ EditorScreen* SetKeyboardTarget(AppContext& ctx, EditorScreen* target);
 class KeyboardFilter : public QObject {
   Q_OBJECT
  public:
-  explicit KeyboardFilter(AppContext& ctx);
+  explicit KeyboardFilter(KeyboardState& keyboard);
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  AppContext& ctx_;
+  KeyboardState& keyboard_;
   bool scanCodesArePositions_ = false;
 };
 
-void InstallKeyboardFilter(AppContext& ctx);
-void RemoveKeyboardFilter(AppContext& ctx);
+void InstallKeyboardFilter(KeyboardState& keyboard);
+void RemoveKeyboardFilter(KeyboardState& keyboard);
 
-// The instrument and sample editors' key handling: Space mutes, F1..F8 set the octave, note keys
-// play the current Instrument on the live-note channel. Returns the channel of the note played,
-// or -1 when the key played none.
-int PlayLiveNote(AppContext& ctx, const KeyStroke& key);
+// The playing keys every editor shares: Space silences every voice, F1..F8 set the keyboard base
+// note to 12..96. Returns the help message the key shows, kHelpNone for any other key.
+HelpId PlayingKey(Session& session, int vk);
+// What every key from Space on does after PlayingKey: it takes the next live-note channel, and a
+// note key plays its note (the keyboard base note plus the key's place) there with `instrument`
+// (1-based, 0 keeps the channel's). Keys below Space do nothing.
+struct KeyNote {
+  int channel = -1;     // the live-note channel taken; -1 for a key below Space
+  int note = kNoNote;   // the note played, kNoNote when the key is no note key
+};
+KeyNote PlayKeyNote(Session& session, bool polyphonicKeyboard, int instrument, const KeyStroke& key);
 
 // Windows virtual-key codes the screens use.
 namespace vk {

@@ -99,7 +99,7 @@ MidiModule::MidiModule(AppContext& ctx) : EditorScreen(ctx, kMidiModule) {
   setWindowTitle(QStringLiteral("Sonimox - Midi Module"));
   loadTimer_.setInterval(100);
   loadTimer_.setObjectName(QStringLiteral("timer%1").arg(kMidiModuleLoadTimer));
-  connect(&loadTimer_, &QTimer::timeout, this, [this] { ShowLoad(context().audio->CpuHistory()); });
+  connect(&loadTimer_, &QTimer::timeout, this, [this] { ShowLoad(context().session.sound().CpuHistory()); });
   BuildControls();
 }
 
@@ -159,10 +159,10 @@ void MidiModule::BuildControls() {
   amplification.help = kHelpMidiAmplification;
   amplification.minusShowsNoHelp = true;
   amplification.source = CustomValue{
-      [this] { return int(context().engine.midiMix.midiAmplification); },
-      [this](int value) { SetMidiAmplification(context().engine, value); },
+      [this] { return int(context().session.engine.midiMix.midiAmplification); },
+      [this](int value) { SetMidiAmplification(context().session.engine, value); },
       [this](int direction) {
-        PlaybackEngine& engine = context().engine;
+        PlaybackEngine& engine = context().session.engine;
         SetMidiAmplification(engine, engine.midiMix.midiAmplification + direction * kAmplificationStep);
       }};
   new ValueField(*this, std::move(amplification));
@@ -176,10 +176,10 @@ void MidiModule::BuildControls() {
   delay.toolTip = kDelayTip;
   delay.help = kHelpMidiEchoDelay;
   delay.source =
-      CustomValue{[this] { return int(context().engine.midiMix.midiEchoDelay); },
-                  [this](int value) { SetMidiEchoDelay(context().engine, value); },
+      CustomValue{[this] { return int(context().session.engine.midiMix.midiEchoDelay); },
+                  [this](int value) { SetMidiEchoDelay(context().session.engine, value); },
                   [this](int direction) {
-                    PlaybackEngine& engine = context().engine;
+                    PlaybackEngine& engine = context().session.engine;
                     SetMidiEchoDelay(engine, engine.midiMix.midiEchoDelay + direction * kDelayStep);
                   }};
   new ValueField(*this, std::move(delay));
@@ -251,7 +251,7 @@ void MidiModule::BuildRow(int row) {
   echo.help = kHelpMidiEcho;
   auto setEcho = [this, row](int value) {
     context().midi.setups[size_t(row)].echoLevel = int16_t(std::clamp(value, 0, kEchoMaximum));
-    buildChannelEcho(context().midi, context().engine);
+    buildChannelEcho(context().midi, context().session.engine);
   };
   echo.source =
       CustomValue{[this, row] { return int(context().midi.setups[size_t(row)].echoLevel); }, setEcho,
@@ -265,10 +265,10 @@ void MidiModule::OnOpen() {
   AppContext& ctx = context();
   // The Instrument chosen in the song or pattern editor becomes the current one.
   const int previous = ctx.shell.previousScreen;
-  int current = ctx.song.currentInstrument;
+  int current = ctx.session.song.currentInstrument;
   if (previous == kSongEditor || previous == kPatternEditor)
-    current = ctx.editor.entryInstrument > 0 ? ctx.editor.entryInstrument - 1 : 0;
-  SelectInstrument(ctx.door, current);
+    current = ctx.session.editor.entryInstrument > 0 ? ctx.session.editor.entryInstrument - 1 : 0;
+  SelectInstrument(ctx.session.door, current);
 
   FillInstrumentLists();
   const bool present = FollowSelectedDevice(ctx.midi);
@@ -277,8 +277,8 @@ void MidiModule::OnOpen() {
   loadTimer_.start();
 
   // The sound output switches to the reserved channels and the module's mix.
-  ctx.audio->SetLatency(ctx.settings.latencyBytes);
-  ctx.ReportSoundResult(this, EnterMidiModule(ctx.midi, ctx.engine, *ctx.audio));
+  ctx.session.sound().SetLatency(ctx.settings.latencyBytes);
+  ctx.ReportSoundResult(this, EnterMidiModule(ctx.midi, ctx.session.engine, ctx.session.sound()));
   // The light starts black: the first notification lights it.
   ctx.midi.activityLit = false;
   light_->setPalette(QPalette(kLightOff, kLightOff));
@@ -292,16 +292,16 @@ void MidiModule::OnClose() {
 void MidiModule::HandOver(ScreenId target) {
   AppContext& ctx = context();
   ctx.HoldEngineLock();
-  ctx.audio->SetLatency(ctx.settings.latencyBytes);
+  ctx.session.sound().SetLatency(ctx.settings.latencyBytes);
   // The output goes back to the Subsong's channels; a failed start is shown and the switch goes on.
-  ctx.ReportSoundResult(this, LeaveMidiModule(ctx.engine, *ctx.audio));
+  ctx.ReportSoundResult(this, LeaveMidiModule(ctx.session.engine, ctx.session.sound()));
   ctx.shell.previousScreen = kMidiModule;
   ctx.shell.nextScreen = target;
   done(0);
 }
 
 void MidiModule::FillInstrumentLists() {
-  const Song& song = context().song;
+  const Song& song = context().session.song;
   QStringList names;
   for (int i = 0; i < song.InstrumentCount(); ++i)
     names << QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name)));
@@ -358,8 +358,8 @@ void MidiModule::RefreshMidiModule() {
 void MidiModule::ReservationChanged() {
   AppContext& ctx = context();
   RefreshMidiModule();
-  ctx.audio->SetLatency(ctx.settings.latencyBytes);
-  ctx.ReportSoundResult(this, restartMidiAudio(ctx.midi, ctx.engine, *ctx.audio));
+  ctx.session.sound().SetLatency(ctx.settings.latencyBytes);
+  ctx.ReportSoundResult(this, restartMidiAudio(ctx.midi, ctx.session.engine, ctx.session.sound()));
 }
 
 void MidiModule::ShowLoad(const std::array<int, 16>& history) {
@@ -374,7 +374,7 @@ bool MidiModule::activityLit() const {
 
 void MidiModule::MidiEventsQueued() {
   AppContext& ctx = context();
-  const MidiModuleUpdate update = handleMidiModuleEvents(ctx.midi, ctx.engine);
+  const MidiModuleUpdate update = handleMidiModuleEvents(ctx.midi, ctx.session.engine);
   const QColor colour = update.activityLit ? kLightOn : kLightOff;
   light_->setPalette(QPalette(colour, colour));
   if (update.refreshDisplay) RefreshMidiModule();
@@ -383,9 +383,9 @@ void MidiModule::MidiEventsQueued() {
 void MidiModule::SongReplaced() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->SetLatency(ctx.settings.latencyBytes);
-    ctx.ReportSoundResult(this, EnterMidiModule(ctx.midi, ctx.engine, *ctx.audio));
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().SetLatency(ctx.settings.latencyBytes);
+    ctx.ReportSoundResult(this, EnterMidiModule(ctx.midi, ctx.session.engine, ctx.session.sound()));
   }
   SongChanged();
 }

@@ -13,6 +13,7 @@
 
 #include "edit/help_ids.h"
 #include "edit/selections.h"
+#include "engine/engine_door.h"
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
 #include "ui/prompts.h"
@@ -91,9 +92,7 @@ PatternEditor::PatternEditor(AppContext& ctx) : EditorScreen(ctx, kPatternEditor
 
 PatternEditor::~PatternEditor() {
   // The engine must never call into a screen that is gone.
-  AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  ctx.engine.onPatternRow = nullptr;
+  FollowPatternRows(session().engine, nullptr);
 }
 
 void PatternEditor::BuildControls() {
@@ -102,7 +101,7 @@ void PatternEditor::BuildControls() {
   PlaceControl<QGroupBox>(this, 0, 179, 265, 151, 48)->setTitle(QStringLiteral("Pattern Storage"));
   for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
   const auto focusBack = [this] { FocusKeyCatcher(); };
-  SongDoor& door = context().door;
+  SongDoor& door = context().session.door;
 
   PlaceLabel(this, 51, 24, QStringLiteral("Patname:"));
   nameButton_ = PlaceButton(this, 1099, 86, 21, 95, 14, QString());
@@ -111,7 +110,7 @@ void PatternEditor::BuildControls() {
   PlaceLabel(this, 275, 23, QStringLiteral("Instr:"));
   instrumentList_ = PlaceDropList(this, 1101, 300, 21, 100, {}, focusBack);
   connect(instrumentList_, qOverload<int>(&QComboBox::activated), this, [this](int line) {
-    context().editor.entryInstrument = line;
+    context().session.editor.entryInstrument = line;
     ShowHelp(kHelpEntryInstrument);
     FocusKeyCatcher();
   });
@@ -157,7 +156,7 @@ void PatternEditor::BuildControls() {
   // "No Quantize" must show whole; the list still ends inside its group.
   quantizeList_ = PlaceDropList(this, 1253, 123, 296, 57, kQuantizeNames, focusBack);
   connect(quantizeList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().editor.quantizeValue = kQuantizeValues[std::clamp(i, 0, 7)];
+    context().session.editor.quantizeValue = kQuantizeValues[std::clamp(i, 0, 7)];
     ShowHelp(kHelpQuantize);
     FocusKeyCatcher();
   });
@@ -175,9 +174,9 @@ void PatternEditor::BuildControls() {
   view_ = new PatternGridView(door, GridOrigin(context().shell.largeFonts), this);
   view_->raise();
   connect(view_, &PatternGridView::fieldClicked, this, [this](int row, int column) {
-    context().door.history.BreakRun();
+    context().session.door.history.BreakRun();
     SetCursorRow(row);
-    if (column >= 0) context().editor.cursorColumn = column;
+    if (column >= 0) context().session.editor.cursorColumn = column;
     RedrawGrid();
     FocusKeyCatcher();
   });
@@ -194,30 +193,24 @@ void PatternEditor::BuildControls() {
 
 void PatternEditor::OnOpen() {
   AppContext& ctx = context();
-  Song& song = ctx.song;
-  if (song.currentPattern == 0) SelectPattern(ctx.door, 1);
+  Song& song = ctx.session.song;
+  if (song.currentPattern == 0) SelectPattern(ctx.session.door, 1);
   const int previous = ctx.shell.previousScreen;
   if (previous == kInstrumentEditor || previous == kSampleEditor || previous == kMidiModule)
-    ctx.editor.entryInstrument = song.currentInstrument + 1;
+    ctx.session.editor.entryInstrument = song.currentInstrument + 1;
   patternPlaying_ = false;
-  ctx.editor.cursorColumn = 0;
-  {
-    EngineLock hold(ctx.engine.lock);
-    ctx.engine.patternRow = 0;
-    // The row-follow target: the engine calls it on its own thread.
-    ctx.engine.onPatternRow = [this](int) { RowEntered(); };
-  }
+  ctx.session.editor.cursorColumn = 0;
+  SetPatternRow(ctx.session.engine, 0);
+  // The row-follow target: the engine calls it on its own thread.
+  FollowPatternRows(ctx.session.engine, [this](int) { RowEntered(); });
   RefreshControls();
   RedrawGrid();
 }
 
 void PatternEditor::OnClose() {
   AppContext& ctx = context();
-  {
-    EngineLock hold(ctx.engine.lock);
-    ctx.engine.onPatternRow = nullptr;
-  }
-  EndRecordingPass(ctx.door);
+  FollowPatternRows(ctx.session.engine, nullptr);
+  EndRecordingPass(ctx.session.door);
 }
 
 void PatternEditor::RowEntered() {
@@ -235,7 +228,7 @@ bool PatternEditor::editMode() const {
 }
 
 void PatternEditor::FillInstrumentList() {
-  const Song& song = context().song;
+  const Song& song = context().session.song;
   const QSignalBlocker block(instrumentList_);
   instrumentList_->clear();
   instrumentList_->addItem(QStringLiteral("0:No Instr.Init"));
@@ -246,7 +239,7 @@ void PatternEditor::FillInstrumentList() {
 
 void PatternEditor::RefreshControls() {
   AppContext& ctx = context();
-  const Song& song = ctx.song;
+  const Song& song = ctx.session.song;
   {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
@@ -256,9 +249,9 @@ void PatternEditor::RefreshControls() {
     patternList_->setCurrentRow(song.currentPattern - 1);
   }
   FillInstrumentList();
-  const int entry = ctx.editor.entryInstrument;
+  const int entry = ctx.session.editor.entryInstrument;
   instrumentList_->setCurrentIndex(entry >= 0 && entry < instrumentList_->count() ? entry : -1);
-  quantizeList_->setCurrentIndex(QuantizeIndex(ctx.editor.quantizeValue));
+  quantizeList_->setCurrentIndex(QuantizeIndex(ctx.session.editor.quantizeValue));
   const int p = song.currentPattern;
   nameButton_->setText(p >= 0 && size_t(p) < song.patternNames.size()
                            ? QString::fromStdString(song.patternNames[size_t(p)])
@@ -271,7 +264,7 @@ void PatternEditor::RedrawGrid() {
 
 void PatternEditor::ChoosePattern(int line) {
   AppContext& ctx = context();
-  if (line < 0 || !SelectPattern(ctx.door, line + 1)) return;
+  if (line < 0 || !SelectPattern(ctx.session.door, line + 1)) return;
   ResetCursor();
   RefreshControls();
   RedrawGrid();
@@ -283,7 +276,7 @@ void PatternEditor::RenameCurrentPattern(int help) {
   ShowHelp(help);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.door, ctx.song.currentPattern, entry.text.toStdString());
+    RenamePattern(ctx.session.door, ctx.session.song.currentPattern, entry.text.toStdString());
     RefreshControls();
   }
   FocusKeyCatcher();
@@ -303,21 +296,17 @@ void PatternEditor::PlayPatternAction() {
   AppContext& ctx = context();
   ShowPlayHelp(kHelpPatternPlaying);
   FocusKeyCatcher();
-  PlayPattern(ctx.engine);
+  PlayPattern(ctx.session.engine);
   patternPlaying_ = true;
 }
 
 void PatternEditor::StopAction() {
   AppContext& ctx = context();
   ShowHelp(kHelpMusicStopped);
-  {
-    // Unlike the song editor's Stop, the pause and the song position stay as they are.
-    EngineLock hold(ctx.engine.lock);
-    ctx.engine.playing = false;
-    ctx.engine.patternMode = false;
-  }
+  // Unlike the song editor's Stop, the pause and the song position stay as they are.
+  StopKeepingPosition(ctx.session.engine);
   patternPlaying_ = false;
-  EndRecordingPass(ctx.door);
+  EndRecordingPass(ctx.session.door);
   RedrawGrid();
 }
 
@@ -327,15 +316,15 @@ void PatternEditor::PlaySongAction() {
   // Song play ends pattern play: the cursor no longer follows a playing row, so entries go to the
   // cursor and move it on again, and the recording pass is complete.
   patternPlaying_ = false;
-  EndRecordingPass(ctx.door);
-  PlaySong(ctx.engine, ctx.song.currentSubsong);
+  EndRecordingPass(ctx.session.door);
+  PlaySong(ctx.session.engine, ctx.session.song.currentSubsong);
   FocusKeyCatcher();
 }
 
 void PatternEditor::SongChanged() {
   AppContext& ctx = context();
   // An undo may bring back a view in which pattern 0 was current; this screen never shows it.
-  if (ctx.song.currentPattern == 0) SelectPattern(ctx.door, 1);
+  if (ctx.session.song.currentPattern == 0) SelectPattern(ctx.session.door, 1);
   RefreshControls();
   RedrawGrid();
 }
@@ -343,7 +332,7 @@ void PatternEditor::SongChanged() {
 void PatternEditor::PlaybackUpdate(PlaybackChange change) {
   if (change == PlaybackChange::stopped) {
     patternPlaying_ = false;
-    EndRecordingPass(context().door);
+    EndRecordingPass(context().session.door);
   }
   RedrawGrid();
 }

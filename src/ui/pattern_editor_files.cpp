@@ -21,12 +21,12 @@ void PatternEditor::SavePatternCommand() {
   AppContext& ctx = context();
   {
     // Held through the file dialog, so nothing repeats from the sound buffer meanwhile.
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (const auto path = ctx.prompts->SaveFile(this, kPatternFilter, kPatternExtension)) {
       WriteFailure failure;
       const PatternFileCode code =
-          SavePattern(ctx.song, ctx.song.currentPattern, path->toStdString(), &failure);
+          SavePattern(ctx.session.song, ctx.session.song.currentPattern, path->toStdString(), &failure);
       if (code == kPatternOk)
         ShowHelp(kHelpPatternSaved);
       else
@@ -38,8 +38,8 @@ void PatternEditor::SavePatternCommand() {
 
 void PatternEditor::LoadPatternCommand() {
   AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  ctx.audio->Clear();
+  EngineLock hold(ctx.session.engine.lock);
+  ctx.session.sound().Clear();
   const auto path = ctx.prompts->OpenFile(this, kPatternFilter, kPatternExtension);
   if (!path) {
     FocusKeyCatcher();
@@ -49,7 +49,7 @@ void PatternEditor::LoadPatternCommand() {
   std::string name;
   const PatternFileCode code = ReadPatternFile(path->toStdString(), cells, name);
   if (code == kPatternOk) {
-    const PatternReport report = AddLoadedPattern(ctx.door, std::move(cells), std::move(name));
+    const PatternReport report = AddLoadedPattern(ctx.session.door, std::move(cells), std::move(name));
     ShowHelp(report.help);
     if (report.message) Warn(*report.message);
   } else {

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "edit/help_ids.h"
-#include "engine/voice.h"
+#include "engine/engine_door.h"
 #include "ui/key_catcher.h"
 #include "ui/pattern_editor.h"
 
@@ -14,38 +14,22 @@ constexpr int kPageRows = 16;  // Page Up and Page Down
 
 }  // namespace
 
-int PatternEditor::CursorRow() {
-  AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  return std::clamp(ctx.engine.patternRow, 0, kPatternRows - 1);
-}
+int PatternEditor::CursorRow() { return PatternRow(session().engine); }
 
-void PatternEditor::SetCursorRow(int row) {
-  AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  // During pattern play this moves the playing position.
-  ctx.engine.patternRow = std::clamp(row, 0, kPatternRows - 1);
-}
+// During pattern play these move the playing position.
+void PatternEditor::SetCursorRow(int row) { SetPatternRow(session().engine, row); }
 
-void PatternEditor::StepCursorRow(int delta) {
-  AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  ctx.engine.patternRow = ((ctx.engine.patternRow + delta) % kPatternRows + kPatternRows) % kPatternRows;
-}
+void PatternEditor::StepCursorRow(int delta) { StepPatternRow(session().engine, delta); }
 
-void PatternEditor::MoveCursorRowWithin(int delta) {
-  AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  ctx.engine.patternRow = std::clamp(ctx.engine.patternRow + delta, 0, kPatternRows - 1);
-}
+void PatternEditor::MoveCursorRowWithin(int delta) { MovePatternRowWithin(session().engine, delta); }
 
 void PatternEditor::ResetCursor() {
   SetCursorRow(0);
-  context().editor.cursorColumn = 0;
+  context().session.editor.cursorColumn = 0;
 }
 
 bool PatternEditor::MoveCursor(int code) {
-  int& column = context().editor.cursorColumn;
+  int& column = context().session.editor.cursorColumn;
   switch (code) {
     case vk::kLeft:
       column = column == 0 ? kCursorColumns - 1 : column - 1;
@@ -79,7 +63,7 @@ bool PatternEditor::MoveCursor(int code) {
 
 CellPlace PatternEditor::PlaceAt(int row) {
   AppContext& ctx = context();
-  return {ctx.song.currentPattern, row, ctx.editor.cursorColumn, patternPlaying_};
+  return {ctx.session.song.currentPattern, row, ctx.session.editor.cursorColumn, patternPlaying_};
 }
 
 void PatternEditor::KeyMessage(const KeyStroke& key) {
@@ -87,38 +71,29 @@ void PatternEditor::KeyMessage(const KeyStroke& key) {
   // Keys count only while the KeyCatcher holds the keyboard focus: not while a list or a button of
   // the screen has it. (A key typed into another window never gets here: see KeyPressed.)
   if (!keyCatcher() || focusWidget() != keyCatcher()) return;
-  EditorState& ed = ctx.editor;
+  EditorState& ed = ctx.session.editor;
   const int code = key.vk;
-  if (code == vk::kSpace) {
-    ShowHelp(kHelpAllMuted);
-    EngineLock hold(ctx.engine.lock);
-    ResetChannels(ctx.engine);
-  } else if (code >= vk::kF1 && code <= vk::kF8) {
-    ShowHelp(kHelpKeyboardOctave);
-    ed.keyboardBaseNote = 12 * (code - 0x6F);
+  const HelpId help = PlayingKey(ctx.session, code);
+  if (help != kHelpNone) {
+    ShowHelp(help);
   } else if (MoveCursor(code)) {
     RedrawGrid();
     return;
   } else if (code == vk::kDelete && editMode()) {
-    ClearCell(ctx.door, PlaceAt(CursorRow()));
+    ClearCell(ctx.session.door, PlaceAt(CursorRow()));
     StepCursorRow(+1);
     RedrawGrid();
     return;
   }
-  if (code < 0x20) return;
+  if (code < vk::kSpace) return;
 
   // Every key from Space on takes the next live-note channel; a note key plays its note there.
-  const int offset = NoteKeyOffset(key.positionVk);
-  const int note = offset == kNoNote ? -1 : uint8_t(ed.keyboardBaseNote + offset);
-  {
-    EngineLock hold(ctx.engine.lock);
-    const int channel = AdvanceLiveNoteChannel(ctx.engine, ctx.settings.polyphonicKeyboard != 0);
-    if (note >= 0) NoteOn(ctx.engine, channel, ed.entryInstrument, note);
-  }
+  const int note =
+      PlayKeyNote(ctx.session, ctx.settings.polyphonicKeyboard != 0, ed.entryInstrument, key).note;
   if (!editMode()) return;
   // Live recording lands on the quantize grid at or before the playing row.
   const int row = EntryRow(CursorRow(), patternPlaying_, ed.quantizeValue);
-  if (!EnterKey(ctx.door, PlaceAt(row), CellKey{code, note})) return;
+  if (!EnterKey(ctx.session.door, PlaceAt(row), CellKey{code, note})) return;
   // While the pattern plays the cursor is the playing row; the entry only shows.
   if (!patternPlaying_) StepCursorRow(+1);
   RedrawGrid();
@@ -126,14 +101,14 @@ void PatternEditor::KeyMessage(const KeyStroke& key) {
 
 void PatternEditor::MidiEventsQueued() {
   AppContext& ctx = context();
-  handleEditorMidiEvents(ctx.midi, ctx.engine, ctx.settings.polyphonicKeyboard != 0,
+  handleEditorMidiEvents(ctx.midi, ctx.session.engine, ctx.settings.polyphonicKeyboard != 0,
                          [this](int note) { RecordMidiNote(note); });
 }
 
 void PatternEditor::RecordMidiNote(int note) {
   if (!editMode()) return;
   // A MIDI note goes to the cursor row itself, and moves the cursor on even while the pattern plays.
-  if (!EnterMidiNote(context().door, PlaceAt(CursorRow()), note)) return;
+  if (!EnterMidiNote(context().session.door, PlaceAt(CursorRow()), note)) return;
   StepCursorRow(+1);
   RedrawGrid();
 }

@@ -15,14 +15,14 @@ PlainScreen::PlainScreen(AppContext& ctx, ScreenId id) : EditorScreen(ctx, id) {
 }
 
 void PlainScreen::KeyMessage(const KeyStroke& key) {
-  if (screenId() == kInstrumentEditor || screenId() == kSampleEditor) PlayLiveNote(context(), key);
+  if (screenId() == kInstrumentEditor || screenId() == kSampleEditor) PlayKeys(key);
 }
 
 void PlainScreen::MidiEventsQueued() {
   // The editors play incoming notes with their instrument; the MIDI module's own handling comes
   // with its controls.
   if (screenId() != kMidiModule)
-    handleEditorMidiEvents(context().midi, context().engine, context().settings.polyphonicKeyboard != 0);
+    handleEditorMidiEvents(context().midi, context().session.engine, context().settings.polyphonicKeyboard != 0);
 }
 
 void PlainScreen::AfterPaint() {

@@ -184,7 +184,7 @@ void SampleEditor::BuildControls() {
   PlaceControl<QGroupBox>(this, 0, 153, 243, 256, 70)->setTitle(QStringLiteral("Sample Data"));
   for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
 
-  display_ = new SampleDisplay(ctx.door, ctx.shell.largeFonts != 0, this);
+  display_ = new SampleDisplay(ctx.session.door, ctx.shell.largeFonts != 0, this);
   connect(display_, &SampleDisplay::selectionDragged, this, [this] {
     display_->ShowSelection();
     FocusKeyCatcher();
@@ -212,7 +212,7 @@ void SampleEditor::BuildControls() {
       const bool search = b.id == 1216 || b.id == 1217;
       connect(button, &QPushButton::clicked, this, [this, operation, search] {
         if (search) ShowHelp(kHelpSearchLoop);  // before searching
-        AfterOperation(operation(context().door));
+        AfterOperation(operation(context().session.door));
       });
     } else {
       connect(button, &QPushButton::clicked, this, b.command);
@@ -222,7 +222,7 @@ void SampleEditor::BuildControls() {
   SetToolTipText(1042,
                  "Paste the contents of the clipboard into selected range fom the sample. (If no range is "
                  "selected, the sample will be inserted)");
-  connect(pasteButton_, &QPushButton::clicked, this, [this] { AfterOperation(PasteSample(context().door)); });
+  connect(pasteButton_, &QPushButton::clicked, this, [this] { AfterOperation(PasteSample(context().session.door)); });
   QPushButton* load = PlaceButton(this, 1056, 162, 254, 50, 14, QStringLiteral("Load Sample"));
   SetToolTipText(1056, "Load a Wave file from disk");
   connect(load, &QPushButton::clicked, this, &SampleEditor::LoadSampleCommand);
@@ -243,11 +243,11 @@ void SampleEditor::BuildControls() {
   loopBox_ = PlaceControl<QCheckBox>(this, 1214, 9, 253, 100, 10, QStringLiteral("Looping enabled"));
   SetToolTipText(1214, "If disabled the sample will stop playing when it reaches the endpoint");
   connect(loopBox_, &QCheckBox::clicked, this,
-          [this](bool on) { AfterOperation(SetLoopFlag(context().door, on)); });
+          [this](bool on) { AfterOperation(SetLoopFlag(context().session.door, on)); });
   bidirBox_ = PlaceControl<QCheckBox>(this, 1215, 9, 264, 100, 10, QStringLiteral("Bidirectional looping"));
   SetToolTipText(1215, "If looping is enabled too, the sample will play indefinately back and forth");
   connect(bidirBox_, &QCheckBox::clicked, this,
-          [this](bool on) { AfterOperation(SetBidirLoopFlag(context().door, on)); });
+          [this](bool on) { AfterOperation(SetBidirLoopFlag(context().session.door, on)); });
   for (QCheckBox* box : {loopBox_, bidirBox_}) {
     box->setFocusPolicy(Qt::NoFocus);
     sampleControls_.push_back(box);
@@ -265,7 +265,7 @@ void SampleEditor::BuildControls() {
   SetToolTipText(1102, "Select another instrument whose sampledata will be used");
   connect(sharingList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
     if (i < 0 || size_t(i) >= sharing_.size()) return;
-    AfterOperation(ChooseSharedSample(context().door, sharing_[size_t(i)].sharedSample));
+    AfterOperation(ChooseSharedSample(context().session.door, sharing_[size_t(i)].sharedSample));
   });
 }
 
@@ -292,7 +292,7 @@ void SampleEditor::BuildPointRows() {
     spec.help = row.help;
     spec.source =
         CustomValue{[this, point] {
-                      const Song& song = context().song;
+                      const Song& song = context().session.song;
                       if (song.currentInstrument < 0 || song.currentInstrument >= song.InstrumentCount())
                         return 0;
                       const Instrument& in = song.Instr(song.currentInstrument);
@@ -300,8 +300,8 @@ void SampleEditor::BuildPointRows() {
                                  : point == SamplePoint::loop ? in.loopPoint
                                                               : in.endPoint);
                     },
-                    [this, point](int value) { SetSamplePoint(context().door, point, value); },
-                    [this, point](int direction) { StepSamplePoint(context().door, point, direction); }};
+                    [this, point](int value) { SetSamplePoint(context().session.door, point, value); },
+                    [this, point](int direction) { StepSamplePoint(context().session.door, point, direction); }};
     spec.changed = [this] {
       display_->ShowSelection();
       RefreshValues();
@@ -314,7 +314,7 @@ void SampleEditor::BuildPointRows() {
     sampleControls_.push_back(list);
     sixteenthLists_[size_t(line)] = list;
     connect(list, qOverload<int>(&QComboBox::activated), this,
-            [this, point](int j) { AfterOperation(SetSamplePointSixteenth(context().door, point, j)); });
+            [this, point](int j) { AfterOperation(SetSamplePointSixteenth(context().session.door, point, j)); });
   }
   connect(modeGroup_, &QButtonGroup::idClicked, this, [this](int id) {
     SetPointMode(PointMode(id));
@@ -324,7 +324,7 @@ void SampleEditor::BuildPointRows() {
 }
 
 int SampleEditor::Frames() const {
-  const Song& song = const_cast<SampleEditor*>(this)->context().song;
+  const Song& song = const_cast<SampleEditor*>(this)->context().session.song;
   if (song.currentInstrument < 0 || song.currentInstrument >= song.InstrumentCount()) return 0;
   return PlayedFrames(song, song.currentInstrument);
 }
@@ -333,17 +333,17 @@ void SampleEditor::OnOpen() {
   AppContext& ctx = context();
   const int previous = ctx.shell.previousScreen;
   if (previous == kSongEditor || previous == kPatternEditor)
-    SelectInstrument(ctx.door, std::max(ctx.editor.entryInstrument - 1, 0));
-  SelectInstrument(ctx.door, ctx.song.currentInstrument);
+    SelectInstrument(ctx.session.door, std::max(ctx.session.editor.entryInstrument - 1, 0));
+  SelectInstrument(ctx.session.door, ctx.session.song.currentInstrument);
   for (DropList* list : sixteenthLists_) list->setCurrentIndex(-1);
-  ShowWholeSample(ctx.editor, Frames());
+  ShowWholeSample(ctx.session.editor, Frames());
   SetPointMode(PointMode::start);
   display_->ShowSelection();
   RefreshValues();
 }
 
 void SampleEditor::SongChanged() {
-  KeepViewInside(context().editor, Frames());
+  KeepViewInside(context().session.editor, Frames());
   display_->ShowSelection();
   RefreshValues();
 }
@@ -355,7 +355,7 @@ void SampleEditor::SetPointMode(PointMode mode) {
 
 void SampleEditor::SetPointAt(int frame) {
   static constexpr SamplePoint kPoints[] = {SamplePoint::start, SamplePoint::loop, SamplePoint::end};
-  const EditReport report = SetSamplePoint(context().door, kPoints[int(pointMode_)], frame);
+  const EditReport report = SetSamplePoint(context().session.door, kPoints[int(pointMode_)], frame);
   // A right click sets the point without a help message.
   if (report.message) Warn(*report.message);
   display_->ShowSelection();
@@ -365,7 +365,7 @@ void SampleEditor::SetPointAt(int frame) {
 
 void SampleEditor::RefreshValues() {
   const AppContext& ctx = context();
-  const Song& song = ctx.song;
+  const Song& song = ctx.session.song;
   ShowValueFields();
   const bool valid = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   const int frames = Frames();
@@ -383,7 +383,7 @@ void SampleEditor::RefreshValues() {
 }
 
 void SampleEditor::FillSharingList() {
-  const Song& song = context().song;
+  const Song& song = context().session.song;
   const QSignalBlocker quiet(sharingList_);
   sharing_ = SampleSharingList(song);
   sharingList_->clear();
@@ -396,15 +396,15 @@ void SampleEditor::FillSharingList() {
 void SampleEditor::EnableControls() {
   const bool sample = HasPlayedSample();
   for (QWidget* w : sampleControls_) w->setEnabled(sample);
-  pasteButton_->setEnabled(sample || !context().editor.sampleClipboard.empty());
+  pasteButton_->setEnabled(sample || !context().session.editor.sampleClipboard.empty());
   // The scroll bar: its thumb shows the view; nothing to scroll when the whole sample is in view.
-  const int thumb = ViewThumbPosition(context().editor, Frames());
+  const int thumb = ViewThumbPosition(context().session.editor, Frames());
   movingThumb_ = true;
   if (thumb < 0) {
     scrollBar_->setRange(0, 0);
     scrollBar_->setEnabled(false);
   } else {
-    const EditorState& ed = context().editor;
+    const EditorState& ed = context().session.editor;
     const int64_t w = int64_t{ed.viewEnd} - ed.viewStart;
     const int64_t room = Frames() - w;
     scrollBar_->setRange(0, kSampleScrollRange);
@@ -418,7 +418,7 @@ void SampleEditor::EnableControls() {
 
 void SampleEditor::AfterOperation(const EditReport& report) {
   ApplyReport(report);
-  KeepViewInside(context().editor, Frames());
+  KeepViewInside(context().session.editor, Frames());
   display_->ShowSelection();
   RefreshValues();
   FocusKeyCatcher();
@@ -433,7 +433,7 @@ void SampleEditor::AfterView(int help) {
 
 void SampleEditor::ScrollAction(int action) {
   if (movingThumb_) return;
-  EditorState& ed = context().editor;
+  EditorState& ed = context().session.editor;
   switch (action) {
     case QAbstractSlider::SliderSingleStepSub:
       ScrollView(ed, Frames(), ViewScroll::lineLeft);
@@ -465,53 +465,53 @@ void SampleEditor::ScrollAction(int action) {
 
 // The view and selection commands.
 void SampleEditor::ShowAllCommand() {
-  ShowAllFrames(context().editor, Frames());
+  ShowAllFrames(context().session.editor, Frames());
   AfterView(kHelpShowAll);
 }
 
 void SampleEditor::ShowRangeCommand() {
-  AfterView(ShowSelectedRange(context().editor, Frames()) ? kHelpShowRange : kHelpNeedSelection);
+  AfterView(ShowSelectedRange(context().session.editor, Frames()) ? kHelpShowRange : kHelpNeedSelection);
 }
 
 void SampleEditor::ZoomInCommand() {
-  ZoomViewIn(context().editor);  // a view narrower than the display stays as it is
+  ZoomViewIn(context().session.editor);  // a view narrower than the display stays as it is
   AfterView(kHelpZoomIn);
 }
 
 void SampleEditor::ZoomOutCommand() {
-  ZoomViewOut(context().editor, Frames());
+  ZoomViewOut(context().session.editor, Frames());
   AfterView(kHelpZoomOut);
 }
 
 void SampleEditor::SelectNoneCommand() {
-  context().editor.sampleSelection.Clear();
+  context().session.editor.sampleSelection.Clear();
   AfterView(kHelpSelectNone);
 }
 
 void SampleEditor::SelectAllCommand() {
-  SelectView(context().editor);
+  SelectView(context().session.editor);
   AfterView(kHelpSelectAll);
 }
 
 void SampleEditor::SelectLoopCommand() {
-  const Song& song = context().song;
-  SelectLoopRange(context().editor, song.Instr(song.currentInstrument), Frames());
+  const Song& song = context().session.song;
+  SelectLoopRange(context().session.editor, song.Instr(song.currentInstrument), Frames());
   AfterView(kHelpSelectLoop);
 }
 
 void SampleEditor::SelectPreviousCommand() {
-  SelectPreviousRange(context().editor);
+  SelectPreviousRange(context().session.editor);
   AfterView(kHelpReselect);
 }
 
 void SampleEditor::MidiEventsQueued() {
   AppContext& ctx = context();
-  handleEditorMidiEvents(ctx.midi, ctx.engine, ctx.settings.polyphonicKeyboard != 0);
+  handleEditorMidiEvents(ctx.midi, ctx.session.engine, ctx.settings.polyphonicKeyboard != 0);
 }
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {
-  PlayLiveNote(context(), key);
-  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().door));
+  PlayKeys(key);
+  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().session.door));
 }
 
 }  // namespace sonimox

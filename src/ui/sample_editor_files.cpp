@@ -43,8 +43,8 @@ std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) 
 void SampleEditor::LoadSampleCommand() {
   AppContext& ctx = context();
   // Held through the file dialog, as a load always is: the output stays silent meanwhile.
-  EngineLock hold(ctx.engine.lock);
-  ctx.audio->Clear();
+  EngineLock hold(ctx.session.engine.lock);
+  ctx.session.sound().Clear();
   const std::optional<QString> path = AskWaveFile(ctx, this, false);
   if (path)
     LoadSampleFrom(*path);
@@ -54,8 +54,8 @@ void SampleEditor::LoadSampleCommand() {
 
 void SampleEditor::LoadSampleFrom(const QString& path) {
   AppContext& ctx = context();
-  EngineLock hold(ctx.engine.lock);
-  ctx.audio->Clear();
+  EngineLock hold(ctx.session.engine.lock);
+  ctx.session.sound().Clear();
   LoadedSample loaded;
   const int code = ReadSampleFile(path.toStdString(), loaded);
   if (code != kWavOk) {
@@ -64,19 +64,19 @@ void SampleEditor::LoadSampleFrom(const QString& path) {
     FocusKeyCatcher();
     return;
   }
-  AfterOperation(LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(loaded.frames),
+  AfterOperation(LoadSampleFrames(ctx.session.door, ctx.session.song.currentInstrument, std::move(loaded.frames),
                                   std::move(loaded.name)));
 }
 
 void SampleEditor::SaveSampleCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     const std::optional<QString> path = AskWaveFile(ctx, this, true);
     if (path) {
       WriteFailure failure;
-      const int code = SaveSampleFile(ctx.song, ctx.song.currentInstrument, path->toStdString(), &failure);
+      const int code = SaveSampleFile(ctx.session.song, ctx.session.song.currentInstrument, path->toStdString(), &failure);
       if (code != kWavOk) Warn(WavResultMessage(code, failure));
     }
   }
@@ -84,7 +84,7 @@ void SampleEditor::SaveSampleCommand() {
 }
 
 void SampleEditor::DeleteSampleCommand() {
-  AfterOperation(DeleteSample(context().door, AskUser()));
+  AfterOperation(DeleteSample(context().session.door, AskUser()));
 }
 
 // A .wav loads a sample; a song or a module goes to every screen's drop.

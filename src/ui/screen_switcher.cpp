@@ -8,6 +8,7 @@
 #include <QSettings>
 
 #include "edit/replace_song.h"
+#include "engine/engine_door.h"
 #include "ui/app_context.h"
 #include "ui/autosave_keeper.h"
 #include "ui/dialog_units.h"
@@ -100,30 +101,30 @@ void ScreenSwitcher::Startup() {
 
   // A new Song with the default arpeggio tables; the shared selections and the live-note counter
   // start over with it.
-  ctx_.engine.channelsInUse = 4;
-  ReplaceWithNewSong(ctx_.door);
-  EditorState& ed = ctx_.editor;
+  SetChannelsInUse(ctx_.session.engine, 4);
+  ReplaceWithNewSong(ctx_.session.door);
+  EditorState& ed = ctx_.session.editor;
 
   ctx_.StartAudioReporting(nullptr);
 
-  InstallKeyboardFilter(ctx_);
-  SetKeyboardTarget(ctx_, nullptr);
+  InstallKeyboardFilter(ctx_.keyboard);
+  SetKeyboardTarget(ctx_.keyboard, nullptr);
 
   ed.amplifyPercent = 100;
   ed.newPatternLength = 64;
   ed.snapValue = 64;
-  SetMidiAmplification(ctx_.engine, 100);
+  SetMidiAmplification(ctx_.session.engine, 100);
   ctx_.midi.setups = {};  // reserved channels, instrument, control and program change, active: 0
   ed.sampleClipboard.clear();
   ed.mixPercent = 50;
   ed.crossfadeFrames = 500;
   ctx_.midi.selectedMidiDevice = 0;
   ed.quantizeValue = 1;
-  SetMidiEchoDelay(ctx_.engine, 32768);
+  SetMidiEchoDelay(ctx_.session.engine, 32768);
   ed.renderSeconds = 10;
   // The MIDI module's set-up of the last run.
   if (auto store = settings_()) {
-    LoadMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+    LoadMidiModuleSettings(*store, ctx_.midi, ctx_.session.engine);
     ctx_.fileFolders.Load(*store);
   }
   shutDown_ = false;
@@ -163,20 +164,20 @@ void ScreenSwitcher::RunScreenLoop() {
 void ScreenSwitcher::Shutdown() {
   if (shutDown_) return;
   shutDown_ = true;
-  ctx_.audio->Stop();
+  ctx_.session.sound().Stop();
   // A confirmed exit takes the autosave with it; after a signal it stays for the next start.
   if (ctx_.autosave) {
     if (!ctx_.terminating) ctx_.autosave->EndCleanly();
     ctx_.autosave.reset();
   }
-  FreeSong(ctx_.song);
-  RemoveKeyboardFilter(ctx_);
-  ctx_.editor.sampleClipboard.clear();
-  ctx_.editor.sampleClipboard.shrink_to_fit();
+  FreeSong(ctx_.session.song);
+  RemoveKeyboardFilter(ctx_.keyboard);
+  ctx_.session.editor.sampleClipboard.clear();
+  ctx_.session.editor.sampleClipboard.shrink_to_fit();
   ctx_.helpBar.Delete();
   if (auto store = settings_()) {
     SaveSettings(*store, ctx_.settings);
-    SaveMidiModuleSettings(*store, ctx_.midi, ctx_.engine);
+    SaveMidiModuleSettings(*store, ctx_.midi, ctx_.session.engine);
     ctx_.fileFolders.Save(*store);
   }
   while (ctx_.engineLockHolds() > 0) ctx_.ReleaseEngineLock();

@@ -20,6 +20,7 @@
 #include "edit/selections.h"
 #include "edit/song_fields.h"
 #include "edit/wave_ops.h"
+#include "engine/engine_door.h"
 #include "midi/midi_module.h"
 #include "model/effect_types.h"
 #include "ui/about_box.h"
@@ -44,7 +45,7 @@ constexpr int kTimeoutMs = 15000;
 // A designed Instrument for the instrument editor's picture: its parameters, an arpeggio, two
 // effect slots at work and preset waves to feed them, all set through the door as a user would.
 void DesignInstrument(AppContext& ctx) {
-  SongDoor& door = ctx.door;
+  SongDoor& door = ctx.session.door;
   SelectInstrument(door, 0);
   RenameInstrument(door, "Soft Kick");
   NewInstrument(door);
@@ -52,7 +53,7 @@ void DesignInstrument(AppContext& ctx) {
   NewInstrument(door);
   RenameInstrument(door, "Wobble Bass");
   SelectInstrument(door, 1);
-  ctx.editor.entryInstrument = 2;  // the pattern editor's instrument: the editor opens on it
+  ctx.session.editor.entryInstrument = 2;  // the pattern editor's instrument: the editor opens on it
   const int presets[][2] = {{1, 4}, {2, 6}, {3, 5}, {4, 7}};  // wave, preset: SAW, SINE, TRIANGLE, 3RD SINE
   for (const auto& [wave, preset] : presets) {
     door.editor.currentWave = wave;
@@ -177,12 +178,12 @@ void SetUpSampleEditor(AppContext& ctx) {
     v = next;
     frames[size_t(n)] = static_cast<int16_t>(std::clamp(v * 60000.0, -32000.0, 32000.0));
   }
-  LoadSampleFrames(ctx.door, ctx.song.currentInstrument, std::move(frames),
+  LoadSampleFrames(ctx.session.door, ctx.session.song.currentInstrument, std::move(frames),
                    "/home/musician/samples/pluck_a4.wav");
-  SetSamplePoint(ctx.door, SamplePoint::end, 58000);
-  SetSamplePoint(ctx.door, SamplePoint::loop, 31000);
-  SetSamplePoint(ctx.door, SamplePoint::start, 1800);
-  SetLoopFlag(ctx.door, true);
+  SetSamplePoint(ctx.session.door, SamplePoint::end, 58000);
+  SetSamplePoint(ctx.session.door, SamplePoint::loop, 31000);
+  SetSamplePoint(ctx.session.door, SamplePoint::start, 1800);
+  SetLoopFlag(ctx.session.door, true);
 }
 
 // The MIDI module as a musician sets it up: a few Instruments, several MIDI channels playing them
@@ -198,7 +199,7 @@ void SetUpMidiModule(AppContext& ctx) {
     song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
     SetFixedString(song.instruments.back()->name, names[i]);
   }
-  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
+  ReplaceSong(ctx.session.door, std::move(song), {.restartSound = false});
   MidiState& midi = ctx.midi;
   midi.setups[0] = {.active = 1, .instrumentIndex = 0, .programChange = 1, .echoLevel = 40};
   midi.setups[1] = {.active = 1, .instrumentIndex = 1, .echoLevel = 0};
@@ -208,8 +209,8 @@ void SetUpMidiModule(AppContext& ctx) {
   midi.setups[9] = {.active = 1, .instrumentIndex = 5, .controlChange = 1, .echoLevel = 12};
   const int reserved[][2] = {{0, 4}, {1, 2}, {2, 4}, {3, 1}, {9, 3}};
   for (const auto& r : reserved) SetReservedChannels(midi, r[0], r[1]);
-  SetMidiEchoDelay(ctx.engine, 11025);
-  SetMidiAmplification(ctx.engine, 180);
+  SetMidiEchoDelay(ctx.session.engine, 11025);
+  SetMidiAmplification(ctx.session.engine, 180);
 }
 
 // A song arranged in the song editor: named patterns laid out on six lanes, the start, loop and end
@@ -239,11 +240,9 @@ void SetUpSongEditor(AppContext& ctx) {
   sub.endRow = 32;
   sub.echo[0] = 40;
   song.currentPattern = 1;
-  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
-  ctx.editor.songCursor = LayoutPoint{140, 40};
-  EngineLock hold(ctx.engine.lock);
-  ctx.engine.songBar = 3;
-  ctx.engine.songRow = 24;
+  ReplaceSong(ctx.session.door, std::move(song), {.restartSound = false});
+  ctx.session.editor.songCursor = LayoutPoint{140, 40};
+  SetSongPosition(ctx.session.engine, 3, 24);
 }
 
 // A song whose current pattern holds a lead line with notes, pitch-bends and commands, as a musician
@@ -279,7 +278,7 @@ void SetUpPatternEditor(AppContext& ctx) {
   cell(28) = {63, 64, 1, 0, 20};  // CHNG EFF#1 FXSPEED
   cell(30) = {0, 55, 0, -12, 1};
   song.currentPattern = 1;
-  ReplaceSong(ctx.door, std::move(song), {.restartSound = false});
+  ReplaceSong(ctx.session.door, std::move(song), {.restartSound = false});
 }
 
 }  // namespace
@@ -330,7 +329,7 @@ int RunScreenshotTour(AppContext& ctx, const QString& dir) {
   for (int id = kPatternEditor; id < kScreenCount; ++id) {
     if (id == kSampleEditor)
       tour.Add(screenReady(id), [&] {
-        ctx.editor.sampleSelection = {12000, 21000};
+        ctx.session.editor.sampleSelection = {12000, 21000};
         Front<EditorScreen>()->SongChanged();
       });
     tour.Add(screenReady(id), [&, id] {

@@ -169,12 +169,12 @@ ValueField* SongEditor::AddPositionField(int line, bool isRow) {
   spec.popupHelp = PopupHelp::whenAccepted;
   spec.source = CustomValue{
       [this, which, isRow] {
-        const Song& song = context().song;
+        const Song& song = context().session.song;
         return HasSubsong(song) ? PositionPart(song.CurrentSubsong(), which, isRow) : 0;
       },
       [this, which, isRow](int value) { SetPositionPart(which, isRow, value, false); },
       [this, which, isRow](int direction) {
-        const Song& song = context().song;
+        const Song& song = context().session.song;
         if (!HasSubsong(song)) return;
         const int now = PositionPart(song.CurrentSubsong(), which, isRow);
         SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1), true);
@@ -184,18 +184,18 @@ ValueField* SongEditor::AddPositionField(int line, bool isRow) {
 
 void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value, bool stepped) {
   AppContext& ctx = context();
-  if (!HasSubsong(ctx.song)) return;
-  const Subsong& sub = ctx.song.CurrentSubsong();
+  if (!HasSubsong(ctx.session.song)) return;
+  const Subsong& sub = ctx.session.song.CurrentSubsong();
   const int bar = isRow ? PositionPart(sub, which, false) : value;
   const int row = isRow ? value : PositionPart(sub, which, true);
   // Clicks of one field's "-"/"+" make one undo step.
   std::string run;
   if (stepped) run = "position " + std::to_string(int(which)) + (isRow ? " row" : " bar");
-  const ArrangementReport report = SetPosition(ctx.door, which, bar, row, PositionSource::valueButton, std::move(run));
+  const ArrangementReport report = SetPosition(ctx.session.door, which, bar, row, PositionSource::valueButton, std::move(run));
   if (which == SongPosition::start && !isRow) {
     // A start bar outside the six bars shown brings the view there.
-    const int start = ctx.song.CurrentSubsong().startBar;
-    const int scroll = ctx.editor.layoutScroll;
+    const int start = ctx.session.song.CurrentSubsong().startBar;
+    const int scroll = ctx.session.editor.layoutScroll;
     if (start < scroll || start > scroll + 6) view_->SetScroll(start - 4);
   }
   ApplyReport(report);
@@ -209,7 +209,7 @@ void SongEditor::BuildControls() {
   PlaceControl<QGroupBox>(this, 0, 294, 267, 61, 54);
   for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
   const auto focusBack = [this] { FocusKeyCatcher(); };
-  SongDoor& door = context().door;
+  SongDoor& door = context().session.door;
 
   // Subsong Data.
   PlaceLabel(this, 50, 28, QStringLiteral("SubSong:"));
@@ -250,7 +250,7 @@ void SongEditor::BuildControls() {
   PlaceLabel(this, 190, 66, QStringLiteral("Snap:"));
   snapList_ = PlaceDropList(this, 1094, 210, 64, 29, {"8", "16", "32", "64"}, focusBack);
   connect(snapList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().editor.snapValue = 8 << i;
+    context().session.editor.snapValue = 8 << i;
     view_->RedrawLayout();  // the cursor line and the selection's offset follow the snap
     ShowHelp(kHelpSnap);
     FocusKeyCatcher();
@@ -258,7 +258,7 @@ void SongEditor::BuildControls() {
   PlaceLabel(this, 239, 66, QStringLiteral("Patlen:"));
   patlenList_ = PlaceDropList(this, 1095, 265, 64, 30, {"8", "16", "24", "32", "40", "48", "56", "64"}, focusBack);
   connect(patlenList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().editor.newPatternLength = 8 * (i + 1);
+    context().session.editor.newPatternLength = 8 * (i + 1);
     ShowHelp(kHelpPatternLength);
     FocusKeyCatcher();
   });
@@ -296,7 +296,7 @@ void SongEditor::BuildControls() {
 
   // Playback.
   connect(PlaceButton(this, 1056, 15, 280, 35, 10, QStringLiteral("Play")), &QPushButton::clicked, this, [this] {
-    PlaySong(context().engine, context().song.currentSubsong);
+    PlaySong(context().session.engine, context().session.song.currentSubsong);
     pauseButton_->setChecked(false);
     ShowPlayHelp(kHelpPlay);
     FocusKeyCatcher();
@@ -304,7 +304,7 @@ void SongEditor::BuildControls() {
   pauseButton_ = PlaceButton(this, 1124, 15, 290, 35, 10, QStringLiteral("Pause"));
   pauseButton_->setCheckable(true);
   connect(pauseButton_, &QPushButton::clicked, this, [this](bool checked) {
-    SetPause(context().engine, checked);
+    SetPause(context().session.engine, checked);
     ShowHelp(kHelpPause);
     FocusKeyCatcher();  // so that the next Space stops playback and does not toggle "Pause" again
   });
@@ -362,7 +362,7 @@ void SongEditor::BuildControls() {
 }
 
 void SongEditor::BuildLanes() {
-  SongDoor& door = context().door;
+  SongDoor& door = context().session.door;
   for (int c = 0; c < kChannels; ++c) {
     const int y = kLaneY[c];
     const int h = (c % 4 == 1) ? 9 : 10;
@@ -384,11 +384,11 @@ void SongEditor::BuildLanes() {
 
 void SongEditor::OnOpen() {
   AppContext& ctx = context();
-  EditorState& ed = ctx.editor;
+  EditorState& ed = ctx.session.editor;
   ed.songCursor = LayoutPoint{};
   const int previous = ctx.shell.previousScreen;
   if (previous == kInstrumentEditor || previous == kSampleEditor || previous == kMidiModule)
-    ed.entryInstrument = ctx.song.currentInstrument + 1;
+    ed.entryInstrument = ctx.session.song.currentInstrument + 1;
   QStringList channels;
   for (int n = 1; n <= kChannels; ++n) channels << QString::number(n);
   channelList_->clear();
@@ -406,7 +406,7 @@ void SongEditor::OnOpen() {
 void SongEditor::OnClose() { followTimer_.stop(); }
 
 void SongEditor::RefreshControls() {
-  const Song& song = context().song;
+  const Song& song = context().session.song;
   {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
@@ -433,32 +433,32 @@ void SongEditor::RefreshControls() {
 }
 
 void SongEditor::SongChanged() {
-  view_->SetScroll(context().editor.layoutScroll);
+  view_->SetScroll(context().session.editor.layoutScroll);
   Redraw();
   RefreshControls();
 }
 
 void SongEditor::SetMuteBoxes() {
-  const Song& song = context().song;
+  const Song& song = context().session.song;
   for (int c = 0; c < kChannels; ++c)
     muteButtons_[size_t(c)]->setChecked(HasSubsong(song) && song.CurrentSubsong().mute[size_t(c)] != 0);
 }
 
 void SongEditor::RenamePatternAt(int row) {
   AppContext& ctx = context();
-  if (!SelectPattern(ctx.door, row)) return;
+  if (!SelectPattern(ctx.session.door, row)) return;
   if (row < 1) return;  // pattern 0 keeps its name
   ShowHelp(kHelpRenamePattern);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.door, row, entry.text.toStdString());
+    RenamePattern(ctx.session.door, row, entry.text.toStdString());
     RefreshControls();
     Redraw();
   }
 }
 
 void SongEditor::StopAction() {
-  StopSong(context().engine);
+  StopSong(context().session.engine);
   pauseButton_->setChecked(false);
   Redraw();
   ShowHelp(kHelpStop);
@@ -466,21 +466,21 @@ void SongEditor::StopAction() {
 
 void SongEditor::KeyMessage(const KeyStroke& key) {
   AppContext& ctx = context();
-  const Song& song = ctx.song;
+  const Song& song = ctx.session.song;
   switch (key.vk) {
     case vk::kSpace: {
       StopAction();
       ShowHelp(kHelpAllMuted);
-      EngineLock hold(ctx.engine.lock);
-      ResetChannels(ctx.engine);
+      EngineLock hold(ctx.session.engine.lock);
+      ResetChannels(ctx.session.engine);
       break;
     }
-    case vk::kDelete: ApplyReport(DeleteLayoutEntry(ctx.door)); break;
-    case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.door, patternList_->currentRow())); break;
+    case vk::kDelete: ApplyReport(DeleteLayoutEntry(ctx.session.door)); break;
+    case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.session.door, patternList_->currentRow())); break;
     case vk::kUp:
     case vk::kDown: {
       if (patternList_->hasFocus()) break;  // the list moves its own selection: one key, one step
-      SelectPattern(ctx.door, song.currentPattern + (key.vk == vk::kUp ? -1 : 1));  // stops at either end
+      SelectPattern(ctx.session.door, song.currentPattern + (key.vk == vk::kUp ? -1 : 1));  // stops at either end
       const QSignalBlocker quiet(patternList_);  // selecting a line by program is not a user's choice
       patternList_->setCurrentRow(song.currentPattern);
       break;
@@ -515,11 +515,11 @@ void SongEditor::PlaybackUpdate(PlaybackChange change) {
   }
   bool playing = false;
   {
-    EngineLock hold(ctx.engine.lock);
-    playing = ctx.engine.playing;
+    EngineLock hold(ctx.session.engine.lock);
+    playing = ctx.session.engine.playing;
   }
   if (playing) view_->FollowPlayback();
-  const int load = CpuMeterValue(ctx.audio->CpuHistory());
+  const int load = CpuMeterValue(ctx.session.sound().CpuHistory());
   cpuText_->setText(QString::number(load));
   cpuBar_->setValue(std::clamp(load, 0, 100));
 }

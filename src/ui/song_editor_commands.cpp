@@ -14,7 +14,6 @@
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/song_editor.h"
-#include "ui/song_file_loads.h"
 
 namespace sonimox {
 
@@ -35,9 +34,9 @@ void SongEditor::LoadSongCommand() {
   bool loaded = false;
   {
     // Held through the file dialog: the timer renders nothing until the new Song is in place.
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
-    loaded = TakeOverSongFile(*this, SongSource::song,
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
+    loaded = TakeOverSongFile(SongSource::song,
                               ctx.prompts->OpenFile(this, kSongLoadFilter, QStringLiteral(".sms")));
   }
   if (loaded) view_->SetScroll(0);
@@ -48,15 +47,15 @@ void SongEditor::LoadSongCommand() {
 void SongEditor::SaveSongCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
     if (const auto path = ctx.prompts->SaveFile(this, kSongSaveFilter, QStringLiteral(".sms"))) {
       WriteFailure failure;
-      const SongSaveCode code = SaveSong(ctx.song, path->toStdString(), &failure);
+      const SongSaveCode code = SaveSong(ctx.session.song, path->toStdString(), &failure);
       if (code == kSongSaved) {
         ShowHelp(kHelpSongSaved);
         // Nothing is unsaved now: the autosave goes at once.
-        ctx.door.changeCount = 0;
+        ctx.session.MarkSaved();
         if (ctx.autosave) ctx.autosave->Update();
       } else {
         Warn(SongSaveMessage(code, failure));
@@ -73,9 +72,9 @@ void SongEditor::ImportCommand() {
   StopAction();
   bool imported = false;
   {
-    EngineLock hold(ctx.engine.lock);
-    ctx.audio->Clear();
-    imported = TakeOverSongFile(*this, SongSource::module,
+    EngineLock hold(ctx.session.engine.lock);
+    ctx.session.sound().Clear();
+    imported = TakeOverSongFile(SongSource::module,
                                 ctx.prompts->OpenFile(this, QString::fromLatin1(kMugicianFileFilter), QString()));
   }
   if (imported) view_->SetScroll(0);
@@ -85,36 +84,25 @@ void SongEditor::ImportCommand() {
 
 void SongEditor::ClearAllCommand() {
   AppContext& ctx = context();
-  ApplyReport(ClearAll(ctx.door, AskUser()));
-  view_->SetScroll(ctx.editor.layoutScroll);
+  ApplyReport(ClearAll(ctx.session.door, AskUser()));
+  view_->SetScroll(ctx.session.editor.layoutScroll);
 }
 
 void SongEditor::RenderToDiskCommand() {
   AppContext& ctx = context();
-  PlaybackEngine& engine = ctx.engine;
+  PlaybackEngine& engine = ctx.session.engine;
   {
     // Held for the whole command: the output plays the silence that Clear wrote.
     EngineLock hold(engine.lock);
-    ctx.audio->Clear();
-    MixerState* mixer = ctx.audio->OutputMixer();
+    ctx.session.sound().Clear();
     std::unique_ptr<MixerState> ownMixer;
-    if (!mixer) {
-      // Without a sound output of its own the render prepares a mixer as starting audio would,
-      // keeping the tick countdown that was running.
-      const uint16_t countdown = engine.frameCountdown;
-      const uint16_t tickFrames = engine.samplesPerTick;
-      ownMixer = std::make_unique<MixerState>();
-      StartMixer(engine, *ownMixer);
-      engine.frameCountdown = countdown;
-      engine.samplesPerTick = tickFrames;
-      mixer = ownMixer.get();
-    }
+    MixerState* mixer = &MixerForRender(engine, ctx.session.sound(), ownMixer);
     ClearEchoLines(*mixer);
     ResetChannels(engine);
 
     if (const auto path = ctx.prompts->SaveFile(this, kWavFilter, QStringLiteral(".wav"))) {
       // Keys typed meanwhile must not reach the screen (Space would stop the render's playback).
-      EditorScreen* target = SetKeyboardTarget(ctx, nullptr);
+      KeyTarget* target = SetKeyboardTarget(ctx.keyboard, nullptr);
       // The wait box appears once the file exists, so a name that cannot be used gives only its
       // message.
       std::unique_ptr<QProgressDialog> box;
@@ -134,13 +122,13 @@ void SongEditor::RenderToDiskCommand() {
       };
       WriteFailure failure;
       const RenderFileResult result =
-          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.editor.renderSeconds, progress, &failure);
+          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.session.editor.renderSeconds, progress, &failure);
       if (box) box->close();
       box.reset();
-      SetKeyboardTarget(ctx, target);
+      SetKeyboardTarget(ctx.keyboard, target);
       Warn(RenderFileMessage(result, failure));
     }
-    ctx.audio->Clear();
+    ctx.session.sound().Clear();
     ClearEchoLines(*mixer);
     ResetChannels(engine);
   }

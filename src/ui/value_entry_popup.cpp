@@ -8,7 +8,7 @@
 #include <QCursor>
 #include <QLineEdit>
 
-#include "ui/app_context.h"
+#include "ui/keyboard.h"
 #include "ui/dialog_units.h"
 
 namespace sonimox {

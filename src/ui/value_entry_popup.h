@@ -10,7 +10,7 @@ class QLineEdit;
 namespace sonimox {
 
 struct KeyboardState;
-class EditorScreen;
+class KeyTarget;
 
 inline constexpr int kValueTextLimit = 480;
 
@@ -32,7 +32,7 @@ class ValueEntryPopup : public QDialog {
 
  private:
   KeyboardState& keyboard_;
-  EditorScreen* savedTarget_ = nullptr;
+  KeyTarget* savedTarget_ = nullptr;
   QLineEdit* edit_ = nullptr;
   ValueEntry entry_;
 };

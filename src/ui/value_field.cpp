@@ -33,8 +33,8 @@ ValueField::ValueField(EditorScreen& screen, ValueFieldSpec spec)
 int ValueField::Value() const {
   const AppContext& ctx = screen_.context();
   if (const auto* target = std::get_if<ValueTarget>(&spec_.source))
-    return GetValue(ctx.song, ctx.editor, *target);
-  if (const auto* setting = std::get_if<EditorSetting>(&spec_.source)) return ctx.editor.*(setting->member);
+    return GetValue(ctx.session.song, ctx.session.editor, *target);
+  if (const auto* setting = std::get_if<EditorSetting>(&spec_.source)) return ctx.session.editor.*(setting->member);
   const auto& custom = std::get<CustomValue>(spec_.source);
   return custom.get ? custom.get() : 0;
 }
@@ -54,11 +54,11 @@ void ValueField::StepBy(int direction) {
   direction = direction < 0 ? -1 : 1;
   int help = spec_.help;
   if (const auto* target = std::get_if<ValueTarget>(&spec_.source)) {
-    const EditReport report = StepValue(ctx.door, *target, direction);
+    const EditReport report = StepValue(ctx.session.door, *target, direction);
     if (help < 0) help = report.help;
     if (report.message) screen_.Warn(*report.message);
   } else if (const auto* setting = std::get_if<EditorSetting>(&spec_.source)) {
-    int& value = ctx.editor.*(setting->member);
+    int& value = ctx.session.editor.*(setting->member);
     value = std::clamp(value + direction * setting->step, setting->minimum, setting->maximum);
   } else if (const auto& custom = std::get<CustomValue>(spec_.source); custom.step) {
     custom.step(direction);
@@ -68,7 +68,7 @@ void ValueField::StepBy(int direction) {
 
 void ValueField::Enter() {
   AppContext& ctx = screen_.context();
-  ctx.door.history.BreakRun();  // a typed value is a step of its own
+  ctx.session.door.history.BreakRun();  // a typed value is a step of its own
   const bool helpFirst = spec_.popupHelp == PopupHelp::beforePopup;
   if (helpFirst) screen_.ShowHelp(Help());
   const ValueEntry entry = ctx.prompts->EnterValue(&screen_);
@@ -84,12 +84,12 @@ void ValueField::Enter() {
 int ValueField::Store(int value) {
   AppContext& ctx = screen_.context();
   if (const auto* target = std::get_if<ValueTarget>(&spec_.source)) {
-    const EditReport report = SetValue(ctx.door, *target, value);
+    const EditReport report = SetValue(ctx.session.door, *target, value);
     if (report.message) screen_.Warn(*report.message);
     return spec_.help >= 0 ? spec_.help : report.help;
   }
   if (const auto* setting = std::get_if<EditorSetting>(&spec_.source)) {
-    ctx.editor.*(setting->member) = std::clamp(value, setting->minimum, setting->maximum);
+    ctx.session.editor.*(setting->member) = std::clamp(value, setting->minimum, setting->maximum);
   } else if (const auto& custom = std::get<CustomValue>(spec_.source); custom.set) {
     custom.set(value);
   }

@@ -218,7 +218,7 @@ TEST(CliPlay, TerminationSignalsEndThePlayWithStatusZero) {
 }
 
 // A command's song, filled in place (as a test builds it) rather than loaded.
-using Loaded = CliSong;
+using Loaded = Session;
 
 TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
   TempDir dir;

@@ -77,7 +77,7 @@ TEST_F(CliImport, WritesTheConvertedSongBesideTheModule) {
   EXPECT_EQ(o.out, out + ": 2 subsongs, 6 patterns, 1 instruments\n");
 
   // The file holds exactly the Song the Import button makes.
-  CliSong imported;
+  Session imported;
   Song song;
   ASSERT_EQ(ReadMugicianFile(module, song), kMugicianOk);
   ReplaceSong(imported.door, std::move(song));
@@ -161,7 +161,7 @@ TEST_F(CliImport, RenderAndInfoTakeModulesDirectly) {
   EXPECT_EQ(o.status, kExitLoad);
   EXPECT_NE(o.err.find("The file is not a valid Digital Mugician File"), std::string::npos);
 
-  CliSong s;
+  Session s;
   ASSERT_TRUE(LoadSongForCommand("test", module, s));
   EXPECT_EQ(s.song.currentSubsong, 0);
   EXPECT_EQ(s.engine.channelsInUse, 4);

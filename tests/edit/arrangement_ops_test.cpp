@@ -22,11 +22,12 @@ namespace {
 using Restart = RecordingSoundOutput::Restart;
 
 struct ArrangementOpsTest : ::testing::Test {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  RecordingSoundOutput sound{engine};
-  SongDoor door{engine, editor, sound};
+  Session session{RecordingOutput()};
+  Song& song = session.song;
+  PlaybackEngine& engine = session.engine;
+  EditorState& editor = session.editor;
+  RecordingSoundOutput& sound = static_cast<RecordingSoundOutput&>(session.sound());
+  SongDoor& door = session.door;
   std::vector<Restart>& restarts = sound.starts;
   int& restartResult = sound.startResult;
   std::vector<UserMessage> asked;
@@ -508,11 +509,11 @@ namespace {
 // under the lock meanwhile (as the audio output does), keep every Song invariant and never leave
 // a Subsong looping between equal positions.
 TEST(EditingSequence, RandomOperationsKeepTheSongValidWhileTheEnginePlays) {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  EngineOnlySoundOutput sound;
-  SongDoor door{engine, editor, sound};
+  Session session;
+  Song& song = session.song;
+  PlaybackEngine& engine = session.engine;
+  EditorState& editor = session.editor;
+  SongDoor& door = session.door;
   NewSong(engine);
   for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   std::mt19937 rng(20261214);

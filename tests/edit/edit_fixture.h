@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "edit/editor_state.h"
+#include "edit/session.h"
 #include "edit/song_door.h"
 #include "engine/engine.h"
 #include "engine/sound_output.h"
@@ -58,12 +59,18 @@ class RecordingSoundOutput final : public SoundOutput {
   bool running_ = false;
 };
 
+// A session that plays through a RecordingSoundOutput.
+inline Session::MakeOutput RecordingOutput() {
+  return [](PlaybackEngine& engine) { return std::make_unique<RecordingSoundOutput>(engine); };
+}
+
 struct EditFixture {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState state;
-  RecordingSoundOutput sound{engine};
-  SongDoor door{engine, state, sound};
+  Session session{RecordingOutput()};
+  Song& song = session.song;
+  PlaybackEngine& engine = session.engine;
+  EditorState& state = session.editor;
+  RecordingSoundOutput& sound = static_cast<RecordingSoundOutput&>(session.sound());
+  SongDoor& door = session.door;
 
   EditFixture() { NewSong(engine); }
 

@@ -13,11 +13,12 @@ namespace {
 constexpr uint8_t kPitchBend = 1;
 
 struct PatternOpsTest : ::testing::Test {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  RecordingSoundOutput sound{engine};
-  SongDoor door{engine, editor, sound};
+  Session session{RecordingOutput()};
+  Song& song = session.song;
+  PlaybackEngine& engine = session.engine;
+  EditorState& editor = session.editor;
+  RecordingSoundOutput& sound = static_cast<RecordingSoundOutput&>(session.sound());
+  SongDoor& door = session.door;
   std::vector<UserMessage> asked;
   bool answer = true;
   AskYesNo ask = [this](const UserMessage& q) {

@@ -11,20 +11,16 @@
 #include <vector>
 
 #include "edit/random_edits.h"
+#include "edit/session.h"
 #include "edit/song_door.h"
 #include "files/song_file.h"
 
 namespace sonimox {
 namespace {
 
-struct Session {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  EngineOnlySoundOutput sound;
-  SongDoor door{engine, editor, sound};
-
-  Session() {
+// A session holding three Instruments, two with samples of their own and one sharing the first's.
+struct SampleSession : Session {
+  SampleSession() {
     NewSong(engine);
     InstallDefaultArpeggioTables(song);
     for (int i = 0; i < 3; ++i) song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
@@ -41,7 +37,7 @@ struct Session {
 using Recorded = test::RandomEdit;
 
 TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhatSurvives) {
-  Session live;
+  SampleSession live;
   std::mt19937 rng(20261214);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
 
@@ -97,7 +93,7 @@ TEST(UndoSequence, RandomEditsUndoAndRedoKeepTheSongValidAndEqualToReplayingWhat
   timer.join();
   EXPECT_GT(done.size(), 100u);
 
-  Session replay;
+  SampleSession replay;
   for (const auto& step : done)
     for (const Recorded& r : step) {
       replay.Apply(r.context);

@@ -28,6 +28,7 @@
 #include "edit/autosave.h"
 #include "edit/random_edits.h"
 #include "edit/replace_song.h"
+#include "edit/session.h"
 #include "files/autosave_store.h"
 #include "files/song_file.h"
 #include "midi/midi_module.h"
@@ -147,7 +148,8 @@ struct TimerTotals {
 // figures of each run of the timer.
 class CountingSoundOutput final : public SoundOutput {
  public:
-  explicit CountingSoundOutput(AudioSystem& output) : output_(output) {}
+  explicit CountingSoundOutput(PlaybackEngine& engine) : device_(engine), output_(device_) {}
+  AudioSystem& Device() { return output_; }
   uint64_t starts = 0;
   void SetLatency(int bytes) override { output_.SetLatency(bytes); }
   int Latency() const override { return output_.Latency(); }
@@ -175,6 +177,7 @@ class CountingSoundOutput final : public SoundOutput {
   void Keep() {
     if (output_.Running()) totals_.Add(output_.Output().Figures());
   }
+  SdlSoundOutput device_;
   AudioSystem& output_;
   TimerTotals totals_;
 };
@@ -199,12 +202,11 @@ struct Slowest {
 };
 
 int Soak(double seconds, int midiRate) {
-  Song song;
-  PlaybackEngine engine{song};
-  EditorState editor;
-  SdlSoundOutput audio{engine};
-  CountingSoundOutput sound{audio};
-  SongDoor door{engine, editor, sound};
+  Session session([](PlaybackEngine& e) { return std::make_unique<CountingSoundOutput>(e); });
+  Song& song = session.song;
+  PlaybackEngine& engine = session.engine;
+  SongDoor& door = session.door;
+  auto& sound = static_cast<CountingSoundOutput&>(session.sound());
   PrepareSong(door);
   sound.SetLatency(kDefaultLatency);
   {
@@ -214,7 +216,7 @@ int Soak(double seconds, int midiRate) {
       return 2;
     }
   }
-  std::printf("%s\n", TimerSchedulingText(audio.Output().Scheduling()).c_str());
+  std::printf("%s\n", TimerSchedulingText(sound.Device().Output().Scheduling()).c_str());
 
   MidiState midi;
   midi.queue = std::make_shared<MidiEventQueue>();

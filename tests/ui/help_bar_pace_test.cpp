@@ -35,9 +35,9 @@ class HelpBarPaceTest : public QObject {
     ctx.prompts = std::make_unique<ScriptedPrompts>();
     ctx.helpBar.Create(16);
     ctx.shell.splashPending = 0;
-    ctx.engine.channelsInUse = 4;
-    NewSong(ctx.engine);
-    InstallDefaultArpeggioTables(ctx.song);
+    ctx.session.engine.channelsInUse = 4;
+    NewSong(ctx.session.engine);
+    InstallDefaultArpeggioTables(ctx.session.song);
     QCOMPARE(ctx.StartAudioReporting(nullptr), 0);
     SongEditor screen(ctx);
     screen.OpenScreen();
@@ -46,9 +46,9 @@ class HelpBarPaceTest : public QObject {
 
     const auto [idle, idleMs] = StepsDuring(ctx, 3000);
 
-    ctx.song.CurrentSubsong().endBar = 200;
+    ctx.session.song.CurrentSubsong().endBar = 200;
     QTest::mouseClick(screen.findChild<QAbstractButton*>(ControlName(1056)), Qt::LeftButton);  // "Play"
-    QVERIFY(ctx.engine.playing);
+    QVERIFY(ctx.session.engine.playing);
     // Repaints while it plays: the ruler's every 100 ms, and the whole screen now and then (as a
     // change of the focus or another window passing over it does).
     QTimer repaints;
@@ -56,8 +56,8 @@ class HelpBarPaceTest : public QObject {
     repaints.start(170);
     const auto [playing, playingMs] = StepsDuring(ctx, 3000);
     repaints.stop();
-    QVERIFY(ctx.engine.playing);
-    QVERIFY(ctx.engine.songBar > 0 || ctx.engine.songRow > 0);  // the playing position moved on
+    QVERIFY(ctx.session.engine.playing);
+    QVERIFY(ctx.session.engine.songBar > 0 || ctx.session.engine.songRow > 0);  // the playing position moved on
 
     qInfo("help bar steps in 3 s: idle %d (%lld ms), playing %d (%lld ms)", idle, idleMs, playing, playingMs);
     QVERIFY2(std::abs(idle - 60) <= 1 && std::abs(idle - int(idleMs / 50)) <= 1,

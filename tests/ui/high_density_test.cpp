@@ -84,7 +84,7 @@ class HighDensityTest : public QObject {
     song.Cell(1, 0) = PatternCell{60, 0, 1, 0, 0};
     song.subsongs[0].layout[0][0] = LayoutEntry{1, 64};
     song.currentPattern = 1;
-    ReplaceSong(ctx->door, std::move(song), {.restartSound = false});
+    ReplaceSong(ctx->session.door, std::move(song), {.restartSound = false});
   }
   void cleanup() {
     if (screen) screen->CloseScreen();
@@ -94,7 +94,7 @@ class HighDensityTest : public QObject {
 
   void songEditorPicturesAndHelpBarAreDrawnAtTheRatio() {
     auto& editor = Open<SongEditor>(kSongEditor);
-    ctx->editor.songCursor = LayoutPoint{100, 20};
+    ctx->session.editor.songCursor = LayoutPoint{100, 20};
     editor.SongChanged();
     const QImage& layout = editor.layoutView()->layoutImage();
     CheckDensity(layout, {400, 256});
@@ -103,7 +103,7 @@ class HighDensityTest : public QObject {
     QVERIFY(HasDetailFinerThanALogicalPixel(editor.layoutView()->rulerImage(),
                                             QRect(0, 0, 60, 10)));  // bar numbers
     // The cursor line is one logical pixel wide: both device columns, every row.
-    const int column = SnapColumn(100, ctx->editor.snapValue);
+    const int column = SnapColumn(100, ctx->session.editor.snapValue);
     for (int y : {0, 100, 255}) QVERIFY(LogicalPixelIs(layout, column, y, layout_colour::kCursorLine));
     QVERIFY(!LogicalPixelIs(layout, column + 1, 100, layout_colour::kCursorLine));
 
@@ -140,7 +140,7 @@ class HighDensityTest : public QObject {
     }
     std::vector<int16_t> frames(4000);
     for (size_t i = 0; i < frames.size(); ++i) frames[i] = int16_t((i % 100) * 300 - 15000);
-    LoadSampleFrames(ctx->door, 0, std::move(frames), "saw.wav");
+    LoadSampleFrames(ctx->session.door, 0, std::move(frames), "saw.wav");
     auto& editor = Open<SampleEditor>(kSampleEditor);
     const QImage& display = editor.display()->image();
     CheckDensity(display, {578, 240});

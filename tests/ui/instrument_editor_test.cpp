@@ -99,8 +99,8 @@ class InstrumentEditorTest : public QObject {
   }
   void CtrlZ() { screen->KeyPressed(KeyStroke{'Z', 'Z', false, true, false}); }
   void Key(int code) { screen->KeyPressed(KeyStroke{code, code, false, false, false}); }
-  Instrument& Current() { return ctx->song.Instr(ctx->song.currentInstrument); }
-  EffectSlot& Slot() { return Current().effects[size_t(ctx->editor.currentEffect)]; }
+  Instrument& Current() { return ctx->session.song.Instr(ctx->session.song.currentInstrument); }
+  EffectSlot& Slot() { return Current().effects[size_t(ctx->session.editor.currentEffect)]; }
   std::string HelpShown() const {
     std::string shown(ctx->helpBar.text().substr(80, 80));
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
@@ -114,8 +114,8 @@ class InstrumentEditorTest : public QObject {
     return out;
   }
   ChannelState Channel(int c) {
-    EngineLock hold(ctx->engine.lock);
-    return ctx->engine.channels[size_t(c)];
+    EngineLock hold(ctx->session.engine.lock);
+    return ctx->session.engine.channels[size_t(c)];
   }
 
  private slots:
@@ -126,9 +126,9 @@ class InstrumentEditorTest : public QObject {
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
     Open();
   }
@@ -179,7 +179,7 @@ class InstrumentEditorTest : public QObject {
     QCOMPARE(presets->itemText(8), QStringLiteral("5TH SINE"));
     QCOMPARE(presets->currentIndex(), -1);
     QCOMPARE(Control<QComboBox>(1102)->currentText(),
-             QStringLiteral("1:") + QString::fromStdString(FixedString(ctx->song.Instr(0).name)));
+             QStringLiteral("1:") + QString::fromStdString(FixedString(ctx->session.song.Instr(0).name)));
     QCOMPARE(Shown(1001), QStringLiteral("1"));  // waveform 0 shown as 1
     QCOMPARE(Shown(1052), QStringLiteral("1"));
     QCOMPARE(Shown(1002), QStringLiteral("256"));
@@ -213,36 +213,36 @@ class InstrumentEditorTest : public QObject {
 
   void waveFieldsMoveTheWaveShown() {
     Type(1052, 8);  // wave 8 on display
-    QCOMPARE(ctx->editor.currentWave, 7);
+    QCOMPARE(ctx->session.editor.currentWave, 7);
     Type(1003, 0);  // "AM wave" 0: no wave, the display stays
     QCOMPARE(int(Current().amWave), 0);
-    QCOMPARE(ctx->editor.currentWave, 7);
+    QCOMPARE(ctx->session.editor.currentWave, 7);
     Type(1003, 5);
     QCOMPARE(int(Current().amWave), 5);
-    QCOMPARE(ctx->editor.currentWave, 4);
+    QCOMPARE(ctx->session.editor.currentWave, 4);
     QCOMPARE(Shown(1052), QStringLiteral("5"));
     Type(1001, 3);  // "Waveform" typed as shown, stored less 1
     QCOMPARE(int(Current().waveform), 2);
-    QCOMPARE(ctx->editor.currentWave, 2);
+    QCOMPARE(ctx->session.editor.currentWave, 2);
     Type(1001, 40);
     QCOMPARE(int(Current().waveform), 15);
     QCOMPARE(Shown(1001), QStringLiteral("16"));
     Choose(1032, 7);  // MORPH: the wave fields of the slot are in use
     Type(1047, 9);    // "Dest Wave"
     QCOMPARE(Slot().destWave, 8);
-    QCOMPARE(ctx->editor.currentWave, 8);
+    QCOMPARE(ctx->session.editor.currentWave, 8);
     Type(1044, 2);  // "Oscilation Wave" is 1-based
     QCOMPARE(Slot().oscWave, 2);
-    QCOMPARE(ctx->editor.currentWave, 1);
+    QCOMPARE(ctx->session.editor.currentWave, 1);
     Type(1052, 0);  // the wave number's popup takes 1..16
-    QCOMPARE(ctx->editor.currentWave, 0);
+    QCOMPARE(ctx->session.editor.currentWave, 0);
     QCOMPARE(Shown(1052), QStringLiteral("1"));
   }
 
   void effectNumberCountsFromZeroAndChoosesTheSlot() {
     QCOMPARE(Shown(1046), QStringLiteral("0"));
     Click(1088);
-    QCOMPARE(ctx->editor.currentEffect, 1);
+    QCOMPARE(ctx->session.editor.currentEffect, 1);
     QCOMPARE(Shown(1046), QStringLiteral("1"));
     QVERIFY(ShowsHelp(kHelpEffectNumber));
     Choose(1032, 13);  // LOWPASS into slot 1
@@ -252,13 +252,13 @@ class InstrumentEditorTest : public QObject {
     QCOMPARE(Control<QLabel>(1138)->text(), QStringLiteral("Cut-Off Freq."));
     QCOMPARE(Control<QLabel>(1139)->text(), QStringLiteral("Resonance"));
     Type(1046, 9);
-    QCOMPARE(ctx->editor.currentEffect, 3);
+    QCOMPARE(ctx->session.editor.currentEffect, 3);
     Click(1087);
     Click(1087);
     QCOMPARE(Control<QComboBox>(1032)->currentIndex(), 13);  // slot 1 again
     Click(1087);
     Click(1087);
-    QCOMPARE(ctx->editor.currentEffect, 0);
+    QCOMPARE(ctx->session.editor.currentEffect, 0);
     QCOMPARE(Control<QComboBox>(1032)->currentText(), QStringLiteral("NONE"));
     QCOMPARE(Control<QLabel>(1138)->text(), QStringLiteral("Not Used"));
   }
@@ -294,7 +294,7 @@ class InstrumentEditorTest : public QObject {
                                                 {SongField::srcWave2, 5},  {SongField::variable1, 7},
                                                 {SongField::variable2, 8}, {SongField::oscWave, 9},
                                                 {SongField::oscSpeed, 10}, {SongField::fxSpeed, 11}};
-    for (const auto& [field, value] : values) SetValue(ctx->door, {field}, value);
+    for (const auto& [field, value] : values) SetValue(ctx->session.door, {field}, value);
     screen->SongChanged();
     const QStringList shownBefore = {Shown(1047), Shown(1012), Shown(1029), Shown(1030),
                                      Shown(1031), Shown(1044), Shown(1045), Shown(1033)};
@@ -359,22 +359,22 @@ class InstrumentEditorTest : public QObject {
     Type(1011, 3);
     QCOMPARE(int(Current().arpeggio), 3);
     for (int s = 0; s < 16; ++s)
-      QCOMPARE(Shown(1013 + s), QString::number(ctx->song.arpeggioTables[size_t(3 * 16 + s)]));
+      QCOMPARE(Shown(1013 + s), QString::number(ctx->session.song.arpeggioTables[size_t(3 * 16 + s)]));
     Type(1018, 30);  // step 5, limited to 24
-    QCOMPARE(int(ctx->song.arpeggioTables[3 * 16 + 5]), 24);
+    QCOMPARE(int(ctx->session.song.arpeggioTables[3 * 16 + 5]), 24);
     QCOMPARE(Shown(1018), QStringLiteral("24"));
     QVERIFY(ShowsHelp(kHelpArpeggioStep));
     Type(1028, -30);  // step 15
-    QCOMPARE(int(ctx->song.arpeggioTables[3 * 16 + 15]), -24);
+    QCOMPARE(int(ctx->session.song.arpeggioTables[3 * 16 + 15]), -24);
     prompts->values.push_back(ValueEntry{});  // Escape keeps the step
     Click(1028);
-    QCOMPARE(int(ctx->song.arpeggioTables[3 * 16 + 15]), -24);
+    QCOMPARE(int(ctx->session.song.arpeggioTables[3 * 16 + 15]), -24);
     // The tables belong to the Song: another Instrument on table 3 shows the same steps.
     Click(1068);
     Type(1011, 3);
     QCOMPARE(Shown(1018), QStringLiteral("24"));
     Type(1011, 0);
-    QCOMPARE(Shown(1018), QString::number(ctx->song.arpeggioTables[5]));
+    QCOMPARE(Shown(1018), QString::number(ctx->session.song.arpeggioTables[5]));
   }
 
   // Each of the fifteen wave buttons and the presets work on wave `currentWave`.
@@ -398,7 +398,7 @@ class InstrumentEditorTest : public QObject {
         {1050, SmoothWave},
         {1051,
          [this](Wave& w) {
-           RandomSource copy = ctx->engine.random;
+           RandomSource copy = ctx->session.engine.random;
            NoiseWave(w, copy);
          }},
         {1042, [&clip](Wave& w) { w = clip; }},
@@ -412,7 +412,7 @@ class InstrumentEditorTest : public QObject {
     wave = clip;
     Click(1041);
     QVERIFY(ShowsHelp(kHelpWaveCopied));
-    QCOMPARE(ctx->editor.waveClipboard, clip);
+    QCOMPARE(ctx->session.editor.waveClipboard, clip);
     for (const Case& c : cases) {
       wave = Ramp(-30000, 211 + c.id);
       Wave expected = wave;
@@ -429,8 +429,8 @@ class InstrumentEditorTest : public QObject {
 
   void listButtonsAddRenameAndDelete() {
     Click(1068);  // New Instr
-    QCOMPARE(ctx->song.InstrumentCount(), 2);
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 2);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
     QVERIFY(ShowsHelp(kHelpInstrumentCreated));
     prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Glass bells")});
     Click(1103);  // Rename
@@ -438,27 +438,27 @@ class InstrumentEditorTest : public QObject {
     QCOMPARE(Control<QComboBox>(1102)->currentText(), QStringLiteral("2:Glass bells"));
     QCOMPARE(Control<QComboBox>(1102)->count(), 2);
     Choose(1102, 0);
-    QCOMPARE(ctx->song.currentInstrument, 0);
+    QCOMPARE(ctx->session.song.currentInstrument, 0);
     QVERIFY(ShowsHelp(kHelpInstrumentChosen));
     Choose(1102, 1);
 
     // Instrument 2 is used in a pattern: Delete asks, No keeps it, Yes deletes it.
-    ctx->song.Cell(0, 5).instrument = 2;
+    ctx->session.song.Cell(0, 5).instrument = 2;
     Click(1069);
     QCOMPARE(Asked("question").back()->text,
              QStringLiteral("The instrument is still used in some of the patterns\nContinue anyway?"));
     QCOMPARE(Asked("question").back()->caption, QStringLiteral("Oh oh..."));
-    QCOMPARE(ctx->song.InstrumentCount(), 2);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 2);
     prompts->yesNo.push_back(true);
     Click(1069);
-    QCOMPARE(ctx->song.InstrumentCount(), 1);
-    QCOMPARE(int(ctx->song.Cell(0, 5).instrument), 0);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 1);
+    QCOMPARE(int(ctx->session.song.Cell(0, 5).instrument), 0);
     QCOMPARE(Control<QComboBox>(1102)->count(), 1);
     QVERIFY(ShowsHelp(kHelpInstrumentDeleted));
     Click(1069);  // the last one stays
     QCOMPARE(Asked("message").back()->text, QStringLiteral("There should always be at least 1 instrument"));
     QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
-    QCOMPARE(ctx->song.InstrumentCount(), 1);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 1);
   }
 
   void sampleNameAndDeleteSample() {
@@ -466,7 +466,7 @@ class InstrumentEditorTest : public QObject {
     QCOMPARE(box->text(), QString());
     const std::string name = "a rather long sample name that does not fit into the box at all.wav";
     {
-      EngineLock hold(ctx->engine.lock);
+      EngineLock hold(ctx->session.engine.lock);
       Current().sampleData.assign(1000, 1200);
       Current().endPoint = 1000;
       SetFixedString(Current().sampleName, name);
@@ -478,7 +478,7 @@ class InstrumentEditorTest : public QObject {
     // Another Instrument sharing that sample shows no name and is asked before its sharing ends.
     Click(1068);
     {
-      EngineLock hold(ctx->engine.lock);
+      EngineLock hold(ctx->session.engine.lock);
       Current().sharedSample = 1;
     }
     screen->SongChanged();
@@ -495,7 +495,7 @@ class InstrumentEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpSharingEnded));
     Choose(1102, 0);
     Click(1134);
-    QVERIFY(!ctx->song.Instr(0).HasSample());
+    QVERIFY(!ctx->session.song.Instr(0).HasSample());
     QCOMPARE(box->text(), QString());
     QVERIFY(ShowsHelp(kHelpSampleDeleted));
   }
@@ -521,8 +521,8 @@ class InstrumentEditorTest : public QObject {
     Click(1066);  // Load Instr appends and selects
     QCOMPARE(Asked("open").back()->text,
              QStringLiteral("Sonimox Instrument (*.smi)|*.smi|All Files (*.*)|*.*||"));
-    QCOMPARE(ctx->song.InstrumentCount(), 2);
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 2);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
     QCOMPARE(InstrumentFileImage(Current()), image);
     QCOMPARE(Control<QComboBox>(1102)->currentText(), QStringLiteral("2:Round trip"));
     QVERIFY(ShowsHelp(kHelpInstrumentLoaded));
@@ -536,7 +536,7 @@ class InstrumentEditorTest : public QObject {
         Asked("message").back()->text,
         QStringLiteral("The instrument isn't saved with a compatible version of Sonimox or is not saved with "
                        "Sonimox at all"));
-    QCOMPARE(ctx->song.InstrumentCount(), 2);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 2);
 
     // An Instrument playing another's sample is refused before any dialog.
     Current().sharedSample = 1;
@@ -548,7 +548,7 @@ class InstrumentEditorTest : public QObject {
         QStringLiteral("This instrument uses shared sample data so I can't save the instrument.\n")));
     prompts->files.push_back(QString());  // Cancel
     Click(1066);
-    QCOMPARE(ctx->song.InstrumentCount(), 2);
+    QCOMPARE(ctx->session.song.InstrumentCount(), 2);
   }
 
   void waveformFilesRoundTripTheirBytes() {
@@ -568,7 +568,7 @@ class InstrumentEditorTest : public QObject {
     Click(1056);  // Load
     QCOMPARE(Current().waves[1], saved);
     QVERIFY(ShowsHelp(kHelpWaveformLoaded));
-    QCOMPARE(Channel(ctx->engine.lastNoteChannel).workWaves[1], saved);  // published
+    QCOMPARE(Channel(ctx->session.engine.lastNoteChannel).workWaves[1], saved);  // published
     for (int x : {0, 77, 255})
       QCOMPARE(screen->waveDisplay()->picture().pixel(x, WaveRow(saved[size_t(x)])), 0xFFFFFFFFu);
 
@@ -612,51 +612,51 @@ class InstrumentEditorTest : public QObject {
     Click(1068);  // three Instruments, the third current
     Close();
     ctx->shell.previousScreen = kPatternEditor;
-    ctx->editor.entryInstrument = 2;
+    ctx->session.editor.entryInstrument = 2;
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
     QCOMPARE(Control<QComboBox>(1102)->currentIndex(), 1);
     Close();
     ctx->shell.previousScreen = kSongEditor;
-    ctx->editor.entryInstrument = 9;  // beyond the count: the last
+    ctx->session.editor.entryInstrument = 9;  // beyond the count: the last
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 2);
+    QCOMPARE(ctx->session.song.currentInstrument, 2);
     Close();
-    ctx->editor.entryInstrument = 0;  // none: the first
+    ctx->session.editor.entryInstrument = 0;  // none: the first
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 0);
+    QCOMPARE(ctx->session.song.currentInstrument, 0);
     Close();
     ctx->shell.previousScreen = kSampleEditor;  // from elsewhere the current one stays
-    ctx->editor.entryInstrument = 3;
-    ctx->song.currentInstrument = 1;
+    ctx->session.editor.entryInstrument = 3;
+    ctx->session.song.currentInstrument = 1;
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
   }
 
   void keysAndMidiNotesPlayTheCurrentInstrument() {
     Click(1068);  // Instrument 2 is current
     Key('Z');
-    const int channel = ctx->engine.lastNoteChannel;
+    const int channel = ctx->session.engine.lastNoteChannel;
     QCOMPARE(Channel(channel).instrument, 1);
-    QCOMPARE(Channel(channel).note, ctx->editor.keyboardBaseNote);
+    QCOMPARE(Channel(channel).note, ctx->session.editor.keyboardBaseNote);
     Key(vk::kSpace);  // all notes stop
     QCOMPARE(Channel(channel).instrument, -1);
     QVERIFY(ShowsHelp(kHelpAllMuted));
     Key(vk::kF1 + 2);  // F3: the octave
-    QCOMPARE(ctx->editor.keyboardBaseNote, 36);
+    QCOMPARE(ctx->session.editor.keyboardBaseNote, 36);
 
     ctx->midi.queue = std::make_shared<MidiEventQueue>();
     QVERIFY(pushEvent(*ctx->midi.queue, MidiEvent{0, 0, 0, 0x90u | (60u << 8) | (100u << 16)}));
     QVERIFY(pushEvent(*ctx->midi.queue,
                       MidiEvent{0, 1, 0, 0x90u | (61u << 8) | (100u << 16)}));  // another device
     static_cast<EditorScreen&>(*screen).MidiEventsQueued();
-    const ChannelState played = Channel(ctx->engine.lastNoteChannel);
+    const ChannelState played = Channel(ctx->session.engine.lastNoteChannel);
     QCOMPARE(played.instrument, 1);
     QCOMPARE(played.note, 60);
     // A note on with velocity 0 is the key's release: it plays nothing.
     QVERIFY(pushEvent(*ctx->midi.queue, MidiEvent{0, 0, 0, 0x90u | (62u << 8)}));
     static_cast<EditorScreen&>(*screen).MidiEventsQueued();
-    QCOMPARE(Channel(ctx->engine.lastNoteChannel).note, 60);
+    QCOMPARE(Channel(ctx->session.engine.lastNoteChannel).note, 60);
   }
 };
 

@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "engine/engine_door.h"
 #include "ui/app_context.h"
 #include "ui/editor_screen.h"
 #include "ui/key_catcher.h"
@@ -98,57 +99,57 @@ class KeyboardTest : public QObject {
   }
 
   void polyphonicNotesGoRoundRobin() {
-    AppContext ctx;
-    NewSong(ctx.engine);
-    ctx.engine.channelsInUse = 4;
-    ctx.settings.polyphonicKeyboard = 1;
+    Session s;
+    NewSong(s.engine);
+    SetChannelsInUse(s.engine, 4);
     KeyStroke z{'Z', 'Z', false};
+    const int instrument = s.song.currentInstrument + 1;
     std::vector<int> channels;
-    for (int i = 0; i < 5; ++i) channels.push_back(PlayLiveNote(ctx, z));
+    for (int i = 0; i < 5; ++i) channels.push_back(PlayKeyNote(s, true, instrument, z).channel);
     QCOMPARE(channels, (std::vector<int>{1, 2, 3, 0, 1}));
     for (int c = 0; c < 4; ++c) {  // each played the current instrument at the base note
-      QCOMPARE(ctx.engine.channels[c].instrument, ctx.song.currentInstrument);
-      QCOMPARE(ctx.engine.channels[c].note, 84);
+      QCOMPARE(s.engine.channels[c].instrument, s.song.currentInstrument);
+      QCOMPARE(s.engine.channels[c].note, 84);
     }
-    QCOMPARE(ctx.engine.channels[4].instrument, -1);
+    QCOMPARE(s.engine.channels[4].instrument, -1);
     // A key without a note advances the counter too.
-    QCOMPARE(PlayLiveNote(ctx, KeyStroke{'K', 'K', false}), -1);
-    QCOMPARE(ctx.engine.liveNoteChannel, 2);
-    QCOMPARE(PlayLiveNote(ctx, KeyStroke{'Q', 'Q', true}), 3);  // a repeat is another note
+    const KeyNote k = PlayKeyNote(s, true, instrument, KeyStroke{'K', 'K', false});
+    QCOMPARE(k.note, kNoNote);
+    QCOMPARE(k.channel, 2);
+    QCOMPARE(s.engine.liveNoteChannel, 2);
+    QCOMPARE(PlayKeyNote(s, true, instrument, KeyStroke{'Q', 'Q', true}).channel, 3);  // a repeat is another note
     // Off: always channel 0.
-    ctx.settings.polyphonicKeyboard = 0;
-    QCOMPARE(PlayLiveNote(ctx, z), 0);
-    QCOMPARE(PlayLiveNote(ctx, z), 0);
+    QCOMPARE(PlayKeyNote(s, false, instrument, z).channel, 0);
+    QCOMPARE(PlayKeyNote(s, false, instrument, z).channel, 0);
     // Keys below 0x20 leave the counter alone.
-    ctx.settings.polyphonicKeyboard = 1;
-    QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x0D, 0x0D, false}), -1);
-    QCOMPARE(ctx.engine.liveNoteChannel, 0);
+    QCOMPARE(PlayKeyNote(s, true, instrument, KeyStroke{0x0D, 0x0D, false}).channel, -1);
+    QCOMPARE(s.engine.liveNoteChannel, 0);
   }
 
   void functionKeysSetTheOctaveAndSpaceMutes() {
-    AppContext ctx;
-    ctx.helpBar.Create(16);
-    QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x70, 0x70, false}), -1);
-    QCOMPARE(ctx.editor.keyboardBaseNote, 12);
-    PlayLiveNote(ctx, KeyStroke{0x77, 0x77, false});
-    QCOMPARE(ctx.editor.keyboardBaseNote, 96);
-    QVERIFY(std::string(ctx.helpBar.text().substr(80, 42)) == "You have changed the keyboard play octave.");
-    PlayLiveNote(ctx, KeyStroke{0x7B, 0x7B, false});  // F12 is no octave key
-    QCOMPARE(ctx.editor.keyboardBaseNote, 96);
-    ctx.engine.channels[2].instrument = 0;
-    QCOMPARE(PlayLiveNote(ctx, KeyStroke{0x20, 0x20, false}), -1);
-    QCOMPARE(ctx.engine.channels[2].instrument, -1);
-    QVERIFY(std::string(ctx.helpBar.text().substr(80, 25)) == "All sound has been muted.");
+    Session s;
+    QCOMPARE(PlayingKey(s, 0x70), kHelpKeyboardOctave);
+    QCOMPARE(s.editor.keyboardBaseNote, 12);
+    QCOMPARE(PlayingKey(s, 0x77), kHelpKeyboardOctave);
+    QCOMPARE(s.editor.keyboardBaseNote, 96);
+    QCOMPARE(PlayingKey(s, 0x7B), kHelpNone);  // F12 is no octave key
+    QCOMPARE(s.editor.keyboardBaseNote, 96);
+    QCOMPARE(PlayingKey(s, 'Z'), kHelpNone);
+    s.engine.channels[2].instrument = 0;
+    QCOMPARE(PlayingKey(s, 0x20), kHelpAllMuted);
+    QCOMPARE(s.engine.channels[2].instrument, -1);
+    // Space is also a key from Space on: it takes a live-note channel and plays no note.
+    QCOMPARE(PlayKeyNote(s, true, 1, KeyStroke{0x20, 0x20, false}).note, kNoNote);
   }
 
   void keysWithCtrlPlayNoNote() {
     AppContext ctx;
     ctx.prompts = std::make_unique<ScriptedPrompts>();
     ctx.helpBar.Create(16);
-    NewSong(ctx.engine);
-    ctx.engine.channelsInUse = 4;
+    NewSong(ctx.session.engine);
+    ctx.session.engine.channelsInUse = 4;
     ctx.settings.polyphonicKeyboard = 1;
-    InstallKeyboardFilter(ctx);
+    InstallKeyboardFilter(ctx.keyboard);
     PlainScreen screen(ctx, kInstrumentEditor);  // a screen whose keys play notes
     screen.OpenScreen();
     screen.show();
@@ -156,7 +157,7 @@ class KeyboardTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(&screen));
     auto sounding = [&ctx] {
       int n = 0;
-      for (const ChannelState& channel : ctx.engine.channels) n += channel.instrument != -1;
+      for (const ChannelState& channel : ctx.session.engine.channels) n += channel.instrument != -1;
       return n;
     };
     for (Qt::Key key : {Qt::Key_Z, Qt::Key_Y, Qt::Key_Q, Qt::Key_M, Qt::Key_Space, Qt::Key_F3}) {
@@ -164,29 +165,29 @@ class KeyboardTest : public QObject {
       QTest::keyClick(screen.windowHandle(), key, Qt::ControlModifier | Qt::ShiftModifier);
     }
     QCOMPARE(sounding(), 0);
-    QCOMPARE(ctx.engine.liveNoteChannel, 0);
-    QCOMPARE(ctx.editor.keyboardBaseNote, 84);
+    QCOMPARE(ctx.session.engine.liveNoteChannel, 0);
+    QCOMPARE(ctx.session.editor.keyboardBaseNote, 84);
     QTest::keyClick(screen.windowHandle(), Qt::Key_Z);  // the same key without Ctrl plays
     QCOMPARE(sounding(), 1);
-    QCOMPARE(ctx.engine.liveNoteChannel, 1);
-    QCOMPARE(ctx.engine.channels[1].note, 84);
+    QCOMPARE(ctx.session.engine.liveNoteChannel, 1);
+    QCOMPARE(ctx.session.engine.channels[1].note, 84);
     QTest::keyClick(screen.windowHandle(), Qt::Key_Backslash);  // the key of 0xDF: the A above
-    QCOMPARE(ctx.engine.channels[2].note, 84 + 33);
+    QCOMPARE(ctx.session.engine.channels[2].note, 84 + 33);
     screen.CloseScreen();
-    RemoveKeyboardFilter(ctx);
+    RemoveKeyboardFilter(ctx.keyboard);
   }
 
   void everyKeyPressReachesTheTargetOnce() {
     AppContext ctx;
     ctx.prompts = std::make_unique<ScriptedPrompts>();
     ctx.helpBar.Create(16);
-    InstallKeyboardFilter(ctx);
+    InstallKeyboardFilter(ctx.keyboard);
     RecordingScreen screen(ctx, kInstrumentEditor);
     screen.OpenScreen();
     screen.show();
     screen.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&screen));
-    QCOMPARE(ctx.keyboard.target, &screen);
+    QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(static_cast<KeyTarget*>(&screen)));
 
     QTest::keyClick(screen.windowHandle(), Qt::Key_Z);
     QCOMPARE(screen.keys.size(), size_t(1));
@@ -238,13 +239,13 @@ class KeyboardTest : public QObject {
       QTest::keyClick(popup.windowHandle(), Qt::Key_5);
       QCOMPARE(screen.keys.size(), size_t(6));
       QTest::keyClick(popup.windowHandle(), Qt::Key_Escape);
-      QCOMPARE(ctx.keyboard.target, &screen);
+      QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(static_cast<KeyTarget*>(&screen)));
     }
     screen.CloseScreen();
     QVERIFY(ctx.keyboard.target == nullptr);
     QTest::keyClick(screen.windowHandle(), Qt::Key_Z);
     QCOMPARE(screen.keys.size(), size_t(6));
-    RemoveKeyboardFilter(ctx);
+    RemoveKeyboardFilter(ctx.keyboard);
   }
 };
 

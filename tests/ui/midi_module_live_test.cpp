@@ -52,8 +52,8 @@ std::vector<std::string> WaitForOutputPorts(size_t count) {
 
 // Three Instruments that sound: a saw in wave 1.
 void AddSoundingInstruments(AppContext& ctx) {
-  EngineLock hold(ctx.engine.lock);
-  Song& song = ctx.song;
+  EngineLock hold(ctx.session.engine.lock);
+  Song& song = ctx.session.song;
   const char* names[] = {"Saw", "Saw Too", "Third Saw"};
   while (song.InstrumentCount() < 3)
     song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
@@ -185,13 +185,13 @@ class MidiModuleLiveTest : public QObject {
           click(row0.active);
           prompts->values.push_back(ValueEntry{true, 4, QStringLiteral("4")});
           press(row0.channels[0]);
-          QCOMPARE(ctx.engine.channelsInUse, 4);
-          QVERIFY(ctx.audio->Running());
+          QCOMPARE(ctx.session.engine.channelsInUse, 4);
+          QVERIFY(ctx.session.sound().Running());
           clock.start();
         });
     driver.Then(
         "the sequencer's notes sounding for a while",
-        [&] { return clock.elapsed() > 1500 && Sounding(ctx.engine).size() >= 2; },
+        [&] { return clock.elapsed() > 1500 && Sounding(ctx.session.engine).size() >= 2; },
         [&] {
           const std::vector<int16_t> played = Captured(diskFile);
           const size_t frames = played.size() / 2;
@@ -207,7 +207,7 @@ class MidiModuleLiveTest : public QObject {
           QCOMPARE(int(ctx.midi.setups[0].active), 0);
           press(row0.channels[1]);
           press(row0.channels[2]);
-          QCOMPARE(ctx.engine.channelsInUse, 4);
+          QCOMPARE(ctx.session.engine.channelsInUse, 4);
           lastLight = module->activityLit();
           clock.restart();
         });
@@ -224,7 +224,7 @@ class MidiModuleLiveTest : public QObject {
           QVERIFY2(lightChanges >= 4,
                    qPrintable(QString::number(lightChanges)));  // the events came and were read
           QCOMPARE(ctx.midi.queue->count.load(), 0);
-          QVERIFY(Sounding(ctx.engine).empty());
+          QVERIFY(Sounding(ctx.session.engine).empty());
           const std::vector<int16_t> played = Captured(diskFile);
           QVERIFY2(played.size() / 2 > 44100, qPrintable(QString::number(played.size() / 2)));
           qInfo("captured %d frames with the channel inactive; the light changed %d times",
@@ -269,7 +269,7 @@ class MidiModuleLiveTest : public QObject {
           // retrigger nothing.
           press(row0.channels[1]);
           press(row0.channels[2]);
-          QVERIFY(Sounding(ctx.engine).empty());
+          QVERIFY(Sounding(ctx.session.engine).empty());
           send({0x90, 60, 100});
           send({0x90, 60, 0});
           send({0x90, 62, 90});
@@ -280,10 +280,10 @@ class MidiModuleLiveTest : public QObject {
     driver.Then(
         "the keys played", [&] { return ctx.midi.queue->count.load() == 0 && clock.elapsed() > 500; },
         [&] {
-          QCOMPARE(Sounding(ctx.engine), (std::vector<int>{1, 2}));
-          QCOMPARE(ctx.engine.channels[1].note, 60);
-          QCOMPARE(ctx.engine.channels[2].note, 62);
-          QCOMPARE(ctx.engine.channels[2].instrument, 2);
+          QCOMPARE(Sounding(ctx.session.engine), (std::vector<int>{1, 2}));
+          QCOMPARE(ctx.session.engine.channels[1].note, 60);
+          QCOMPARE(ctx.session.engine.channels[2].note, 62);
+          QCOMPARE(ctx.session.engine.channels[2].instrument, 2);
           QCOMPARE(int(ctx.midi.setups[0].nextVoice), 2);
           prompts->yesNo = {true};
           module->close();
@@ -321,7 +321,7 @@ class MidiModuleLiveTest : public QObject {
           QCOMPARE(static_cast<QComboBox*>(control(row0.instrument))->currentText(),
                    QStringLiteral("3:Third Saw"));
           QCOMPARE(static_cast<QPushButton*>(control(row0.channels[0]))->text(), QStringLiteral("4"));
-          QCOMPARE(again.engine.channelsInUse, 4);
+          QCOMPARE(again.session.engine.channelsInUse, 4);
           prompts->yesNo = {true};
           module->close();
         });

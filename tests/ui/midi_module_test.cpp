@@ -31,8 +31,8 @@ const char* const kInstrumentNames[] = {"Piano", "Bass", "Strings", "Lead", "Bel
 
 // Five Instruments with names, as a loaded song would have them.
 void AddInstruments(AppContext& ctx) {
-  EngineLock hold(ctx.engine.lock);
-  Song& song = ctx.song;
+  EngineLock hold(ctx.session.engine.lock);
+  Song& song = ctx.session.song;
   while (song.InstrumentCount() < 5)
     song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
   for (int i = 0; i < 5; ++i) SetFixedString(song.Instr(i).name, kInstrumentNames[i]);
@@ -110,11 +110,11 @@ class MidiModuleTest : public QObject {
   // A note sounding on engine channel 0 and a round robin that stands elsewhere: both undone by a
   // restart of the sound output.
   void MarkBeforeRestart() {
-    EngineLock hold(ctx->engine.lock);
-    NoteOn(ctx->engine, 0, 1, 60);
+    EngineLock hold(ctx->session.engine.lock);
+    NoteOn(ctx->session.engine, 0, 1, 60);
     Setup(7).nextVoice = 1;
   }
-  bool RestartedSinceMark() { return Sounding(ctx->engine).empty() && Setup(7).nextVoice == 0; }
+  bool RestartedSinceMark() { return Sounding(ctx->session.engine).empty() && Setup(7).nextVoice == 0; }
 
  private slots:
   void initTestCase() {
@@ -128,9 +128,9 @@ class MidiModuleTest : public QObject {
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     AddInstruments(*ctx);
     ctx->midi.queue = std::make_shared<MidiEventQueue>();
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
@@ -190,22 +190,22 @@ class MidiModuleTest : public QObject {
 
   // The start-up state: nothing reserved, so no channel is in use and nothing plays.
   void allCountsZeroMeansNoChannelsAndNotesPlayNothing() {
-    QCOMPARE(ctx->engine.channelsInUse, 0);
-    QVERIFY(ctx->engine.midiModuleMode);
-    QVERIFY(ctx->audio->Running());
+    QCOMPARE(ctx->session.engine.channelsInUse, 0);
+    QVERIFY(ctx->session.engine.midiModuleMode);
+    QVERIFY(ctx->session.sound().Running());
     for (int row = 0; row < 16; ++row) Click(Row(row).active);
     for (int ch = 0; ch < 16; ++ch) Send({{0x90 | ch, 60, 100}});
-    QVERIFY(Sounding(ctx->engine).empty());
+    QVERIFY(Sounding(ctx->session.engine).empty());
     // PC keys play nothing here either.
     screen->KeyPressed(KeyStroke{'Q', 'Q'});
-    QVERIFY(Sounding(ctx->engine).empty());
+    QVERIFY(Sounding(ctx->session.engine).empty());
   }
 
   void reservationsStayWithinSixteenAndEveryChangeRestartsTheOutput() {
     Type(Row(0).channels[0], 10);
-    QCOMPARE(ctx->engine.channelsInUse, 10);
+    QCOMPARE(ctx->session.engine.channelsInUse, 10);
     Type(Row(1).channels[0], 6);
-    QCOMPARE(ctx->engine.channelsInUse, 16);
+    QCOMPARE(ctx->session.engine.channelsInUse, 16);
     MarkBeforeRestart();
     Click(Row(1).channels[2]);  // "+" with all 16 reserved
     QCOMPARE(int(Setup(1).reservedChannels), 6);
@@ -222,16 +222,16 @@ class MidiModuleTest : public QObject {
     Click(Row(5).channels[1]);
     QCOMPARE(int(Setup(5).reservedChannels), 0);
     QVERIFY(RestartedSinceMark());
-    QCOMPARE(ctx->engine.channelsInUse, 16);
-    QVERIFY(ctx->audio->Running());
+    QCOMPARE(ctx->session.engine.channelsInUse, 16);
+    QVERIFY(ctx->session.sound().Running());
     // Lowering row 0 makes room for the others; the voices' echo follows the blocks.
     Type(Row(2).echo[0], 70);
     Click(Row(0).channels[1]);
     Click(Row(2).channels[2]);
     QCOMPARE(int(Setup(0).reservedChannels), 9);
     QCOMPARE(int(Setup(2).reservedChannels), 1);
-    QCOMPARE(ctx->engine.channelsInUse, 16);
-    QCOMPARE(int(ctx->engine.midiMix.midiChannelEcho[15]), 70);
+    QCOMPARE(ctx->session.engine.channelsInUse, 16);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiChannelEcho[15]), 70);
     // An unaccepted popup changes nothing and restarts nothing.
     MarkBeforeRestart();
     prompts->values.push_back(ValueEntry{});
@@ -241,28 +241,28 @@ class MidiModuleTest : public QObject {
 
   void delayAmplificationAndEchoKeepTheirLimits() {
     Type(1189, 1500);
-    QCOMPARE(int(ctx->engine.midiMix.midiEchoDelay), 2000);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiEchoDelay), 2000);
     QCOMPARE(Shown(1189), QStringLiteral("2000"));
     Click(1190);  // "-" at the bottom
-    QCOMPARE(int(ctx->engine.midiMix.midiEchoDelay), 2000);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiEchoDelay), 2000);
     Type(1189, 59950);
     Click(1191);  // "+" within 100 of the top
-    QCOMPARE(int(ctx->engine.midiMix.midiEchoDelay), 60000);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiEchoDelay), 60000);
     Click(1191);
     QCOMPARE(Shown(1189), QStringLiteral("60000"));
     QVERIFY(ShowsHelp(kHelpMidiEchoDelay));
 
     Type(1192, 5);
-    QCOMPARE(int(ctx->engine.midiMix.midiAmplification), 20);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiAmplification), 20);
     Type(1192, 5000);
-    QCOMPARE(int(ctx->engine.midiMix.midiAmplification), 999);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiAmplification), 999);
     Click(1194);
     QCOMPARE(Shown(1192), QStringLiteral("999"));
     QVERIFY(ShowsHelp(kHelpMidiAmplification));
     // "-" on the amplification shows no message; "+" shows message 165.
     screen->ShowHelp(kHelpMidiActive);
     Click(1193);
-    QCOMPARE(int(ctx->engine.midiMix.midiAmplification), 989);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiAmplification), 989);
     QVERIFY(ShowsHelp(kHelpMidiActive));
     Click(1194);
     QVERIFY(ShowsHelp(kHelpMidiAmplification));
@@ -271,7 +271,7 @@ class MidiModuleTest : public QObject {
     Type(Row(3).channels[0], 2);
     Type(Row(3).echo[0], 300);
     QCOMPARE(int(Setup(3).echoLevel), 255);
-    QCOMPARE(int(ctx->engine.midiMix.midiChannelEcho[1]), 255);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiChannelEcho[1]), 255);
     Click(Row(3).echo[2]);
     QCOMPARE(int(Setup(3).echoLevel), 255);
     Type(Row(3).echo[0], -4);
@@ -279,7 +279,7 @@ class MidiModuleTest : public QObject {
     QCOMPARE(int(Setup(3).echoLevel), 0);
     Click(Row(3).echo[2]);
     QCOMPARE(Shown(Row(3).echo[0]), QStringLiteral("1"));
-    QCOMPARE(int(ctx->engine.midiMix.midiChannelEcho[0]), 1);
+    QCOMPARE(int(ctx->session.engine.midiMix.midiChannelEcho[0]), 1);
     QVERIFY(ShowsHelp(kHelpMidiEcho));
     QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
   }
@@ -326,9 +326,9 @@ class MidiModuleTest : public QObject {
     Type(Row(0).channels[0], 2);
     Click(Row(0).active);
     Send({{0x90, 60, 100}}, 0);
-    QVERIFY(Sounding(ctx->engine).empty());
+    QVERIFY(Sounding(ctx->session.engine).empty());
     Send({{0x90, 60, 100}}, 1);
-    QCOMPARE(Sounding(ctx->engine), std::vector<int>{1});
+    QCOMPARE(Sounding(ctx->session.engine), std::vector<int>{1});
 
     // The device went away while another screen was open: nothing is selected, and the help bar
     // says why.
@@ -338,9 +338,9 @@ class MidiModuleTest : public QObject {
     QCOMPARE(ctx->midi.selectedMidiDevice, -1);
     QCOMPARE(Control<QComboBox>(1233)->currentIndex(), -1);
     QCOMPARE(HelpShown(), std::string("The MIDI device \"Pads:out\" is not connected..."));
-    ResetChannels(ctx->engine);
+    ResetChannels(ctx->session.engine);
     Send({{0x90, 60, 100}}, 0);
-    QVERIFY(Sounding(ctx->engine).empty());
+    QVERIFY(Sounding(ctx->session.engine).empty());
   }
 
   // A program change chooses the row's Instrument on screen; the light toggles once per
@@ -376,17 +376,17 @@ class MidiModuleTest : public QObject {
     Type(1189, 12345);
     Type(1192, 250);
     const auto before = ctx->midi.setups;
-    ctx->song.CurrentSubsong().channelCount = 7;
+    ctx->session.song.CurrentSubsong().channelCount = 7;
     screen->HandOver(kSongEditor);
     QCOMPARE(ctx->shell.previousScreen, int(kMidiModule));
     QCOMPARE(ctx->shell.nextScreen, int(kSongEditor));
-    QCOMPARE(ctx->engine.channelsInUse, 7);  // back to the Subsong's channels
-    QVERIFY(!ctx->engine.midiModuleMode);
-    QVERIFY(ctx->audio->Running());
+    QCOMPARE(ctx->session.engine.channelsInUse, 7);  // back to the Subsong's channels
+    QVERIFY(!ctx->session.engine.midiModuleMode);
+    QVERIFY(ctx->session.sound().Running());
     Close();
     Open();  // releases the lock the hand-over took
     QCOMPARE(ctx->engineLockHolds(), 0);
-    QCOMPARE(ctx->engine.channelsInUse, 15);
+    QCOMPARE(ctx->session.engine.channelsInUse, 15);
     for (int row = 0; row < 16; ++row) {
       const MidiChannelSetup& was = before[size_t(row)];
       QCOMPARE(Setup(row).active, was.active);
@@ -405,8 +405,8 @@ class MidiModuleTest : public QObject {
     QCOMPARE(Shown(1189), QStringLiteral("12345"));
     QCOMPARE(Shown(1192), QStringLiteral("250"));
     // None of it is a change of the Song.
-    QVERIFY(!ctx->door.history.CanUndo());
-    QCOMPARE(ctx->door.changeCount, uint64_t(0));
+    QVERIFY(!ctx->session.door.history.CanUndo());
+    QCOMPARE(ctx->session.door.changeCount, uint64_t(0));
   }
 
   // A sound output that does not start is reported ("bummer...") on opening, on a change of a
@@ -418,14 +418,14 @@ class MidiModuleTest : public QObject {
     Type(Row(0).channels[0], 3);
     Click(Row(0).channels[2]);
     QCOMPARE(int(Setup(0).reservedChannels), 4);
-    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QCOMPARE(ctx->session.engine.channelsInUse, 4);
     Click(Row(0).active);
     QVERIFY(ShowsHelp(kHelpMidiActive));
     screen->HandOver(kSongEditor);
     qputenv("SDL_AUDIODRIVER", "dummy");
-    QVERIFY(!ctx->audio->Running());
-    QCOMPARE(ctx->engine.channelsInUse, 4);
-    QVERIFY(!ctx->engine.midiModuleMode);
+    QVERIFY(!ctx->session.sound().Running());
+    QCOMPARE(ctx->session.engine.channelsInUse, 4);
+    QVERIFY(!ctx->session.engine.midiModuleMode);
     std::vector<const AskedPrompt*> warnings;
     for (const AskedPrompt& a : prompts->asked) {
       if (a.kind != QStringLiteral("message")) continue;  // the typed value
@@ -446,10 +446,10 @@ class MidiModuleTest : public QObject {
                    Case{kInstrumentEditor, 3, 1, 1}, Case{kSampleEditor, 0, 4, 4}}) {
       Close();
       ctx->shell.previousScreen = c.previous;
-      ctx->editor.entryInstrument = c.entryInstrument;
-      ctx->song.currentInstrument = c.currentBefore;
+      ctx->session.editor.entryInstrument = c.entryInstrument;
+      ctx->session.song.currentInstrument = c.currentBefore;
       Open();
-      QCOMPARE(ctx->song.currentInstrument, c.expected);
+      QCOMPARE(ctx->session.song.currentInstrument, c.expected);
     }
   }
 
@@ -457,9 +457,9 @@ class MidiModuleTest : public QObject {
   void theInstrumentListsFollowTheSong() {
     Choose(InstrumentList(2), 4);
     {
-      EngineLock hold(ctx->engine.lock);
-      ctx->song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
-      SetFixedString(ctx->song.instruments.back()->name, "Choir");
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
+      SetFixedString(ctx->session.song.instruments.back()->name, "Choir");
     }
     screen->SongChanged();
     QCOMPARE(InstrumentList(2)->count(), 6);
@@ -541,9 +541,9 @@ class MidiModuleTest : public QObject {
               QCOMPARE(int(app.midi.setups[3].echoLevel), 1);
               QCOMPARE(int(app.midi.setups[12].reservedChannels), 1);
               QCOMPARE(int(app.midi.setups[12].active), 0);
-              QCOMPARE(app.engine.channelsInUse, 4);
-              QCOMPARE(int(app.engine.midiMix.midiEchoDelay), 32868);
-              QCOMPARE(int(app.engine.midiMix.midiAmplification), 90);
+              QCOMPARE(app.session.engine.channelsInUse, 4);
+              QCOMPARE(int(app.session.engine.midiMix.midiEchoDelay), 32868);
+              QCOMPARE(int(app.session.engine.midiMix.midiAmplification), 90);
               QCOMPARE(static_cast<QComboBox*>(control(Row(3).instrument))->currentText(),
                        QStringLiteral("3:Strings"));
               QVERIFY(static_cast<QCheckBox*>(control(Row(3).active))->isChecked());

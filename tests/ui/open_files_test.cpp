@@ -124,7 +124,7 @@ bool ShowsHelp(const AppContext& ctx, int index) {
 // A screen opened on its own, on a new song as the program starts with.
 std::unique_ptr<EditorScreen> OpenAlone(AppContext& ctx, ScreenId id) {
   ctx.shell.splashPending = 0;
-  ReplaceWithNewSong(ctx.door);
+  ReplaceWithNewSong(ctx.session.door);
   std::unique_ptr<EditorScreen> screen = CreateScreen(ctx, id);
   screen->OpenScreen();
   screen->show();
@@ -181,7 +181,7 @@ class OpenFilesTest : public QObject {
     ScriptedPrompts* prompts = nullptr;
     RunWithStartFile(path, prompts, [&](AppContext& ctx, SongEditor& editor) {
       QVERIFY(prompts->asked.empty());  // nothing to lose at start: no question, no message
-      QCOMPARE(ctx.song.subsongs.size(), size_t(2));
+      QCOMPARE(ctx.session.song.subsongs.size(), size_t(2));
       auto* subsongs = editor.findChild<QComboBox*>(QStringLiteral("id1143"));
       QCOMPARE(subsongs->count(), 2);
       QCOMPARE(subsongs->itemText(0), QStringLiteral("1:Main theme"));
@@ -195,10 +195,10 @@ class OpenFilesTest : public QObject {
       QCOMPARE(layout.pixel(30, belowNames), layout_colour::kBlock);
       QCOMPARE(layout.pixel(30, kLaneHeight + belowNames), layout_colour::kBlock);
       QCOMPARE(layout.pixel(30, 2 * kLaneHeight + belowNames), layout_colour::kEmptyBlock);
-      QCOMPARE(ctx.engine.channelsInUse, 6);
-      QVERIFY(ctx.audio->Running());
+      QCOMPARE(ctx.session.engine.channelsInUse, 6);
+      QVERIFY(ctx.session.sound().Running());
       QVERIFY(ShowsHelp(ctx, kHelpSongLoaded));
-      QCOMPARE(ctx.door.changeCount, 0);
+      QCOMPARE(ctx.session.door.changeCount, 0);
     });
   }
 
@@ -240,11 +240,11 @@ class OpenFilesTest : public QObject {
         QVERIFY(Asked(*prompts, QStringLiteral("question")).empty());
         Song fresh;  // a new song
         NewSong(fresh);
-        QCOMPARE(ctx.song.subsongs.size(), size_t(1));
-        QCOMPARE(ctx.song.patternNames, fresh.patternNames);
+        QCOMPARE(ctx.session.song.subsongs.size(), size_t(1));
+        QCOMPARE(ctx.session.song.patternNames, fresh.patternNames);
         QCOMPARE(editor.findChild<QComboBox*>(QStringLiteral("id1143"))->itemText(0),
                  QStringLiteral("1:Empty"));
-        QVERIFY(ctx.audio->Running());
+        QVERIFY(ctx.session.sound().Running());
       });
     }
   }
@@ -261,7 +261,7 @@ class OpenFilesTest : public QObject {
         QVERIFY(prompts->asked.empty());
         QCOMPARE(editor.findChild<QComboBox*>(QStringLiteral("id1143"))->itemText(0),
                  QStringLiteral("1:Tiny"));
-        QCOMPARE(ctx.song.patternNames[1], std::string("pat001"));
+        QCOMPARE(ctx.session.song.patternNames[1], std::string("pat001"));
       });
     }
   }
@@ -312,23 +312,23 @@ class OpenFilesTest : public QObject {
       QCOMPARE(prompts->asked[0].kind, QStringLiteral("question"));
       QCOMPARE(prompts->asked[0].text, kLoseQuestion);
       QCOMPARE(prompts->asked[0].caption, QStringLiteral("Oh oh..."));
-      QCOMPARE(ctx.song.subsongs.size(), size_t(1));
+      QCOMPARE(ctx.session.song.subsongs.size(), size_t(1));
 
       // Yes: the song takes over and the screen shows it.
       prompts->yesNo = {true};
       QVERIFY(DropFile(screen.get(), song));
-      QTRY_COMPARE(ctx.song.subsongs.size(), size_t(2));
+      QTRY_COMPARE(ctx.session.song.subsongs.size(), size_t(2));
       QCOMPARE(prompts->asked.size(), size_t(2));
       QCOMPARE(prompts->asked[1].text, kLoseQuestion);
-      QCOMPARE(FixedString(ctx.song.Instr(1).name), std::string("Glass Pad"));
+      QCOMPARE(FixedString(ctx.session.song.Instr(1).name), std::string("Glass Pad"));
       QVERIFY2(Shows(screen.get(), QStringLiteral("Glass Pad")) ||
                    Shows(screen.get(), QStringLiteral("Lead riff")),
                qPrintable(QStringLiteral("screen %1").arg(id)));
       QVERIFY(ShowsHelp(ctx, kHelpSongLoaded));
-      QVERIFY(ctx.audio->Running());
+      QVERIFY(ctx.session.sound().Running());
       // The MIDI module keeps playing on its reserved channels; the other screens play the Subsong's.
-      QCOMPARE(ctx.engine.channelsInUse, id == kMidiModule ? 3 : 6);
-      QCOMPARE(ctx.keyboard.target, screen.get());
+      QCOMPARE(ctx.session.engine.channelsInUse, id == kMidiModule ? 3 : 6);
+      QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(screen.get()));
       QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
       screen->CloseScreen();
     }
@@ -352,7 +352,7 @@ class OpenFilesTest : public QObject {
     WriteBytes(module, MinimalModule().Bytes());
     prompts->yesNo = {true};
     QVERIFY(DropFile(screen.get(), module));
-    QTRY_COMPARE(FixedString(ctx.song.subsongs[0].name), std::string("Tiny"));
+    QTRY_COMPARE(FixedString(ctx.session.song.subsongs[0].name), std::string("Tiny"));
     QCOMPARE(prompts->asked.size(), size_t(1));
     QCOMPARE(prompts->asked[0].text, kLoseQuestion);
 
@@ -364,7 +364,7 @@ class OpenFilesTest : public QObject {
     QTRY_COMPARE(Asked(*prompts, QStringLiteral("message")).size(), size_t(1));
     QCOMPARE(Asked(*prompts, QStringLiteral("message"))[0].text,
              QString::fromStdString(SongLoadMessage(kZipCannotUnzip).text));
-    QCOMPARE(FixedString(ctx.song.subsongs[0].name), std::string("Tiny"));
+    QCOMPARE(FixedString(ctx.session.song.subsongs[0].name), std::string("Tiny"));
     QVERIFY(ctx.helpBar.text().substr(80).starts_with("Nothing was loaded: the current song is kept as it was."));
     screen->CloseScreen();
   }
@@ -375,13 +375,13 @@ class OpenFilesTest : public QObject {
     ctx.prompts.reset(prompts);
     std::unique_ptr<EditorScreen> screen = OpenAlone(ctx, kSampleEditor);
     QVERIFY(DropFile(screen.get(), QStringLiteral(SONIMOX_FIXTURES "/wav/tone_mono16.wav")));
-    QVERIFY(ctx.song.Instr(0).HasSample());
+    QVERIFY(ctx.session.song.Instr(0).HasSample());
     QVERIFY(prompts->asked.empty());  // a sample loads without a question
     prompts->yesNo = {true};
     QVERIFY(DropFile(screen.get(), SaveSongFile(dir_, QStringLiteral("for_samples.sms"))));
-    QTRY_COMPARE(ctx.song.subsongs.size(), size_t(2));
+    QTRY_COMPARE(ctx.session.song.subsongs.size(), size_t(2));
     QCOMPARE(prompts->asked.size(), size_t(1));
-    QVERIFY(!ctx.song.Instr(0).HasSample());
+    QVERIFY(!ctx.session.song.Instr(0).HasSample());
     screen->CloseScreen();
   }
 };

@@ -46,12 +46,12 @@ class PatternEditorLiveTest : public QObject {
   void Click(int id) { Control(id)->click(); }
   void Key(int code) { screen->KeyPressed(KeyStroke{code, code}); }
   int Row() {
-    EngineLock hold(ctx->engine.lock);
-    return ctx->engine.patternRow;
+    EngineLock hold(ctx->session.engine.lock);
+    return ctx->session.engine.patternRow;
   }
   std::vector<PatternCell> Cells(int p) const {
-    return {ctx->song.patterns.begin() + p * kPatternRows,
-            ctx->song.patterns.begin() + (p + 1) * kPatternRows};
+    return {ctx->session.song.patterns.begin() + p * kPatternRows,
+            ctx->session.song.patterns.begin() + (p + 1) * kPatternRows};
   }
 
  private slots:
@@ -59,16 +59,16 @@ class PatternEditorLiveTest : public QObject {
     ctx = std::make_unique<AppContext>();
     ctx->prompts = std::make_unique<ScriptedPrompts>();
     ctx->helpBar.Create(16);
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     {
       // A saw that sounds, and a fast tempo: rows of 8 ticks of 344 frames, about 16 rows a second.
-      EngineLock hold(ctx->engine.lock);
-      ctx->song.Instr(0).waves[0] = PresetWaves()[4].points;
-      ctx->song.CurrentSubsong().bpm = 240;
-      ctx->engine.samplesPerTick = SamplesPerTick(240);
-      for (int r = 0; r < kPatternRows; r += 16) ctx->song.Cell(1, r) = PatternCell{60, 0, 1, 0, 0};
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.song.Instr(0).waves[0] = PresetWaves()[4].points;
+      ctx->session.song.CurrentSubsong().bpm = 240;
+      ctx->session.engine.samplesPerTick = SamplesPerTick(240);
+      for (int r = 0; r < kPatternRows; r += 16) ctx->session.song.Cell(1, r) = PatternCell{60, 0, 1, 0, 0};
     }
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);
     screen = std::make_unique<PatternEditor>(*ctx);
@@ -91,7 +91,7 @@ class PatternEditorLiveTest : public QObject {
     auto* quantize = Control<QComboBox>(1253);
     quantize->setCurrentIndex(3);
     emit quantize->activated(3);  // "Fourth"
-    QCOMPARE(ctx->editor.quantizeValue, 4);
+    QCOMPARE(ctx->session.editor.quantizeValue, 4);
     const int composed = screen->gridView()->composeCount();
     Click(1056);
     // The engine enters rows as the output consumes frames; the grid follows them.
@@ -100,7 +100,7 @@ class PatternEditorLiveTest : public QObject {
 
     // Notes typed at moments spread over two passes through the pattern. Each note is told apart
     // by its value: the key's offset from the keyboard's base note.
-    ctx->editor.keyboardBaseNote = 12;
+    ctx->session.editor.keyboardBaseNote = 12;
     const int keys[] = {'Z', 'S', 'X', 'D', 'C', 'V', 'G', 'B', 'H',
                         'N', 'J', 'M', 'Q', '2', 'W', '3', 'E', 'R'};
     std::vector<int> rowsSeen;
@@ -113,7 +113,7 @@ class PatternEditorLiveTest : public QObject {
       // The note went to the quantize grid at or before the playing row of the moment.
       int at = -1;
       for (int r = 0; r < kPatternRows; ++r)
-        if (ctx->song.Cell(1, r).note == note) at = r;
+        if (ctx->session.song.Cell(1, r).note == note) at = r;
       QVERIFY2(at >= 0, qPrintable(QStringLiteral("note %1 not found").arg(note)));
       QVERIFY2(at % 4 == 0, qPrintable(QStringLiteral("note %1 on row %2").arg(note).arg(at)));
       const bool wrapped = after < playing;  // the pattern began again between the two looks
@@ -125,17 +125,17 @@ class PatternEditorLiveTest : public QObject {
                                 .arg(playing)
                                 .arg(after)));
       rowsSeen.push_back(at);
-      QCOMPARE(ctx->song.Cell(1, at).instrument, uint8_t(0));  // entryInstrument 0: no Instrument change
+      QCOMPARE(ctx->session.song.Cell(1, at).instrument, uint8_t(0));  // entryInstrument 0: no Instrument change
     }
     std::sort(rowsSeen.begin(), rowsSeen.end());
     QVERIFY2(std::unique(rowsSeen.begin(), rowsSeen.end()) - rowsSeen.begin() >= 4,
              "the notes should spread over several rows of the playing pattern");
     // The recorded cells play: channel 0 sounds the pattern's notes.
-    QTRY_VERIFY_WITH_TIMEOUT(ctx->engine.channels[0].instrument == 0, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(ctx->session.engine.channels[0].instrument == 0, 2000);
 
     // One pass, one step: undone at once.
     Click(1057);
-    QCOMPARE(ctx->door.history.UndoCount(), size_t(1));
+    QCOMPARE(ctx->session.door.history.UndoCount(), size_t(1));
     QVERIFY(Cells(1) != before);
     screen->KeyPressed(KeyStroke{'Z', 'Z', false, true});
     QCOMPARE(Cells(1), before);
@@ -172,8 +172,8 @@ class PatternEditorLiveTest : public QObject {
     QVERIFY2(target >= 0, "no Sonimox input port on the server");
     keyboard.openPort(unsigned(target), "to-sonimox");
     Click(1063);  // edit mode
-    ctx->song.currentInstrument = 0;
-    ctx->editor.entryInstrument = 1;
+    ctx->session.song.currentInstrument = 0;
+    ctx->session.editor.entryInstrument = 1;
     const std::vector<PatternCell> before = Cells(1);
     // The connection carries messages from the server's next cycle on: note offs (which play and
     // write nothing) until one has arrived.
@@ -191,13 +191,13 @@ class PatternEditorLiveTest : public QObject {
     std::vector<unsigned char> note{0x92, 62, 100};
     keyboard.sendMessage(&note);
     // Had the release been taken for a note, it would be on row 0 and the note on row 1.
-    QTRY_VERIFY_WITH_TIMEOUT(ctx->song.Cell(1, 0).note == 62, 10000);
-    QCOMPARE(ctx->song.Cell(1, 0), (PatternCell{62, 0, 1, 0, 0}));
+    QTRY_VERIFY_WITH_TIMEOUT(ctx->session.song.Cell(1, 0).note == 62, 10000);
+    QCOMPARE(ctx->session.song.Cell(1, 0), (PatternCell{62, 0, 1, 0, 0}));
     QCOMPARE(Row(), 1);
     QTest::qWait(200);
-    QCOMPARE(ctx->song.Cell(1, 1), before[1]);
+    QCOMPARE(ctx->session.song.Cell(1, 1), before[1]);
     QCOMPARE(Row(), 1);
-    QCOMPARE(ctx->engine.channels[0].note, 62);
+    QCOMPARE(ctx->session.engine.channels[0].note, 62);
     inputs.Close();
   }
 };

@@ -98,21 +98,21 @@ class PatternEditorTest : public QObject {
     list->setCurrentIndex(line);
     emit list->activated(line);
   }
-  PatternCell& Cell(int row) { return ctx->song.Cell(ctx->song.currentPattern, row); }
+  PatternCell& Cell(int row) { return ctx->session.song.Cell(ctx->session.song.currentPattern, row); }
   std::vector<PatternCell> Cells(int p) const {
-    return {ctx->song.patterns.begin() + p * kPatternRows,
-            ctx->song.patterns.begin() + (p + 1) * kPatternRows};
+    return {ctx->session.song.patterns.begin() + p * kPatternRows,
+            ctx->session.song.patterns.begin() + (p + 1) * kPatternRows};
   }
   int Row() {
-    EngineLock hold(ctx->engine.lock);
-    return ctx->engine.patternRow;
+    EngineLock hold(ctx->session.engine.lock);
+    return ctx->session.engine.patternRow;
   }
   void PutCursor(int row, int column) {
     {
-      EngineLock hold(ctx->engine.lock);
-      ctx->engine.patternRow = row;
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.engine.patternRow = row;
     }
-    ctx->editor.cursorColumn = column;
+    ctx->session.editor.cursorColumn = column;
   }
   void EditMode(bool on) {
     if (screen->editMode() != on) Click(1063);
@@ -127,7 +127,7 @@ class PatternEditorTest : public QObject {
   std::vector<int> Sounding() const {
     std::vector<int> out;
     for (int c = 0; c < kChannels; ++c)
-      if (ctx->engine.channels[size_t(c)].instrument >= 0) out.push_back(c);
+      if (ctx->session.engine.channels[size_t(c)].instrument >= 0) out.push_back(c);
     return out;
   }
   void ExpectCell(const PatternCell& actual, const PatternCell& expected, const char* name) {
@@ -143,8 +143,8 @@ class PatternEditorTest : public QObject {
   }
   // Three Instruments with names, four patterns with names.
   void MakeSong() {
-    Song& song = ctx->song;
-    EngineLock hold(ctx->engine.lock);
+    Song& song = ctx->session.song;
+    EngineLock hold(ctx->session.engine.lock);
     const char* names[] = {"Bass", "Lead", "Pad"};
     while (song.InstrumentCount() < 3)
       song.instruments.push_back(std::make_unique<Instrument>(InstrumentTemplate()));
@@ -189,10 +189,10 @@ class PatternEditorTest : public QObject {
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
-    ctx->song.currentPattern = 0;  // the editor never shows pattern 0
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
+    ctx->session.song.currentPattern = 0;  // the editor never shows pattern 0
     Open();
   }
   void cleanup() {
@@ -203,7 +203,7 @@ class PatternEditorTest : public QObject {
   void controlsSitAtTheirPlacesWithTheirCaptions() {
     QCOMPARE(screen->windowTitle(), QStringLiteral("Sonimox - Pattern Edit"));
     QCOMPARE(screen->screenId(), kPatternEditor);
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
     QCOMPARE(screen->gridView()->geometry(), QRect(80, 90, 400, 300));
     QCOMPARE(Control(1099)->geometry(), DluRect(86, 21, 95, 14));
     QCOMPARE(Control(1099)->text(), QStringLiteral("Pat1"));
@@ -255,18 +255,18 @@ class PatternEditorTest : public QObject {
   void openingFromTheInstrumentEditorTakesItsInstrument() {
     Close();
     MakeSong();
-    ctx->song.currentInstrument = 2;
+    ctx->session.song.currentInstrument = 2;
     ctx->shell.previousScreen = kInstrumentEditor;
-    ctx->editor.cursorColumn = 7;
+    ctx->session.editor.cursorColumn = 7;
     {
-      EngineLock hold(ctx->engine.lock);
-      ctx->engine.patternRow = 40;
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.engine.patternRow = 40;
     }
     Open();
-    QCOMPARE(ctx->editor.entryInstrument, 3);
+    QCOMPARE(ctx->session.editor.entryInstrument, 3);
     QCOMPARE(Control<QComboBox>(1101)->currentText(), QStringLiteral("3:Pad"));
     QCOMPARE(Row(), 0);
-    QCOMPARE(ctx->editor.cursorColumn, 0);
+    QCOMPARE(ctx->session.editor.cursorColumn, 0);
     QCOMPARE(Control<QListWidget>(1085)->count(), 4);
     QCOMPARE(Control<QListWidget>(1085)->item(3)->text(), QStringLiteral("4:Outro"));
     // From the song editor the instrument stays as it was chosen.
@@ -274,11 +274,11 @@ class PatternEditorTest : public QObject {
     Close();
     ctx->shell.previousScreen = kSongEditor;
     Open();
-    QCOMPARE(ctx->editor.entryInstrument, 1);
+    QCOMPARE(ctx->session.editor.entryInstrument, 1);
   }
 
   void keySequencesWriteTheCellAndMoveTheCursor() {
-    ctx->editor.entryInstrument = 1;
+    ctx->session.editor.entryInstrument = 1;
     const PatternCell empty{};
     const std::vector<KeyCase> cases = {
         {"Z in the note field at the start-up octave", empty, 5, 0, {'Z'}, {84, 0, 1, 0, 0}, 5, 6, 0},
@@ -412,8 +412,8 @@ class PatternEditorTest : public QObject {
     };
     EditMode(true);
     for (const KeyCase& c : cases) {
-      ctx->editor.keyboardBaseNote = 84;
-      ctx->song.patterns.assign(ctx->song.patterns.size(), PatternCell{});
+      ctx->session.editor.keyboardBaseNote = 84;
+      ctx->session.song.patterns.assign(ctx->session.song.patterns.size(), PatternCell{});
       Cell(c.row) = c.start;
       if (c.play) Click(1056);
       Choose(1253, int(std::find(std::begin(kQuantizeValues), std::end(kQuantizeValues), c.quantize) -
@@ -423,8 +423,8 @@ class PatternEditorTest : public QObject {
       if (c.keys.empty()) screen->KeyPressed(KeyStroke{'Q', 'Q', false, true});  // Ctrl+Q
       ExpectCell(Cell(c.cellRow), c.expect, c.name);
       QVERIFY2(Row() == c.endRow, qPrintable(QStringLiteral("%1: row %2").arg(c.name).arg(Row())));
-      QVERIFY2(ctx->editor.cursorColumn == c.endColumn,
-               qPrintable(QStringLiteral("%1: field %2").arg(c.name).arg(ctx->editor.cursorColumn)));
+      QVERIFY2(ctx->session.editor.cursorColumn == c.endColumn,
+               qPrintable(QStringLiteral("%1: field %2").arg(c.name).arg(ctx->session.editor.cursorColumn)));
       if (c.play) Click(1057);
     }
   }
@@ -433,7 +433,7 @@ class PatternEditorTest : public QObject {
     MakeSong();
     ctx->settings.polyphonicKeyboard = 1;
     Choose(1101, 2);  // "2:Lead"
-    QCOMPARE(ctx->editor.entryInstrument, 2);
+    QCOMPARE(ctx->session.editor.entryInstrument, 2);
     QVERIFY(ShowsHelp(kHelpEntryInstrument));
     QVERIFY(!screen->editMode());
     Key('Z');
@@ -442,16 +442,16 @@ class PatternEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpKeyboardOctave));
     Key('Q');
     QCOMPARE(Sounding(), (std::vector<int>{0, 1}));
-    QCOMPARE(ctx->engine.channels[1].note, 84);
-    QCOMPARE(ctx->engine.channels[1].instrument, 1);  // Instrument 2 is index 1
-    QCOMPARE(ctx->engine.channels[0].note, 24);
+    QCOMPARE(ctx->session.engine.channels[1].note, 84);
+    QCOMPARE(ctx->session.engine.channels[1].instrument, 1);  // Instrument 2 is index 1
+    QCOMPARE(ctx->session.engine.channels[0].note, 24);
     QCOMPARE(Cells(1), std::vector<PatternCell>(kPatternRows));  // out of edit mode nothing is written
     QCOMPARE(Row(), 0);
     // Space silences everything and takes a channel like any key.
     Key(vk::kSpace);
     QVERIFY(Sounding().empty());
     QVERIFY(ShowsHelp(kHelpAllMuted));
-    QCOMPARE(ctx->engine.liveNoteChannel, 1);
+    QCOMPARE(ctx->session.engine.liveNoteChannel, 1);
   }
 
   void keysDoNothingWhileAnotherControlHasTheFocus() {
@@ -462,7 +462,7 @@ class PatternEditorTest : public QObject {
     QCOMPARE(Cells(1), std::vector<PatternCell>(kPatternRows));
     QVERIFY(Sounding().empty());
     QCOMPARE(Row(), 0);
-    QCOMPARE(ctx->editor.cursorColumn, 0);
+    QCOMPARE(ctx->session.editor.cursorColumn, 0);
     // Another dialog in front (a file dialog, a message): keys typed there are not the screen's.
     screen->FocusKeyCatcher();
     {
@@ -489,20 +489,20 @@ class PatternEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpEditModeOff));
     for (int i = 0; i < 8; ++i) {
       Choose(1253, i);
-      QCOMPARE(ctx->editor.quantizeValue, kQuantizeValues[i]);
+      QCOMPARE(ctx->session.editor.quantizeValue, kQuantizeValues[i]);
     }
     QVERIFY(ShowsHelp(kHelpQuantize));
   }
 
   void midiNotesPlayTheInstrumentEditorsInstrumentAndRecord() {
     MakeSong();
-    ctx->song.currentInstrument = 2;
-    ctx->editor.entryInstrument = 1;
-    ctx->editor.keyboardBaseNote = 12;
+    ctx->session.song.currentInstrument = 2;
+    ctx->session.editor.entryInstrument = 1;
+    ctx->session.editor.keyboardBaseNote = 12;
     // Out of edit mode a note only plays.
     SendMidi({PackMidiMessage(0x93, 60, 100)});
     QCOMPARE(Sounding(), std::vector<int>{0});
-    QCOMPARE(ctx->engine.channels[0].instrument, 2);
+    QCOMPARE(ctx->session.engine.channels[0].instrument, 2);
     QCOMPARE(Cells(1), std::vector<PatternCell>(kPatternRows));
     EditMode(true);
     // Note field: the note as it came, whatever the keyboard's octave; the cursor moves on.
@@ -515,15 +515,15 @@ class PatternEditorTest : public QObject {
     QCOMPARE(Cells(1)[1], PatternCell{});
     QCOMPARE(Row(), 1);
     // Destination field: a PITCHBEND; an instrument field takes nothing.
-    ctx->editor.cursorColumn = 4;
+    ctx->session.editor.cursorColumn = 4;
     SendMidi({PackMidiMessage(0x90, 72, 80)});
     ExpectCell(Cell(1), {0, 72, 0, 1, 1}, "destination field");
-    ctx->editor.cursorColumn = 2;
+    ctx->session.editor.cursorColumn = 2;
     SendMidi({PackMidiMessage(0x90, 74, 80)});
     ExpectCell(Cell(2), {}, "instrument field");
     QCOMPARE(Row(), 2);
     // During pattern play a MIDI note goes to the playing row, unquantized, and moves the cursor.
-    ctx->editor.cursorColumn = 0;
+    ctx->session.editor.cursorColumn = 0;
     Choose(1253, 3);
     Click(1056);
     PutCursor(14, 0);
@@ -532,12 +532,12 @@ class PatternEditorTest : public QObject {
     QCOMPARE(Row(), 15);
     Click(1057);
     // Each written cell is one step; the pass of pattern play one more.
-    QCOMPARE(ctx->door.history.UndoCount(), 3u);
+    QCOMPARE(ctx->session.door.history.UndoCount(), 3u);
   }
 
   void gridShowsRowsCursorAndFields() {
     MakeSong();
-    Song& song = ctx->song;
+    Song& song = ctx->session.song;
     SelectPatternLine(1);  // "2:Verse"
     song.Cell(2, 5) = PatternCell{60, 12, 3, 0, 2};
     song.Cell(2, 6) = PatternCell{0, 74, 0, -5, 1};
@@ -612,7 +612,7 @@ class PatternEditorTest : public QObject {
   }
 
   void tenTypedNotesAreUndoneByTenCtrlZ() {
-    InstallKeyboardFilter(*ctx);
+    InstallKeyboardFilter(ctx->keyboard);
     EditMode(true);
     Cell(30) = PatternCell{1, 2, 3, 4, 5};
     const std::vector<PatternCell> before = Cells(1);
@@ -621,7 +621,7 @@ class PatternEditorTest : public QObject {
     for (Qt::Key k : notes) QTest::keyClick(screen->windowHandle(), k);
     QCOMPARE(Row(), 10);
     QCOMPARE(Cell(9).note, 84 + 9);
-    QCOMPARE(ctx->door.history.UndoCount(), 10u);
+    QCOMPARE(ctx->session.door.history.UndoCount(), 10u);
     for (int i = 0; i < 10; ++i) QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Cells(1), before);
     QCOMPARE(HelpShown(), std::string("Undone: Enter note"));
@@ -635,7 +635,7 @@ class PatternEditorTest : public QObject {
     QTest::keyClick(screen->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(HelpShown(), std::string("Nothing to redo."));
     QCOMPARE(Cell(9).note, 84 + 9);
-    RemoveKeyboardFilter(*ctx);
+    RemoveKeyboardFilter(ctx->keyboard);
   }
 
   void aRecordingPassIsUndoneAtOnce() {
@@ -652,11 +652,11 @@ class PatternEditorTest : public QObject {
     }
     PutCursor(9, 4);
     Key('M');
-    QCOMPARE(ctx->door.history.UndoCount(), 0u);
+    QCOMPARE(ctx->session.door.history.UndoCount(), 0u);
     Click(1057);
     QVERIFY(!screen->patternPlaying());
     QVERIFY(ShowsHelp(kHelpMusicStopped));
-    QCOMPARE(ctx->door.history.UndoCount(), 1u);
+    QCOMPARE(ctx->session.door.history.UndoCount(), 1u);
     for (int row : {2, 8, 20, 40}) QCOMPARE(Cell(row).note, 84);
     QCOMPARE(Cell(8).param, 95);
     screen->KeyPressed(KeyStroke{'Z', 'Z', false, true});
@@ -665,7 +665,7 @@ class PatternEditorTest : public QObject {
   }
 
   void playStopAndPlaySong() {
-    PlaybackEngine& engine = ctx->engine;
+    PlaybackEngine& engine = ctx->session.engine;
     Click(1056);
     QVERIFY(engine.playing && engine.patternMode);
     QCOMPARE(engine.patternRow, 63);  // the first tick enters row 0
@@ -700,7 +700,7 @@ class PatternEditorTest : public QObject {
   }
 
   void rowFollowIsPostedToTheUiThreadAndCoalesced() {
-    PlaybackEngine& engine = ctx->engine;
+    PlaybackEngine& engine = ctx->session.engine;
     QVERIFY(engine.onPatternRow);
     PatternGridView* view = screen->gridView();
     QCoreApplication::processEvents();
@@ -733,12 +733,12 @@ class PatternEditorTest : public QObject {
     // Rows 20..40 are shown: line 2 is row 22; character 17 is the param's tens digit.
     QTest::mouseClick(screen->gridView(), Qt::LeftButton, {}, QPoint(17 * 8 + 3, 2 * 14 + 5));
     QCOMPARE(Row(), 22);
-    QCOMPARE(ctx->editor.cursorColumn, 6);
+    QCOMPARE(ctx->session.editor.cursorColumn, 6);
     QVERIFY(QApplication::focusWidget() == screen->keyCatcher());
     // Between fields only the row moves.
     QTest::mouseClick(screen->gridView(), Qt::LeftButton, {}, QPoint(2, 5 * 14 + 1));
     QCOMPARE(Row(), 17);
-    QCOMPARE(ctx->editor.cursorColumn, 6);
+    QCOMPARE(ctx->session.editor.cursorColumn, 6);
     QWheelEvent down(QPointF(100, 100), screen->gridView()->mapToGlobal(QPointF(100, 100)), {}, {0, -360},
                      Qt::NoButton, {}, Qt::NoScrollPhase, false);
     QApplication::sendEvent(screen->gridView(), &down);
@@ -755,7 +755,7 @@ class PatternEditorTest : public QObject {
 
   void patternButtonsRunTheirOperations() {
     MakeSong();
-    Song& song = ctx->song;
+    Song& song = ctx->session.song;
     SelectPatternLine(1);
     song.Cell(2, 0) = PatternCell{13, 0, 2, 0, 0};
     song.Cell(2, 4) = PatternCell{30, 0, 0, 0, 0};
@@ -774,14 +774,14 @@ class PatternEditorTest : public QObject {
         {1128, kHelpInstrumentsReplaced, 0, {13, 0, 3, 0, 0}},
         {1044, kHelpClearOdd, 0, {0, 0, 0, 0, 0}},
     };
-    ctx->editor.entryInstrument = 3;
+    ctx->session.editor.entryInstrument = 3;
     for (const Case& c : cases) {
       PutCursor(33, 9);
       Click(c.id);
       QVERIFY2(ShowsHelp(c.help), qPrintable(QString::number(c.id)));
       ExpectCell(song.Cell(2, c.row), c.expect, qPrintable(QString::number(c.id)));
       QCOMPARE(Row(), 0);
-      QCOMPARE(ctx->editor.cursorColumn, 0);
+      QCOMPARE(ctx->session.editor.cursorColumn, 0);
       QVERIFY(QApplication::focusWidget() == screen->keyCatcher());
     }
     QCOMPARE(song.Cell(2, 4).note, 30);  // "Clear Odd" kept the second note
@@ -791,7 +791,7 @@ class PatternEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpPatternCopied));
     QCOMPARE(Row(), 33);
     SelectPatternLine(3);
-    QCOMPARE(ctx->song.currentPattern, 4);
+    QCOMPARE(ctx->session.song.currentPattern, 4);
     Click(1042);
     QVERIFY(ShowsHelp(kHelpPatternPasted));
     QCOMPARE(Cells(4), Cells(2));
@@ -809,8 +809,8 @@ class PatternEditorTest : public QObject {
     auto* list = Control<QListWidget>(1085);
     Click(1060);
     QVERIFY(ShowsHelp(kHelpPatternCreated));
-    QCOMPARE(ctx->song.PatternCount(), 6);
-    QCOMPARE(ctx->song.currentPattern, 5);
+    QCOMPARE(ctx->session.song.PatternCount(), 6);
+    QCOMPARE(ctx->session.song.currentPattern, 5);
     QCOMPARE(list->count(), 5);
     QCOMPARE(list->item(4)->text(), QStringLiteral("5:"));
     QCOMPARE(list->currentRow(), 4);
@@ -824,29 +824,29 @@ class PatternEditorTest : public QObject {
     prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Verse 2")});
     emit list->itemDoubleClicked(list->item(1));
     QVERIFY(ShowsHelp(kHelpRenamePatternList));
-    QCOMPARE(ctx->song.patternNames[2], std::string("Verse 2"));
+    QCOMPARE(ctx->session.song.patternNames[2], std::string("Verse 2"));
     Click(1099);  // not accepted: nothing changes
-    QCOMPARE(ctx->song.patternNames[2], std::string("Verse 2"));
+    QCOMPARE(ctx->session.song.patternNames[2], std::string("Verse 2"));
     // Delete asks while the layout plays the pattern; No keeps it.
-    ctx->song.CurrentSubsong().layout[0][0] = LayoutEntry{2, 64};
+    ctx->session.song.CurrentSubsong().layout[0][0] = LayoutEntry{2, 64};
     prompts->yesNo = {false};
     Click(1092);
     QCOMPARE(Asked("question").back()->text,
              QStringLiteral("The pattern is still used in the song\nContinue anyway?"));
-    QCOMPARE(ctx->song.PatternCount(), 6);
+    QCOMPARE(ctx->session.song.PatternCount(), 6);
     prompts->yesNo = {true};
     Click(1092);
     QVERIFY(ShowsHelp(kHelpPatternDeleted));
-    QCOMPARE(ctx->song.PatternCount(), 5);
+    QCOMPARE(ctx->session.song.PatternCount(), 5);
     QCOMPARE(list->count(), 4);
     QCOMPARE(list->item(1)->text(), QStringLiteral("2:Chorus"));
-    QCOMPARE(ctx->song.CurrentSubsong().layout[0][0].pattern, 0);
-    while (ctx->song.PatternCount() > 2) Click(1092);
+    QCOMPARE(ctx->session.song.CurrentSubsong().layout[0][0].pattern, 0);
+    while (ctx->session.song.PatternCount() > 2) Click(1092);
     Click(1092);
     QCOMPARE(
         Asked("message").back()->text,
         QStringLiteral("You can't delete this pattern.\nThere always has to be at least one pattern..."));
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
   }
 
   void patternListChoosesThePatternAndPutsTheCursorHome() {
@@ -854,9 +854,9 @@ class PatternEditorTest : public QObject {
     screen->RefreshControls();
     PutCursor(20, 6);
     Control<QListWidget>(1085)->setCurrentRow(2);
-    QCOMPARE(ctx->song.currentPattern, 3);
+    QCOMPARE(ctx->session.song.currentPattern, 3);
     QCOMPARE(Row(), 0);
-    QCOMPARE(ctx->editor.cursorColumn, 0);
+    QCOMPARE(ctx->session.editor.cursorColumn, 0);
     QCOMPARE(Control(1099)->text(), QStringLiteral("Chorus"));
     QVERIFY(QApplication::focusWidget() == screen->keyCatcher());
   }
@@ -876,12 +876,12 @@ class PatternEditorTest : public QObject {
     prompts->files = {file};
     Click(1061);
     QVERIFY(ShowsHelp(kHelpPatternLoaded));
-    QCOMPARE(ctx->song.PatternCount(), 6);
-    QCOMPARE(ctx->song.currentPattern, 5);
+    QCOMPARE(ctx->session.song.PatternCount(), 6);
+    QCOMPARE(ctx->session.song.currentPattern, 5);
     QCOMPARE(Cells(5), Cells(1));
     QCOMPARE(Control<QListWidget>(1085)->item(4)->text(), QStringLiteral("5:Intro"));
     QCOMPARE(Row(), 0);
-    QCOMPARE(ctx->editor.cursorColumn, 0);
+    QCOMPARE(ctx->session.editor.cursorColumn, 0);
     // A file of only cells adds nothing; neither does a cancelled dialog.
     std::ofstream(TempPath("short.smp").toStdString(), std::ios::binary) << std::string(320, '\0');
     prompts->files = {TempPath("short.smp")};
@@ -890,7 +890,7 @@ class PatternEditorTest : public QObject {
     QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
     prompts->files = {QString()};
     Click(1061);
-    QCOMPARE(ctx->song.PatternCount(), 6);
+    QCOMPARE(ctx->session.song.PatternCount(), 6);
     prompts->files = {TempPath("no/such/dir/x.smp")};
     Click(1093);
     QCOMPARE(Asked("message").back()->text, QStringLiteral("Couldn't save pattern\n\n") +

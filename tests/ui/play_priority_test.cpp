@@ -52,11 +52,11 @@ class PlayPriorityTest : public QObject {
     ctx.prompts = std::make_unique<ScriptedPrompts>();
     ctx.helpBar.Create(16);
     ctx.shell.splashPending = 0;
-    ctx.engine.channelsInUse = 4;
-    NewSong(ctx.engine);
-    InstallDefaultArpeggioTables(ctx.song);
+    ctx.session.engine.channelsInUse = 4;
+    NewSong(ctx.session.engine);
+    InstallDefaultArpeggioTables(ctx.session.song);
     QCOMPARE(ctx.StartAudioReporting(nullptr), 0);
-    auto* audio = dynamic_cast<AudioSystem*>(ctx.audio.get());
+    auto* audio = dynamic_cast<AudioSystem*>(&ctx.session.sound());
     QVERIFY(audio);
     const TimerScheduling scheduling = audio->Output().Scheduling();
     const bool normal = scheduling.kind == TimerScheduling::Kind::normal;
@@ -70,7 +70,7 @@ class PlayPriorityTest : public QObject {
       screen.show();
       QVERIFY(QTest::qWaitForWindowExposed(&screen));
       QTest::mouseClick(screen.findChild<QAbstractButton*>(ControlName(1056)), Qt::LeftButton);  // "Play"
-      QVERIFY(ctx.engine.playing);
+      QVERIFY(ctx.session.engine.playing);
       QCOMPARE(Shown(ctx), Expected(kHelpPlay, normal));
       screen.CloseScreen();
     }
@@ -81,14 +81,14 @@ class PlayPriorityTest : public QObject {
       QVERIFY(QTest::qWaitForWindowExposed(&screen));
       QTest::mouseClick(screen.findChild<QAbstractButton*>(ControlName(1056)),
                         Qt::LeftButton);  // "Play Pattern"
-      QVERIFY(ctx.engine.playing && ctx.engine.patternMode);
+      QVERIFY(ctx.session.engine.playing && ctx.session.engine.patternMode);
       QCOMPARE(Shown(ctx), Expected(kHelpPatternPlaying, normal));
       screen.CloseScreen();
     }
 
     // Stopped, the output says nothing about its timer.
-    ctx.audio->Stop();
-    QCOMPARE(ctx.audio->SchedulingWarning(), std::string());
+    ctx.session.sound().Stop();
+    QCOMPARE(ctx.session.sound().SchedulingWarning(), std::string());
   }
 };
 

@@ -148,25 +148,25 @@ class PreferencesTest : public QObject {
   void choosingALatencyRestartsTheSoundAndCutsNotes() {
     AppContext ctx;
     ctx.prompts = std::make_unique<ScriptedPrompts>();
-    NewSong(ctx.engine);
+    NewSong(ctx.session.engine);
     QCOMPARE(ctx.StartAudioReporting(nullptr), 0);  // SDL's dummy driver
-    ctx.engine.channelsInUse = 7;
-    ctx.engine.channels[0].instrument = 0;  // a sounding note
-    ctx.engine.channels[6].instrument = 3;
+    ctx.session.engine.channelsInUse = 7;
+    ctx.session.engine.channels[0].instrument = 0;  // a sounding note
+    ctx.session.engine.channels[6].instrument = 3;
     PreferencesDialog d(ctx, nullptr);
     d.show();
     QVERIFY(QTest::qWaitForWindowExposed(&d));
     d.latencyList()->setFocus();
     QTest::keyClick(d.latencyList(), Qt::Key_Down);  // the keyboard's choice is a confirmed one
     QCOMPARE(ctx.settings.latencyBytes, 55296);
-    QVERIFY(ctx.audio->Running());
-    QCOMPARE(ctx.audio->Latency(), 55296);
-    QCOMPARE(ctx.engine.channels[0].instrument, -1);
-    QCOMPARE(ctx.engine.channels[6].instrument, -1);
-    QCOMPARE(ctx.engine.channelsInUse, 7);
+    QVERIFY(ctx.session.sound().Running());
+    QCOMPARE(ctx.session.sound().Latency(), 55296);
+    QCOMPARE(ctx.session.engine.channels[0].instrument, -1);
+    QCOMPARE(ctx.session.engine.channels[6].instrument, -1);
+    QCOMPARE(ctx.session.engine.channelsInUse, 7);
     QCOMPARE(ctx.engineLockHolds(), 0);
-    QVERIFY(ctx.engine.lock.try_lock());  // released again
-    ctx.engine.lock.unlock();
+    QVERIFY(ctx.session.engine.lock.try_lock());  // released again
+    ctx.session.engine.lock.unlock();
   }
 
   void soundOutputFailureIsReportedAndTheProgramGoesOn() {
@@ -175,18 +175,18 @@ class PreferencesTest : public QObject {
     AppContext ctx;
     auto* prompts = new ScriptedPrompts;
     ctx.prompts.reset(prompts);
-    NewSong(ctx.engine);
+    NewSong(ctx.session.engine);
     const int code = ctx.StartAudioReporting(nullptr);
     qputenv("SDL_AUDIODRIVER", driver);
     QVERIFY(code != 0);
-    QVERIFY(!ctx.audio->Running());
+    QVERIFY(!ctx.session.sound().Running());
     QCOMPARE(prompts->asked.size(), size_t(1));
     QCOMPARE(prompts->asked[0].caption, QStringLiteral("bummer..."));
     QVERIFY(prompts->asked[0].icon == PromptIcon::Warning);
     QVERIFY(!prompts->asked[0].text.isEmpty());
     // With the driver back, a restart succeeds.
     QCOMPARE(ctx.RestartAudio(nullptr, false), 0);
-    QVERIFY(ctx.audio->Running());
+    QVERIFY(ctx.session.sound().Running());
   }
 
   void autosavePeriodActsAtOnce() {

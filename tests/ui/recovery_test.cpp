@@ -60,9 +60,9 @@ QStringList Autosaves(const QString& stateHome) {
 
 // The edits every tracker here makes: a tempo and a new, named Subsong.
 void MakeEdits(AppContext& ctx) {
-  SetValue(ctx.door, {SongField::bpm}, 137);
-  AddSubsong(ctx.door);
-  RenameSubsong(ctx.door, "Nothing lost");
+  SetValue(ctx.session.door, {SongField::bpm}, 137);
+  AddSubsong(ctx.session.door);
+  RenameSubsong(ctx.session.door, "Nothing lost");
 }
 
 void Say(const QByteArray& line) {
@@ -86,7 +86,7 @@ int RunTrackerChild(const QString& mode) {
       "the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; },
       [&] {
         MakeEdits(ctx);
-        image = Bytes(SongFileImage(ctx.song));
+        image = Bytes(SongFileImage(ctx.session.song));
         if (mode == "autosave") {
           ctx.autosave->SetPeriod(std::chrono::milliseconds(100));
           return;
@@ -104,7 +104,7 @@ int RunTrackerChild(const QString& mode) {
           return ctx.autosave && ctx.autosave->store().Exists() &&
                  ReadFile(QString::fromStdString(ctx.autosave->store().Path())) == image;
         }
-        const bool playing = ctx.engine.playing && ctx.audio->Running();
+        const bool playing = ctx.session.engine.playing && ctx.session.sound().Running();
         if (mode == "dialog") return playing && Active<PreferencesDialog>() != nullptr;
         if (mode == "question") return playing && Active<QMessageBox>() != nullptr;
         return playing;
@@ -120,7 +120,7 @@ int RunTrackerChild(const QString& mode) {
   bool kept = false;
   for (const QString& name : QDir(state).entryList({"autosave-*.sms"}, QDir::Files))
     kept = kept || ReadFile(state + "/" + name) == image;
-  Say(QByteArray("ENDED sound=") + (ctx.audio->Running() ? "1" : "0") + " kept=" + (kept ? "1" : "0"));
+  Say(QByteArray("ENDED sound=") + (ctx.session.sound().Running() ? "1" : "0") + " kept=" + (kept ? "1" : "0"));
   return status;
 }
 
@@ -192,9 +192,9 @@ class RecoveryTest : public QObject {
           QCOMPARE(q.caption, QStringLiteral("Oh oh..."));
           QCOMPARE(q.text, RecoveryQuestion(savedAt.toSecsSinceEpoch()));
           QVERIFY(q.text.contains(savedAt.toString("yyyy-MM-dd hh:mm:ss")));
-          QCOMPARE(Bytes(SongFileImage(ctx.song)), autosaved);
-          QCOMPARE(FixedString(ctx.song.subsongs[1].name), std::string("Nothing lost"));
-          QVERIFY(ctx.audio->Running());
+          QCOMPARE(Bytes(SongFileImage(ctx.session.song)), autosaved);
+          QCOMPARE(FixedString(ctx.session.song.subsongs[1].name), std::string("Nothing lost"));
+          QVERIFY(ctx.session.sound().Running());
           // Kept, as this run's own, until the next save; the dead run's lock file went.
           QCOMPARE(ReadFile(QString::fromStdString(ctx.autosave->store().Path())), autosaved);
           QCOMPARE(StateFiles(home + "/state").size(), 2);
@@ -270,15 +270,15 @@ class RecoveryTest : public QObject {
         [&] {
           QCOMPARE(prompts->asked.size(), size_t(1));
           QVERIFY(Autosaves(state).isEmpty());  // deleted
-          QCOMPARE(ctx.door.changeCount, uint64_t(0));
+          QCOMPARE(ctx.session.door.changeCount, uint64_t(0));
           MakeEdits(ctx);
           QCOMPARE(ctx.autosave->Update().action, AutosaveAction::written);
           QCOMPARE(Autosaves(state).size(), 1);
           // Save Song: nothing unsaved, and the autosave goes at once.
           prompts->files = {saved};
           ScreenShowing(kSongEditor)->findChild<QPushButton*>("id1104")->click();
-          QCOMPARE(ReadFile(saved), Bytes(SongFileImage(ctx.song)));
-          QCOMPARE(ctx.door.changeCount, uint64_t(0));
+          QCOMPARE(ReadFile(saved), Bytes(SongFileImage(ctx.session.song)));
+          QCOMPARE(ctx.session.door.changeCount, uint64_t(0));
           QVERIFY(Autosaves(state).isEmpty());
           prompts->yesNo = {true};
           ScreenShowing(kSongEditor)->close();

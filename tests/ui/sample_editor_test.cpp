@@ -85,12 +85,12 @@ class SampleEditorTest : public QObject {
     Click(id);
   }
   void Key(int code) { screen->KeyPressed(KeyStroke{code, code, false}); }
-  Instrument& Current() { return ctx->song.Instr(ctx->song.currentInstrument); }
-  EditorState& Ed() { return ctx->editor; }
-  const std::vector<int16_t>& Played() { return *PlayedSample(ctx->song, ctx->song.currentInstrument); }
+  Instrument& Current() { return ctx->session.song.Instr(ctx->session.song.currentInstrument); }
+  EditorState& Ed() { return ctx->session.editor; }
+  const std::vector<int16_t>& Played() { return *PlayedSample(ctx->session.song, ctx->session.song.currentInstrument); }
   SampleState State() {
     const Instrument& in = Current();
-    const std::vector<int16_t>* played = PlayedSample(ctx->song, ctx->song.currentInstrument);
+    const std::vector<int16_t>* played = PlayedSample(ctx->session.song, ctx->session.song.currentInstrument);
     return {played ? *played : std::vector<int16_t>{},
             in.startPoint,
             in.loopPoint,
@@ -101,7 +101,7 @@ class SampleEditorTest : public QObject {
   }
   // Instrument `instrument` gets `frames` as a loaded sample would, and the screen reads it again.
   void GiveSample(std::vector<int16_t> frames, int instrument = 0) {
-    LoadSampleFrames(ctx->door, instrument, std::move(frames), "test.wav");
+    LoadSampleFrames(ctx->session.door, instrument, std::move(frames), "test.wav");
     screen->SongChanged();
   }
   std::string HelpShown() const {
@@ -157,9 +157,9 @@ class SampleEditorTest : public QObject {
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
     ctx->shell.previousScreen = kInstrumentEditor;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
     Open();
   }
@@ -198,15 +198,15 @@ class SampleEditorTest : public QObject {
 
     // Coming from the pattern editor the entry instrument becomes current, limited to the list.
     Close();
-    ctx->song.instruments.push_back(std::make_unique<Instrument>());
-    ctx->editor.entryInstrument = 2;
+    ctx->session.song.instruments.push_back(std::make_unique<Instrument>());
+    ctx->session.editor.entryInstrument = 2;
     ctx->shell.previousScreen = kPatternEditor;
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
     Close();
-    ctx->editor.entryInstrument = 9;
+    ctx->session.editor.entryInstrument = 9;
     Open();
-    QCOMPARE(ctx->song.currentInstrument, 1);
+    QCOMPARE(ctx->session.song.currentInstrument, 1);
   }
 
   void withoutSampleOnlyLoadSharingAndCommonButtonsRespond() {
@@ -519,9 +519,9 @@ class SampleEditorTest : public QObject {
     QVERIFY(ShowsHelp(kHelpLoopCrossfaded));
 
     // Sharing: Instrument 2 plays Instrument 1's frames.
-    ctx->song.instruments.push_back(std::make_unique<Instrument>());
-    SetFixedString(ctx->song.Instr(0).name, "Drums");
-    ctx->song.currentInstrument = 1;
+    ctx->session.song.instruments.push_back(std::make_unique<Instrument>());
+    SetFixedString(ctx->session.song.Instr(0).name, "Drums");
+    ctx->session.song.currentInstrument = 1;
     screen->SongChanged();
     QVERIFY(!Control(1196)->isEnabled());
     QComboBox* sharing = Control<QComboBox>(1102);
@@ -544,11 +544,11 @@ class SampleEditorTest : public QObject {
     QCOMPARE(int(Current().sharedSample), 1);
     QCOMPARE(sharing->currentIndex(), 1);
     // Deleting Instrument 1's own sample ends the sharing too.
-    ctx->song.currentInstrument = 0;
+    ctx->session.song.currentInstrument = 0;
     screen->SongChanged();
     Click(1228);
     QVERIFY(!Current().HasSample());
-    QCOMPARE(int(ctx->song.Instr(1).sharedSample), 0);
+    QCOMPARE(int(ctx->session.song.Instr(1).sharedSample), 0);
     QCOMPARE(sharing->count(), 1);
     QVERIFY(ShowsHelp(kHelpSampleDeleted));
     QVERIFY(!Control(1057)->isEnabled());
@@ -722,26 +722,26 @@ class SampleEditorTest : public QObject {
     QCOMPARE(Ed().keyboardBaseNote, 36);
     QVERIFY(ShowsHelp(kHelpKeyboardOctave));
     Key('X');  // two semitones up
-    QCOMPARE(ctx->engine.channels[0].instrument, 0);
-    QCOMPARE(ctx->engine.channels[0].note, 38);
-    QVERIFY(ctx->engine.channels[0].sampleData != nullptr);
+    QCOMPARE(ctx->session.engine.channels[0].instrument, 0);
+    QCOMPARE(ctx->session.engine.channels[0].note, 38);
+    QVERIFY(ctx->session.engine.channels[0].sampleData != nullptr);
     Key(vk::kSpace);
-    QCOMPARE(ctx->engine.channels[0].instrument, -1);
+    QCOMPARE(ctx->session.engine.channels[0].instrument, -1);
     QVERIFY(ShowsHelp(kHelpAllMuted));
     // Round robin over the channels in use with "Keyboard Polyphonic".
     ctx->settings.polyphonicKeyboard = 1;
-    ctx->engine.liveNoteChannel = 0;
+    ctx->session.engine.liveNoteChannel = 0;
     for (int expected : {1, 2, 3, 0}) {
       Key('Z');
-      QCOMPARE(ctx->engine.lastNoteChannel, expected);
+      QCOMPARE(ctx->session.engine.lastNoteChannel, expected);
     }
     // MIDI notes of the selected device play the current Instrument too.
     ctx->midi.queue = std::make_shared<MidiEventQueue>();
     ctx->settings.polyphonicKeyboard = 0;
     QVERIFY(pushEvent(*ctx->midi.queue, MidiEvent{0, 0, 0, PackMidiMessage(0x90, 50, 100)}));
     screen->MidiEventsQueued();
-    QCOMPARE(ctx->engine.channels[0].note, 50);
-    QCOMPARE(ctx->engine.channels[0].instrument, 0);
+    QCOMPARE(ctx->session.engine.channels[0].note, 50);
+    QCOMPARE(ctx->session.engine.channels[0].instrument, 0);
     // Delete performs Cut, but not from a dialog in front of the screen.
     Ed().sampleSelection = {0, 500};
     {

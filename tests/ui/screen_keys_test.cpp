@@ -73,11 +73,11 @@ class ScreenKeysTest : public QObject {
     ctx.helpBar.Create(16);
     ctx.shell.splashPending = 0;
     ctx.settings.polyphonicKeyboard = 1;  // every key a screen takes moves the live-note counter on
-    ctx.engine.channelsInUse = 4;
-    NewSong(ctx.engine);
-    InstallDefaultArpeggioTables(ctx.song);
+    ctx.session.engine.channelsInUse = 4;
+    NewSong(ctx.session.engine);
+    InstallDefaultArpeggioTables(ctx.session.song);
     QCOMPARE(ctx.StartAudioReporting(nullptr), 0);
-    InstallKeyboardFilter(ctx);
+    InstallKeyboardFilter(ctx.keyboard);
     std::unique_ptr<EditorScreen> screen = CreateScreen(ctx, ScreenId(id));
     screen->OpenScreen();
     screen->show();
@@ -86,16 +86,16 @@ class ScreenKeysTest : public QObject {
       QTest::mouseClick(patterns->findChild<QAbstractButton*>(QStringLiteral("id1063")), Qt::LeftButton);
       QVERIFY(patterns->editMode());  // typed keys would write notes and Delete clear cells
     }
-    const std::vector<uint8_t> original = SongFileImage(ctx.song);
-    SetValue(ctx.door, {SongField::bpm}, 140);  // an undoable step that Ctrl+Z would take back
-    const std::vector<uint8_t> before = SongFileImage(ctx.song);
-    const int liveChannel = ctx.engine.liveNoteChannel;
-    const int baseNote = ctx.editor.keyboardBaseNote;
+    const std::vector<uint8_t> original = SongFileImage(ctx.session.song);
+    SetValue(ctx.session.door, {SongField::bpm}, 140);  // an undoable step that Ctrl+Z would take back
+    const std::vector<uint8_t> before = SongFileImage(ctx.session.song);
+    const int liveChannel = ctx.session.engine.liveNoteChannel;
+    const int baseNote = ctx.session.editor.keyboardBaseNote;
     auto nothingReachedTheScreen = [&] {
-      QVERIFY(SongFileImage(ctx.song) == before);  // the saved bytes
-      QCOMPARE(ctx.engine.liveNoteChannel, liveChannel);
-      QCOMPARE(ctx.editor.keyboardBaseNote, baseNote);
-      for (const ChannelState& channel : ctx.engine.channels)
+      QVERIFY(SongFileImage(ctx.session.song) == before);  // the saved bytes
+      QCOMPARE(ctx.session.engine.liveNoteChannel, liveChannel);
+      QCOMPARE(ctx.session.editor.keyboardBaseNote, baseNote);
+      for (const ChannelState& channel : ctx.session.engine.channels)
         QCOMPARE(channel.instrument, -1);  // no note played
     };
 
@@ -134,18 +134,18 @@ class ScreenKeysTest : public QObject {
     QVERIFY(QTest::qWaitForWindowActive(screen.get()));
     screen->FocusKeyCatcher();
     QTest::keyClick(screen->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-    QVERIFY(SongFileImage(ctx.song) == original);
+    QVERIFY(SongFileImage(ctx.session.song) == original);
     if (id == kInstrumentEditor || id == kSampleEditor) {
       // The key right of the close bracket plays the A above the upper octave's G.
       QTest::keyClick(screen->windowHandle(), Qt::Key_Backslash);
-      const ChannelState& played = ctx.engine.channels[size_t(ctx.engine.liveNoteChannel)];
+      const ChannelState& played = ctx.session.engine.channels[size_t(ctx.session.engine.liveNoteChannel)];
       QCOMPARE(played.instrument, 0);
       QCOMPARE(int(played.note), baseNote + 33);
     }
 
     screen->CloseScreen();
     screen.reset();
-    RemoveKeyboardFilter(ctx);
+    RemoveKeyboardFilter(ctx.keyboard);
   }
 };
 

@@ -84,16 +84,16 @@ class ShellTest : public QObject {
                 QCOMPARE(ctx.shell.previousScreen, 0);
                 QCOMPARE(ctx.shell.largeFonts, 0);
                 QCOMPARE(ctx.shell.dialogUnitHeight, int16_t(16));
-                QCOMPARE(ctx.engine.channelsInUse, 4);
-                QVERIFY(ctx.audio->Running());  // started with the settings' latency
-                QCOMPARE(ctx.audio->Latency(), 27648);
-                QCOMPARE(ctx.song.subsongs.size(), size_t(1));
-                QCOMPARE(ctx.song.arpeggioTables, DefaultArpeggioTables());
-                const EditorState& ed = ctx.editor;
+                QCOMPARE(ctx.session.engine.channelsInUse, 4);
+                QVERIFY(ctx.session.sound().Running());  // started with the settings' latency
+                QCOMPARE(ctx.session.sound().Latency(), 27648);
+                QCOMPARE(ctx.session.song.subsongs.size(), size_t(1));
+                QCOMPARE(ctx.session.song.arpeggioTables, DefaultArpeggioTables());
+                const EditorState& ed = ctx.session.editor;
                 QCOMPARE(ed.keyboardBaseNote, 84);
-                QCOMPARE(ctx.engine.liveNoteChannel, 0);
-                QCOMPARE(int(ctx.engine.midiMix.midiAmplification), 100);
-                QCOMPARE(int(ctx.engine.midiMix.midiEchoDelay), 32768);
+                QCOMPARE(ctx.session.engine.liveNoteChannel, 0);
+                QCOMPARE(int(ctx.session.engine.midiMix.midiAmplification), 100);
+                QCOMPARE(int(ctx.session.engine.midiMix.midiEchoDelay), 32768);
                 QCOMPARE(ctx.midi.selectedMidiDevice, 0);
                 QCOMPARE(ed.entryInstrument, 0);
                 QCOMPARE(ed.currentWave, 0);
@@ -108,7 +108,7 @@ class ShellTest : public QObject {
                 QCOMPARE(ed.renderSeconds, 10);
                 QVERIFY(ed.sampleClipboard.empty());
                 // The screen's opening: keyboard target, welcome message, tooltips, lock released.
-                QCOMPARE(ctx.keyboard.target, s);
+                QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(s));
                 QVERIFY(ctx.midiWindow == nullptr);  // the song editor takes no MIDI
                 QVERIFY(std::string(ctx.helpBar.text().substr(80, 29)) == "Welcome to the Song Editor...");
                 QVERIFY(s->tooltipsEnabled());
@@ -116,7 +116,7 @@ class ShellTest : public QObject {
                 QVERIFY(!s->screenButton(kSongEditor)->isEnabled());
                 QCOMPARE(s->focusWidget(), static_cast<QWidget*>(s->keyCatcher()));
                 QCOMPARE(ctx.engineLockHolds(), 0);
-                QVERIFY(OtherThreadCanLock(ctx.engine));
+                QVERIFY(OtherThreadCanLock(ctx.session.engine));
                 prompts->yesNo = {true};
                 s->close();
               });
@@ -124,7 +124,7 @@ class ShellTest : public QObject {
     QCOMPARE(app.Run(), 0);
     QVERIFY2(!driver.failed(), qPrintable(driver.failure()));
     QVERIFY(driver.finished());
-    QVERIFY(!ctx.audio->Running());  // stopped at shutdown
+    QVERIFY(!ctx.session.sound().Running());  // stopped at shutdown
     // First start without a store: after the exit it holds all four values.
     QSettings store(StorePath(dir_), QSettings::IniFormat);
     QCOMPARE(store.value("latency").toInt(), 27648);
@@ -140,7 +140,7 @@ class ShellTest : public QObject {
     // Every screen is built while the UI thread holds the engine lock.
     std::vector<bool> lockedWhileBuilding;
     TrackerApp app(ctx, [&](AppContext& c, ScreenId id) {
-      lockedWhileBuilding.push_back(!OtherThreadCanLock(c.engine));
+      lockedWhileBuilding.push_back(!OtherThreadCanLock(c.session.engine));
       return CreateScreen(c, id);
     });
     const QRect placed(60, 70, 700, 620);
@@ -163,10 +163,10 @@ class ShellTest : public QObject {
         QCOMPARE(s->windowTitle(), QString::fromLatin1(titles[i]));
         QCOMPARE(s->geometry(), placed);
         QCOMPARE(ctx.shell.previousScreen, previous);
-        QCOMPARE(ctx.keyboard.target, s);
+        QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(s));
         QCOMPARE(ctx.midiWindow, s);  // every screen but the song editor takes MIDI
         QVERIFY(!s->screenButton(id)->isEnabled());
-        QVERIFY(OtherThreadCanLock(ctx.engine));
+        QVERIFY(OtherThreadCanLock(ctx.session.engine));
         s->screenButton(next)->click();
       });
     }
@@ -319,8 +319,8 @@ class ShellTest : public QObject {
     driver.Then("the notes played", [&] { return ctx.midi.queue->count.load() == 0 || clock.elapsed() > 2000; },
                 [&] {
                   QCOMPARE(ctx.midi.queue->count.load(), 0);
-                  QCOMPARE(ctx.engine.channels[1].note, 60);  // both, round robin
-                  QCOMPARE(ctx.engine.channels[2].note, 62);
+                  QCOMPARE(ctx.session.engine.channels[1].note, 60);  // both, round robin
+                  QCOMPARE(ctx.session.engine.channels[2].note, 62);
                   prompts->yesNo = {true};
                   ScreenShowing(kInstrumentEditor)->close();
                 });

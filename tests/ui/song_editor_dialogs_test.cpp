@@ -68,7 +68,7 @@ class SongEditorDialogsTest : public QObject {
     while (!shown.empty() && shown.back() == ' ') shown.pop_back();
     return shown;
   }
-  Subsong& Sub() { return ctx->song.CurrentSubsong(); }
+  Subsong& Sub() { return ctx->session.song.CurrentSubsong(); }
 
   // Acts on the next modal dialog of type T once it is on the screen; the command that opened it
   // goes on when the dialog ends.
@@ -108,9 +108,9 @@ class SongEditorDialogsTest : public QObject {
   }
   // A song with pattern 1 at the start of lanes 0 and 1, at 120 bpm.
   void MakeSong() {
-    Song& song = ctx->song;
+    Song& song = ctx->session.song;
     {
-      EngineLock hold(ctx->engine.lock);
+      EngineLock hold(ctx->session.engine.lock);
       while (song.PatternCount() < 3) {
         song.patterns.resize(song.patterns.size() + kPatternRows);
         song.patternNames.push_back("pat" + std::to_string(song.PatternCount()));
@@ -133,11 +133,11 @@ class SongEditorDialogsTest : public QObject {
     ctx->prompts = std::make_unique<QtPrompts>(ctx->keyboard);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);
-    InstallKeyboardFilter(*ctx);
+    InstallKeyboardFilter(ctx->keyboard);
     screen = std::make_unique<SongEditor>(*ctx);
     screen->OpenScreen();
     screen->show();
@@ -147,7 +147,7 @@ class SongEditorDialogsTest : public QObject {
   void cleanup() {
     screen->CloseScreen();
     screen.reset();
-    RemoveKeyboardFilter(*ctx);
+    RemoveKeyboardFilter(ctx->keyboard);
     ctx.reset();
   }
 
@@ -155,8 +155,8 @@ class SongEditorDialogsTest : public QObject {
     MakeSong();
     Press(1056);                   // Play
     ClickAt(Picture(20, 16 + 7));  // lane 1's first block: Delete would remove it, Insert insert one
-    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{1, 0}));
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    QCOMPARE(ctx->session.editor.selectedEntry, (LayoutEntryRef{1, 0}));
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
 
     // A file name typed into Save Song's dialog, with Delete, Insert, Space and Backspace in it.
     QString typed;
@@ -169,9 +169,9 @@ class SongEditorDialogsTest : public QObject {
     });
     Press(1104);
     QCOMPARE(typed, QStringLiteral(" y son"));  // the field took every key
-    QCOMPARE(SongFileImage(ctx->song), before);
-    QVERIFY(ctx->engine.playing);  // Space did not stop the song
-    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{1, 0}));
+    QCOMPARE(SongFileImage(ctx->session.song), before);
+    QVERIFY(ctx->session.engine.playing);  // Space did not stop the song
+    QCOMPARE(ctx->session.editor.selectedEntry, (LayoutEntryRef{1, 0}));
 
     // Keys pressed in Load Song's question, which is then answered No.
     Activate();
@@ -180,8 +180,8 @@ class SongEditorDialogsTest : public QObject {
       box->button(QMessageBox::No)->click();
     });
     Press(1063);
-    QCOMPARE(SongFileImage(ctx->song), before);
-    QVERIFY(ctx->engine.playing);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
+    QVERIFY(ctx->session.engine.playing);
 
     // Keys in an open drop list choose there, not on the screen behind it.
     Activate();
@@ -191,22 +191,22 @@ class SongEditorDialogsTest : public QObject {
     QVERIFY(popup);
     QVERIFY(QTest::qWaitForWindowExposed(popup));
     TypeInto(popup, {Qt::Key_Down, Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Escape});
-    QCOMPARE(SongFileImage(ctx->song), before);
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
 
     // With the screen itself in front, the same keys act on it.
     Activate();
     QTest::keyClick(screen->windowHandle(), Qt::Key_Down);
-    QCOMPARE(ctx->song.currentPattern, 2);
+    QCOMPARE(ctx->session.song.currentPattern, 2);
     QTest::keyClick(screen->windowHandle(), Qt::Key_Space);
-    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!ctx->session.engine.playing);
   }
 
   void loadCancelledOrGivenADamagedFileKeepsTheSong() {
     MakeSong();
     Press(1086);  // bpm "+": an undoable step
     QCOMPARE(Sub().bpm, 121);
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
 
     QStringList filters;
     YesThenFileDialog([&filters](QFileDialog* dialog) {
@@ -215,9 +215,9 @@ class SongEditorDialogsTest : public QObject {
     });
     Press(1063);
     QCOMPARE(filters, (QStringList{"Sonimox Song (*.sms)", "Zipped Sonimox Song (*.zip)", "All Files (*)"}));
-    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
     QCOMPARE(HelpShown(), std::string(kKept));
-    QVERIFY(ctx->door.history.CanUndo());  // the history stays with the song
+    QVERIFY(ctx->session.door.history.CanUndo());  // the history stays with the song
 
     // A song file cut short.
     const QString damaged = dir.filePath("damaged.sms");
@@ -230,7 +230,7 @@ class SongEditorDialogsTest : public QObject {
     Press(1063);
     QCOMPARE(text, QStringLiteral("Couldn't load song.\nThe file is corrupt"));
     QCOMPARE(caption, QStringLiteral("Bummer"));
-    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
     QCOMPARE(HelpShown(), std::string(kKept));
     QCOMPARE(Control<QAbstractButton>(1127)->text(), QStringLiteral("121"));
 
@@ -244,12 +244,12 @@ class SongEditorDialogsTest : public QObject {
     Press(1063);
     QCOMPARE(Sub().bpm, 77);
     QCOMPARE(HelpShown(), std::string("The song has been loaded..."));
-    QVERIFY(!ctx->door.history.CanUndo());  // a new song, a new history
+    QVERIFY(!ctx->session.door.history.CanUndo());  // a new song, a new history
   }
 
   void importCancelledOrGivenADamagedFileKeepsTheSong() {
     MakeSong();
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
     QStringList filters;
     YesThenFileDialog([&filters](QFileDialog* dialog) {
       filters = dialog->nameFilters();
@@ -257,7 +257,7 @@ class SongEditorDialogsTest : public QObject {
     });
     Press(1241);
     QCOMPARE(filters, (QStringList{"Mugician Song (*.dmu)", "All Files (*)"}));
-    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
     QCOMPARE(HelpShown(), std::string(kKeptImport));
 
     const QString damaged = dir.filePath("damaged.dmu");
@@ -269,7 +269,7 @@ class SongEditorDialogsTest : public QObject {
     });
     Press(1241);
     QCOMPARE(text, QStringLiteral("The file is not a valid Digital Mugician File"));
-    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
     QCOMPARE(HelpShown(), std::string(kKeptImport));
   }
 };

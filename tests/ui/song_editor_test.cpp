@@ -126,7 +126,7 @@ class SongEditorTest : public QObject {
     prompts->values.push_back(ValueEntry{true, 0, text});
     Click(id);
   }
-  Subsong& Sub() { return ctx->song.CurrentSubsong(); }
+  Subsong& Sub() { return ctx->session.song.CurrentSubsong(); }
   // The message the help bar is fading in.
   std::string HelpShown() const {
     std::string shown(ctx->helpBar.text().substr(80, 80));
@@ -139,7 +139,7 @@ class SongEditorTest : public QObject {
   void Press(int id) { QTest::mouseClick(Control(id), Qt::LeftButton); }
   // Keys typed on the screen's window reach it through the keyboard filter, as in the tracker.
   void TypeOnWindow() {
-    InstallKeyboardFilter(*ctx);
+    InstallKeyboardFilter(ctx->keyboard);
     screen->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(screen.get()));
   }
@@ -177,9 +177,9 @@ class SongEditorTest : public QObject {
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;  // the splash screen has its own test in the shell's suite
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
     Open();
   }
@@ -248,7 +248,7 @@ class SongEditorTest : public QObject {
     Type(1127, 999);
     QCOMPARE(Sub().bpm, 300);
     Type(1127, 120);
-    QCOMPARE(int(ctx->engine.samplesPerTick), 689);
+    QCOMPARE(int(ctx->session.engine.samplesPerTick), 689);
     Click(1134);
     QCOMPARE(Sub().bpm, 119);
     QVERIFY(ShowsHelp(kHelpBpm));
@@ -259,22 +259,22 @@ class SongEditorTest : public QObject {
     Type(1192, 5000);
     QCOMPARE(int(Sub().amplification), 999);
     Type(1202, 0);
-    QCOMPARE(ctx->editor.renderSeconds, 1);
+    QCOMPARE(ctx->session.editor.renderSeconds, 1);
     Click(1204);
-    QCOMPARE(ctx->editor.renderSeconds, 11);
+    QCOMPARE(ctx->session.editor.renderSeconds, 11);
     QCOMPARE(Shown(1202), QStringLiteral("11"));
   }
 
   void startBarOutsideTheViewMovesTheView() {
     Type(1083, 100);
     QCOMPARE(Sub().startBar, 100);
-    QCOMPARE(ctx->editor.layoutScroll, 96);
+    QCOMPARE(ctx->session.editor.layoutScroll, 96);
     QCOMPARE(Control<QScrollBar>(1089)->value(), 96);
     Type(1083, 101);  // still visible: the view stays
-    QCOMPARE(ctx->editor.layoutScroll, 96);
+    QCOMPARE(ctx->session.editor.layoutScroll, 96);
     Type(1083, 2);
-    QCOMPARE(ctx->editor.layoutScroll, 0);
-    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));
+    QCOMPARE(ctx->session.editor.layoutScroll, 0);
+    QCOMPARE(ctx->session.editor.songCursor, (LayoutPoint{0, 0}));
   }
 
   void songLoopAndTheLoopRule() {
@@ -298,8 +298,8 @@ class SongEditorTest : public QObject {
     emit snap->activated(0);
     patlen->setCurrentIndex(2);
     emit patlen->activated(2);
-    QCOMPARE(ctx->editor.snapValue, 8);
-    QCOMPARE(ctx->editor.newPatternLength, 24);
+    QCOMPARE(ctx->session.editor.snapValue, 8);
+    QCOMPARE(ctx->session.editor.newPatternLength, 24);
     QVERIFY(ShowsHelp(kHelpPatternLength));
     Close();
     Open();
@@ -308,7 +308,7 @@ class SongEditorTest : public QObject {
   }
 
   void processorMeterUpdatesWhileNothingPlays() {
-    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!ctx->session.engine.playing);
     auto* text = Control<QLabel>(1146);
     text->setText(QStringLiteral("x"));
     QTRY_VERIFY_WITH_TIMEOUT(text->text() != QStringLiteral("x"), 1000);
@@ -325,19 +325,19 @@ class SongEditorTest : public QObject {
   }
 
   void insertDeleteAndBreakThroughTheButtons() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     screen->RefreshControls();
     Click(1091);  // no cursor yet
     QVERIFY(ShowsHelp(kHelpInsertNoSelection));
     Control<QListWidget>(1085)->setCurrentRow(2);
-    ctx->editor.newPatternLength = 16;
+    ctx->session.editor.newPatternLength = 16;
     ClickAt(Picture(20, 2 * 16 + 7));  // the first block of lane 2
-    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{2, 0}));
+    QCOMPARE(ctx->session.editor.selectedEntry, (LayoutEntryRef{2, 0}));
     QVERIFY(ShowsHelp(kHelpLayoutSelected));
     Click(1091);
     QCOMPARE(Sub().layout[2][0], (LayoutEntry{2, 16}));
     QCOMPARE(Sub().layout[2][1], (LayoutEntry{0, 64}));
-    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));
+    QCOMPARE(ctx->session.editor.songCursor, (LayoutPoint{0, 0}));
     QVERIFY(ShowsHelp(kHelpEntryInserted));
 
     ClickAt(Picture(5, 2 * 16 + 7));
@@ -345,9 +345,9 @@ class SongEditorTest : public QObject {
     QCOMPARE(Sub().layout[2][0], (LayoutEntry{0, 64}));
     QVERIFY(ShowsHelp(kHelpEntryDeleted));
 
-    ctx->editor.snapValue = 16;
+    ctx->session.editor.snapValue = 16;
     ClickAt(Picture(37, 7));  // 37 columns into lane 0's 64-row block of pattern 1
-    QCOMPARE(ctx->editor.cursorOffset, 32);
+    QCOMPARE(ctx->session.editor.cursorOffset, 32);
     Click(1093);
     QCOMPARE(Sub().layout[0][0], (LayoutEntry{1, 32}));
     QVERIFY(ShowsHelp(kHelpEntryBroken));
@@ -363,12 +363,12 @@ class SongEditorTest : public QObject {
     QCOMPARE(Sub().bpm, 123);
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(Sub().bpm, 120);
-    QCOMPARE(int(ctx->engine.samplesPerTick), 689);
+    QCOMPARE(int(ctx->session.engine.samplesPerTick), 689);
     QCOMPARE(Shown(1127), QStringLiteral("120"));
     QCOMPARE(HelpShown(), std::string("Undone: Tempo"));
     KeyOnWindow(Qt::Key_Y, Qt::ControlModifier);
     QCOMPARE(Sub().bpm, 123);
-    QCOMPARE(ctx->engine.samplesPerTick, SamplesPerTick(123));
+    QCOMPARE(ctx->session.engine.samplesPerTick, SamplesPerTick(123));
     QCOMPARE(Shown(1127), QStringLiteral("123"));
     QCOMPARE(HelpShown(), std::string("Redone: Tempo"));
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
@@ -414,45 +414,45 @@ class SongEditorTest : public QObject {
     TypeOnWindow();
     Click(1062);  // a new Subsong, current
     emit Control<QComboBox>(1131)->activated(7);
-    QCOMPARE(ctx->engine.channelsInUse, 8);
+    QCOMPARE(ctx->session.engine.channelsInUse, 8);
     Click(1056);
     Click(1124);
-    QVERIFY(ctx->engine.playing && ctx->engine.paused);
+    QVERIFY(ctx->session.engine.playing && ctx->session.engine.paused);
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the channel count: the output restarts with 4
     QCOMPARE(int(Sub().channelCount), 4);
-    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QCOMPARE(ctx->session.engine.channelsInUse, 4);
     QCOMPARE(Control<QComboBox>(1131)->currentText(), QStringLiteral("4"));
     QCOMPARE(HelpShown(), std::string("Undone: Channels"));
     QVERIFY(Asked("message").empty());  // the restart succeeded: nothing to report
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // the new Subsong goes, and what played in it stops
-    QCOMPARE(ctx->song.SubsongCount(), 1);
-    QCOMPARE(ctx->song.currentSubsong, 0);
-    QVERIFY(!ctx->engine.playing);
+    QCOMPARE(ctx->session.song.SubsongCount(), 1);
+    QCOMPARE(ctx->session.song.currentSubsong, 0);
+    QVERIFY(!ctx->session.engine.playing);
     QVERIFY(!Control(1124)->isChecked());
     QCOMPARE(Control<QComboBox>(1143)->count(), 1);
     QCOMPARE(HelpShown(), std::string("Undone: New subsong"));
     KeyOnWindow(Qt::Key_Y, Qt::ControlModifier);
-    QCOMPARE(ctx->song.currentSubsong, 1);
+    QCOMPARE(ctx->session.song.currentSubsong, 1);
     QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Empty"));
   }
 
   void keysWithCtrlPlayNoNoteAndWriteNothing() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     screen->RefreshControls();
     TypeOnWindow();
     ctx->settings.polyphonicKeyboard = 1;
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
     Press(1191);  // echo delay "+"
     ClickAt(Picture(20, 16 + 7));  // lane 1's first block: Delete would remove it
-    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{1, 0}));
-    const int counter = ctx->engine.liveNoteChannel;
+    QCOMPARE(ctx->session.editor.selectedEntry, (LayoutEntryRef{1, 0}));
+    const int counter = ctx->session.engine.liveNoteChannel;
     for (Qt::Key key : {Qt::Key_Delete, Qt::Key_Insert, Qt::Key_Space, Qt::Key_Q, Qt::Key_Down})
       KeyOnWindow(key, Qt::ControlModifier);
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(SongFileImage(ctx->song), before);  // only the undo changed the Song
-    QCOMPARE(ctx->engine.liveNoteChannel, counter);
-    for (const ChannelState& channel : ctx->engine.channels) QCOMPARE(channel.instrument, -1);
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(SongFileImage(ctx->session.song), before);  // only the undo changed the Song
+    QCOMPARE(ctx->session.engine.liveNoteChannel, counter);
+    for (const ChannelState& channel : ctx->session.engine.channels) QCOMPARE(channel.instrument, -1);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
     // Without Ctrl the same key does its work.
     KeyOnWindow(Qt::Key_Delete);
     QCOMPARE(Sub().layout[1][0], (LayoutEntry{1, 64}));
@@ -460,14 +460,14 @@ class SongEditorTest : public QObject {
 
   void clearAllStartsOverTheLiveNoteCounterAndTheHistory() {
     ctx->settings.polyphonicKeyboard = 1;
-    for (int i = 0; i < 3; ++i) AdvanceLiveNoteChannel(ctx->engine, true);
-    QCOMPARE(ctx->engine.liveNoteChannel, 3);
+    for (int i = 0; i < 3; ++i) AdvanceLiveNoteChannel(ctx->session.engine, true);
+    QCOMPARE(ctx->session.engine.liveNoteChannel, 3);
     TypeOnWindow();
     Press(1086);
     prompts->yesNo = {true};
     Click(1144);
-    QCOMPARE(ctx->engine.liveNoteChannel, 0);
-    QVERIFY(!ctx->door.history.CanUndo());
+    QCOMPARE(ctx->session.engine.liveNoteChannel, 0);
+    QVERIFY(!ctx->session.door.history.CanUndo());
     KeyOnWindow(Qt::Key_Z, Qt::ControlModifier);  // nothing left to undo
     QCOMPARE(Sub().bpm, 120);
     QCOMPARE(HelpShown(), std::string("Nothing to undo."));
@@ -475,8 +475,8 @@ class SongEditorTest : public QObject {
 
   void closedListsIgnoreTheWheelUnlessFocused() {
     Click(1062);  // a second Subsong, so that the Subsong list has somewhere to go
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
-    const EditorState editorBefore = ctx->editor;
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
+    const EditorState editorBefore = ctx->session.editor;
     for (int id : {1094, 1095, 1130, 1131, 1143}) {  // snap, pattern length, groove, channels, Subsong
       auto* list = Control<QComboBox>(id);
       const int index = list->currentIndex();
@@ -485,9 +485,9 @@ class SongEditorTest : public QObject {
       WheelAt(list, list->rect().center(), 120);
       QCOMPARE(list->currentIndex(), index);
     }
-    QCOMPARE(SongFileImage(ctx->song), before);
-    QCOMPARE(ctx->editor.snapValue, editorBefore.snapValue);
-    QCOMPARE(ctx->editor.newPatternLength, editorBefore.newPatternLength);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
+    QCOMPARE(ctx->session.editor.snapValue, editorBefore.snapValue);
+    QCOMPARE(ctx->session.editor.newPatternLength, editorBefore.newPatternLength);
     auto* groove = Control<QComboBox>(1130);
     groove->setFocus();
     WheelAt(groove, groove->rect().center(), -120);
@@ -498,38 +498,38 @@ class SongEditorTest : public QObject {
   void theWheelScrollsTheLayoutByABarANotch() {
     auto* bar = Control<QScrollBar>(1089);
     ClickAt(Picture(20, 7));
-    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{20, 7}));
+    QCOMPARE(ctx->session.editor.songCursor, (LayoutPoint{20, 7}));
     WheelAt(screen.get(), Picture(100, 100), -120);  // over the picture, toward the user
-    QCOMPARE(ctx->editor.layoutScroll, 1);
+    QCOMPARE(ctx->session.editor.layoutScroll, 1);
     QCOMPARE(bar->value(), 1);
-    QCOMPARE(ctx->editor.songCursor, (LayoutPoint{0, 0}));  // as the scroll bar's arrows leave it
+    QCOMPARE(ctx->session.editor.songCursor, (LayoutPoint{0, 0}));  // as the scroll bar's arrows leave it
     WheelAt(screen.get(), Picture(100, -10), -240);         // over the ruler, two notches
-    QCOMPARE(ctx->editor.layoutScroll, 3);
+    QCOMPARE(ctx->session.editor.layoutScroll, 3);
     WheelAt(bar, bar->rect().center(), -120);
-    QCOMPARE(ctx->editor.layoutScroll, 4);
+    QCOMPARE(ctx->session.editor.layoutScroll, 4);
     QCOMPARE(bar->value(), 4);
     for (int i = 0; i < 3; ++i) WheelAt(bar, bar->rect().center(), 40);  // a fine wheel: a notch in thirds
-    QCOMPARE(ctx->editor.layoutScroll, 3);
+    QCOMPARE(ctx->session.editor.layoutScroll, 3);
     WheelAt(screen.get(), Picture(100, 100), 120 * 10);
-    QCOMPARE(ctx->editor.layoutScroll, 0);  // ten notches back stop at the first bar
+    QCOMPARE(ctx->session.editor.layoutScroll, 0);  // ten notches back stop at the first bar
   }
 
   void subsongsThroughTheButtons() {
     Click(1062);
-    QCOMPARE(ctx->song.SubsongCount(), 2);
-    QCOMPARE(ctx->song.currentSubsong, 1);
+    QCOMPARE(ctx->session.song.SubsongCount(), 2);
+    QCOMPARE(ctx->session.song.currentSubsong, 1);
     QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Empty"));
-    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QCOMPARE(ctx->session.engine.channelsInUse, 4);
     TypeText(1105, QStringLiteral("Chorus"));
     QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Chorus"));
     QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("2:Chorus"));
     auto* channels = Control<QComboBox>(1131);
     emit channels->activated(7);
     QCOMPARE(int(Sub().channelCount), 8);
-    QCOMPARE(ctx->engine.channelsInUse, 8);
+    QCOMPARE(ctx->session.engine.channelsInUse, 8);
     emit Control<QComboBox>(1143)->activated(0);
-    QCOMPARE(ctx->song.currentSubsong, 0);
-    QCOMPARE(ctx->engine.channelsInUse, 4);
+    QCOMPARE(ctx->session.song.currentSubsong, 0);
+    QCOMPARE(ctx->session.engine.channelsInUse, 4);
     Click(1107 + 5);  // solo channel 5
     for (int c = 0; c < 16; ++c) QCOMPARE(Control(1067 + c)->isChecked(), c != 5);
     Click(1195);
@@ -538,70 +538,70 @@ class SongEditorTest : public QObject {
     QCOMPARE(int(Sub().mute[3]), 1);
     prompts->yesNo = {true};
     Click(1103);
-    QCOMPARE(ctx->song.SubsongCount(), 1);
+    QCOMPARE(ctx->session.song.SubsongCount(), 1);
     QCOMPARE(Asked("question").back()->caption, QStringLiteral("Just Wondering"));
     Click(1103);
     QCOMPARE(Asked("message").back()->text, QStringLiteral("There should always be at least 1 subsong"));
   }
 
   void patternListRenamesAndFollowsTheArrowKeys() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     screen->RefreshControls();
     auto* list = Control<QListWidget>(1085);
     list->setCurrentRow(0);
     prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Never")});
     emit list->itemDoubleClicked(list->item(0));
-    QCOMPARE(QString::fromStdString(ctx->song.patternNames[0]), QStringLiteral("Empty"));
+    QCOMPARE(QString::fromStdString(ctx->session.song.patternNames[0]), QStringLiteral("Empty"));
     QVERIFY(Asked("value").empty());
     prompts->values.clear();
     list->setCurrentRow(3);
     prompts->values.push_back(ValueEntry{true, 0, QStringLiteral("Bass line")});
     emit list->itemDoubleClicked(list->item(3));
-    QCOMPARE(QString::fromStdString(ctx->song.patternNames[3]), QStringLiteral("Bass line"));
+    QCOMPARE(QString::fromStdString(ctx->session.song.patternNames[3]), QStringLiteral("Bass line"));
     QCOMPARE(list->item(3)->text(), QStringLiteral("4:Bass line"));
     Key(vk::kUp);
-    QCOMPARE(ctx->song.currentPattern, 2);
+    QCOMPARE(ctx->session.song.currentPattern, 2);
     QCOMPARE(list->currentRow(), 2);
     Key(vk::kDown);
     Key(vk::kDown);
-    QCOMPARE(ctx->song.currentPattern, 3);
+    QCOMPARE(ctx->session.song.currentPattern, 3);
   }
 
   void playPauseStopAndTheSpaceKey() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Click(1056);
-    QVERIFY(ctx->engine.playing);
+    QVERIFY(ctx->session.engine.playing);
     QVERIFY(ShowsHelp(kHelpPlay));
     Click(1124);
-    QVERIFY(ctx->engine.paused);
+    QVERIFY(ctx->session.engine.paused);
     Click(1057);
-    QVERIFY(!ctx->engine.playing);
+    QVERIFY(!ctx->session.engine.playing);
     QVERIFY(!Control(1124)->isChecked());
     Click(1056);
-    ctx->engine.channels[0].instrument = 0;
+    ctx->session.engine.channels[0].instrument = 0;
     Key(vk::kSpace);
-    QVERIFY(!ctx->engine.playing);
-    QCOMPARE(ctx->engine.channels[0].instrument, -1);
+    QVERIFY(!ctx->session.engine.playing);
+    QCOMPARE(ctx->session.engine.channels[0].instrument, -1);
     QVERIFY(ShowsHelp(kHelpAllMuted));
   }
 
   void theViewFollowsPlaybackOnItsTimer() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Sub().endBar = 200;
     Click(1056);
     {
-      EngineLock hold(ctx->engine.lock);
-      while (ctx->engine.songBar < 9) EngineTick(ctx->engine);
+      EngineLock hold(ctx->session.engine.lock);
+      while (ctx->session.engine.songBar < 9) EngineTick(ctx->session.engine);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ctx->editor.layoutScroll, 9, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->session.editor.layoutScroll, 9, 1000);
     QCOMPARE(Control<QScrollBar>(1089)->value(), 9);
   }
 
   void doubleClickOpensThePatternEditorOnlyForPatternsAboveZero() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     QTest::mouseDClick(screen->windowHandle(), Qt::LeftButton, {}, Picture(20, 16 + 7));  // pattern 3
     QCOMPARE(ctx->shell.nextScreen, int(kPatternEditor));
-    QCOMPARE(ctx->song.currentPattern, 3);
+    QCOMPARE(ctx->session.song.currentPattern, 3);
     QVERIFY(!screen->isVisible());
     ctx->ReleaseEngineLock();
   }
@@ -609,7 +609,7 @@ class SongEditorTest : public QObject {
   void doubleClickOnPatternZeroStays() {
     ctx->shell.nextScreen = kSongEditor;
     QTest::mouseDClick(screen->windowHandle(), Qt::LeftButton, {}, Picture(20, 5 * 16 + 7));
-    QCOMPARE(ctx->editor.selectedPattern, 0);
+    QCOMPARE(ctx->session.editor.selectedPattern, 0);
     QCOMPARE(ctx->shell.nextScreen, int(kSongEditor));
     QVERIFY(screen->isVisible());
   }
@@ -623,16 +623,16 @@ class SongEditorTest : public QObject {
   }
 
   void loadEditSaveLoadRoundTrip() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     const QString first = TempPath("first.sms");
-    QCOMPARE(SaveSong(ctx->song, first.toStdString()), kSongSaved);
+    QCOMPARE(SaveSong(ctx->session.song, first.toStdString()), kSongSaved);
 
     prompts->yesNo = {true};
     prompts->files = {first};
     Click(1063);
     QVERIFY(ShowsHelp(kHelpSongLoaded));
-    QCOMPARE(ctx->song.PatternCount(), 4);
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(ctx->session.song.PatternCount(), 4);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
     QCOMPARE(Asked("open").back()->text,
              QStringLiteral("Sonimox Song (*.sms)|*.sms|Zipped Sonimox Song (*.zip)|*.zip|All Files (*.*)|*.*||"));
     QCOMPARE(Control<QListWidget>(1085)->count(), 4);
@@ -647,50 +647,50 @@ class SongEditorTest : public QObject {
 
     prompts->yesNo = {true};
     Click(1144);  // Clear All
-    QCOMPARE(ctx->song.PatternCount(), 2);
+    QCOMPARE(ctx->session.song.PatternCount(), 2);
     QCOMPARE(Sub().bpm, 120);
 
-    ctx->editor.layoutScroll = 50;
+    ctx->session.editor.layoutScroll = 50;
     prompts->yesNo = {true};
     prompts->files = {second};
     Click(1063);
     QCOMPARE(Sub().bpm, 140);
     QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Verse"));
     QCOMPARE(Sub().layout[1][0], (LayoutEntry{3, 32}));
-    QCOMPARE(ctx->editor.layoutScroll, 0);
+    QCOMPARE(ctx->session.editor.layoutScroll, 0);
     QCOMPARE(Control<QScrollBar>(1089)->value(), 0);
     QCOMPARE(Shown(1127), QStringLiteral("140"));
   }
 
   void loadAnsweredNoCancelledOrFailedKeepsTheSong() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Type(1127, 140);  // an undoable step
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
     prompts->yesNo = {false};
     Click(1063);
     QVERIFY(Asked("open").empty());  // No: nothing happens
     prompts->yesNo = {true};
     Click(1063);  // Cancel in the file dialog: the song stays, and the help bar says so
-    QCOMPARE(SongFileImage(ctx->song), before);
+    QCOMPARE(SongFileImage(ctx->session.song), before);
     QVERIFY(Asked("message").empty());
     QCOMPARE(HelpShown(), std::string("Nothing was loaded: the current song is kept as it was."));
-    QVERIFY(ctx->door.history.CanUndo());
+    QVERIFY(ctx->session.door.history.CanUndo());
     prompts->yesNo = {true};
     prompts->files = {TempPath("missing.sms")};
-    ctx->editor.layoutScroll = 20;
+    ctx->session.editor.layoutScroll = 20;
     Click(1063);
     QCOMPARE(Asked("message").back()->text,
              QStringLiteral("Couldn't load song.\nCheck if the filename or filelocation is valid"));
     QCOMPARE(Asked("message").back()->caption, QStringLiteral("Bummer"));
-    QCOMPARE(SongFileImage(ctx->song), before);
-    QCOMPARE(ctx->editor.layoutScroll, 20);  // the view stays where it was
+    QCOMPARE(SongFileImage(ctx->session.song), before);
+    QCOMPARE(ctx->session.editor.layoutScroll, 20);  // the view stays where it was
     QCOMPARE(Shown(1127), QStringLiteral("140"));
   }
 
   void zippedSongLoads() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Sub().bpm = 133;
-    const std::vector<uint8_t> image = SongFileImage(ctx->song);
+    const std::vector<uint8_t> image = SongFileImage(ctx->session.song);
     const QString archive = TempPath("Song.ZIP");
     int error = 0;
     zip_t* z = zip_open(archive.toUtf8().constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
@@ -707,7 +707,7 @@ class SongEditorTest : public QObject {
     prompts->files = {archive};
     Click(1063);
     QCOMPARE(Sub().bpm, 133);
-    QCOMPARE(ctx->song.PatternCount(), 4);
+    QCOMPARE(ctx->session.song.PatternCount(), 4);
     QVERIFY(ShowsHelp(kHelpSongLoaded));
   }
 
@@ -717,13 +717,13 @@ class SongEditorTest : public QObject {
       const std::vector<uint8_t> bytes = TinyModule();
       std::ofstream(module.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    ctx->editor.layoutScroll = 20;
+    ctx->session.editor.layoutScroll = 20;
     prompts->yesNo = {true};
     prompts->files = {module};
     Click(1241);
     QCOMPARE(QString::fromStdString(FixedString(Sub().name)), QStringLiteral("Tiny"));
     QCOMPARE(Sub().layout[3][0].pattern, 1);
-    QCOMPARE(ctx->editor.layoutScroll, 0);
+    QCOMPARE(ctx->session.editor.layoutScroll, 0);
     QCOMPARE(Control<QComboBox>(1143)->currentText(), QStringLiteral("1:Tiny"));
     QCOMPARE(Asked("question").back()->caption, QStringLiteral("Oh oh..."));
     QCOMPARE(Asked("open").back()->text, QStringLiteral("Mugician Song (*.dmu)|*.dmu|All Files (*.*)|*.*||"));
@@ -739,19 +739,19 @@ class SongEditorTest : public QObject {
   }
 
   void clearAllAnsweredNoChangesNothing() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Click(1056);
     prompts->yesNo = {false};
     Click(1144);
-    QCOMPARE(ctx->song.PatternCount(), 4);
-    QVERIFY(ctx->engine.playing);
+    QCOMPARE(ctx->session.song.PatternCount(), 4);
+    QVERIFY(ctx->session.engine.playing);
     QCOMPARE(Asked("question").back()->text,
              QStringLiteral("If you continue you'll lose all Songdata, Patterndata and Instrumentdata\nAre you sure you "
                             "want to continue?"));
   }
 
   void renderToDiskWritesTheWholeFile() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Type(1202, 2);
     const QString wav = TempPath("out");
     prompts->files = {wav + ".wav"};
@@ -764,8 +764,8 @@ class SongEditorTest : public QObject {
     QCOMPARE(std::memcmp(bytes.data() + 8, "WAVEfmt ", 8), 0);
     QCOMPARE(U32(bytes, 24), uint32_t(44100));
     QCOMPARE(U32(bytes, 40), uint32_t(2 * 176400));
-    QVERIFY(!ctx->engine.playing);
-    QCOMPARE(ctx->engine.songBar, Sub().startBar);
+    QVERIFY(!ctx->session.engine.playing);
+    QCOMPARE(ctx->session.engine.songBar, Sub().startBar);
     bool sound = false;
     for (size_t i = 44; i < bytes.size() && !sound; ++i) sound = bytes[i] != 0;
     QVERIFY(sound);
@@ -774,13 +774,13 @@ class SongEditorTest : public QObject {
   void renderKeepsTheRunningTickCountdown() {
     // The output's tick countdown is running at 1000 frames: the render's first tick comes there,
     // and from that tick on the file equals the command-line render's frames from frame 2200 on.
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     const QString song = TempPath("tune.sms");
-    QCOMPARE(SaveSong(ctx->song, song.toStdString()), kSongSaved);
-    ctx->audio->Stop();  // the timer must not move the countdown set below
+    QCOMPARE(SaveSong(ctx->session.song, song.toStdString()), kSongSaved);
+    ctx->session.sound().Stop();  // the timer must not move the countdown set below
     {
-      EngineLock hold(ctx->engine.lock);
-      ctx->engine.frameCountdown = 1000;
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.engine.frameCountdown = 1000;
     }
     Type(1202, 2);
     const QString wav = TempPath("live.wav");
@@ -804,7 +804,7 @@ class SongEditorTest : public QObject {
   }
 
   void renderCancelledLeavesTheOldFile() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     const QString wav = TempPath("keep.wav");
     std::ofstream(wav.toStdString()) << "old";
     Type(1202, 3600);
@@ -818,18 +818,18 @@ class SongEditorTest : public QObject {
     Click(1125);
     QVERIFY(clock.elapsed() < 60000);
     QCOMPARE(ReadBytes(wav).size(), size_t(3));
-    QVERIFY(!ctx->engine.playing);
-    QCOMPARE(ctx->engine.song.currentSubsong, 0);
+    QVERIFY(!ctx->session.engine.playing);
+    QCOMPARE(ctx->session.engine.song.currentSubsong, 0);
   }
 
   void keysTypedWhileRenderingAreNotTheScreens() {
     // The render handles events while it runs, also before its wait box has come up.
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     TypeOnWindow();
     ClickAt(Picture(20, 7));  // lane 0's first block: Delete would remove it
-    QCOMPARE(ctx->editor.selectedEntry, (LayoutEntryRef{0, 0}));
-    const std::vector<uint8_t> before = SongFileImage(ctx->song);
-    const int pattern = ctx->song.currentPattern;
+    QCOMPARE(ctx->session.editor.selectedEntry, (LayoutEntryRef{0, 0}));
+    const std::vector<uint8_t> before = SongFileImage(ctx->session.song);
+    const int pattern = ctx->session.song.currentPattern;
     Type(1202, 3600);
     bool duringRender = false;
     QTimer::singleShot(0, this, [this, &duringRender] {
@@ -844,8 +844,8 @@ class SongEditorTest : public QObject {
     prompts->files = {TempPath("wait.wav")};
     Click(1125);
     QVERIFY(duringRender);
-    QVERIFY(SongFileImage(ctx->song) == before);
-    QCOMPARE(ctx->song.currentPattern, pattern);
+    QVERIFY(SongFileImage(ctx->session.song) == before);
+    QCOMPARE(ctx->session.song.currentPattern, pattern);
   }
 
   void renderToAPlaceThatCannotBeWritten() {
@@ -939,7 +939,7 @@ class SongEditorTest : public QObject {
   }
 
   void whilePlayingOnlyTheRulerIsRedrawnUntilThePlayingBarLeavesTheView() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     Sub().endBar = 200;
     Press(1056);
     SongLayoutView& view = *screen->layoutView();
@@ -949,19 +949,19 @@ class SongEditorTest : public QObject {
       screen->repaint();
       QTest::qWait(60);
     }
-    QVERIFY(ctx->engine.songBar < 6);                 // still in the bars on view
+    QVERIFY(ctx->session.engine.songBar < 6);                 // still in the bars on view
     QCOMPARE(view.layoutImage().cacheKey(), layout);  // neither paints nor the timer rebuilt it
     QVERIFY(view.rulerImage().cacheKey() != ruler);   // the playing position moved on the ruler
     {
-      EngineLock hold(ctx->engine.lock);
-      while (ctx->engine.songBar < 7) EngineTick(ctx->engine);
+      EngineLock hold(ctx->session.engine.lock);
+      while (ctx->session.engine.songBar < 7) EngineTick(ctx->session.engine);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ctx->editor.layoutScroll, 7, 1000);
+    QTRY_COMPARE_WITH_TIMEOUT(ctx->session.editor.layoutScroll, 7, 1000);
     QVERIFY(view.layoutImage().cacheKey() != layout);
   }
 
   void helpMessagesSayWhatTheControlsDo() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     auto message = [](int index) {
       QString text;
       for (int line = 0; line < HelpMessageLines(index); ++line)
@@ -994,15 +994,15 @@ class SongEditorTest : public QObject {
   }
 
   void afterPauseAndSongloopTheNextSpaceStopsAndTogglesNothing() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     TypeOnWindow();
     Press(1056);
     Press(1124);  // "Pause" with the mouse
-    QVERIFY(ctx->engine.paused);
+    QVERIFY(ctx->session.engine.paused);
     QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
     KeyOnWindow(Qt::Key_Space);
-    QVERIFY(!ctx->engine.playing);
-    QVERIFY(!ctx->engine.paused);
+    QVERIFY(!ctx->session.engine.playing);
+    QVERIFY(!ctx->session.engine.paused);
     QVERIFY(!Control(1124)->isChecked());
     Press(1145);  // "Songloop"
     QCOMPARE(int(Sub().songLoop), 1);
@@ -1013,32 +1013,32 @@ class SongEditorTest : public QObject {
   }
 
   void oneArrowKeyInThePatternListMovesOnePattern() {
-    MakeSoundingSong(ctx->engine);
+    MakeSoundingSong(ctx->session.engine);
     screen->RefreshControls();
     TypeOnWindow();
     auto* list = Control<QListWidget>(1085);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
     QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(list));  // the focus stays in the list
     KeyOnWindow(Qt::Key_Down);
-    QCOMPARE(ctx->song.currentPattern, 2);
+    QCOMPARE(ctx->session.song.currentPattern, 2);
     QCOMPARE(list->currentRow(), 2);
     KeyOnWindow(Qt::Key_Up);
     KeyOnWindow(Qt::Key_Up);
-    QCOMPARE(ctx->song.currentPattern, 0);
+    QCOMPARE(ctx->session.song.currentPattern, 0);
     // With the focus on the screen, the keys move the list's selection the same way.
     screen->FocusKeyCatcher();
     KeyOnWindow(Qt::Key_Down);
-    QCOMPARE(ctx->song.currentPattern, 1);
+    QCOMPARE(ctx->session.song.currentPattern, 1);
     QCOMPARE(list->currentRow(), 1);
   }
 
   void screenshotWithASongLoaded() {
-    MakeSoundingSong(ctx->engine);
-    Song& song = ctx->song;
+    MakeSoundingSong(ctx->session.engine);
+    Song& song = ctx->session.song;
     const char* names[] = {"Empty", "Intro", "Bassline", "Drums A", "Drums B", "Lead", "Chords", "Break"};
     {
-      EngineLock hold(ctx->engine.lock);
+      EngineLock hold(ctx->session.engine.lock);
       while (song.PatternCount() < 8) {
         song.patterns.resize(song.patterns.size() + kPatternRows);
         song.patternNames.push_back("");
@@ -1060,9 +1060,9 @@ class SongEditorTest : public QObject {
     screen->RefreshControls();
     Click(1056);
     {
-      EngineLock hold(ctx->engine.lock);
-      while (ctx->engine.songBar < 3 || ctx->engine.songRow < 20) EngineTick(ctx->engine);
-      SetPause(ctx->engine, true);
+      EngineLock hold(ctx->session.engine.lock);
+      while (ctx->session.engine.songBar < 3 || ctx->session.engine.songRow < 20) EngineTick(ctx->session.engine);
+      SetPause(ctx->session.engine, true);
     }
     ClickAt(Picture(140, 2 * 16 + 7));
     screen->layoutView()->RedrawRuler();

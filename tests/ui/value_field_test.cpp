@@ -48,8 +48,8 @@ class ValueFieldTest : public QObject {
     prompts = scripted.get();
     ctx->prompts = std::move(scripted);
     ctx->helpBar.Create(16);
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     screen = std::make_unique<EditorScreen>(*ctx, kInstrumentEditor);
   }
   void cleanup() {
@@ -76,23 +76,23 @@ class ValueFieldTest : public QObject {
     QCOMPARE(waveform->plusButton()->geometry().left(), 51);    // "+" from its last unit on
 
     Type(waveform, 5);  // typed as shown: wave 5 is waveform 4, and the wave on display follows
-    QCOMPARE(int(ctx->song.Instr(0).waveform), 4);
-    QCOMPARE(ctx->editor.currentWave, 4);
+    QCOMPARE(int(ctx->session.song.Instr(0).waveform), 4);
+    QCOMPARE(ctx->session.editor.currentWave, 4);
     QCOMPARE(Shown(waveform), QStringLiteral("5"));
     QVERIFY(ShowsHelp(kHelpWaveform));
     Type(waveform, 0);
-    QCOMPARE(int(ctx->song.Instr(0).waveform), 0);
+    QCOMPARE(int(ctx->session.song.Instr(0).waveform), 0);
     Type(waveform, 99);
     QCOMPARE(Shown(waveform), QStringLiteral("16"));
     waveform->plusButton()->click();  // at the top already
-    QCOMPARE(int(ctx->song.Instr(0).waveform), 15);
+    QCOMPARE(int(ctx->session.song.Instr(0).waveform), 15);
     waveform->minusButton()->click();
     waveform->minusButton()->click();
     QCOMPARE(Shown(waveform), QStringLiteral("14"));
 
     // The clicks are one step; the screen's fields show the restored numbers.
     screen->UndoLast();
-    QCOMPARE(int(ctx->song.Instr(0).waveform), 15);
+    QCOMPARE(int(ctx->session.song.Instr(0).waveform), 15);
     QCOMPARE(Shown(waveform), QStringLiteral("16"));
     screen->UndoLast();
     screen->UndoLast();
@@ -119,22 +119,22 @@ class ValueFieldTest : public QObject {
     QCOMPARE(Shown(mix), QStringLiteral("50"));
     Cancel(mix);  // the help comes before the popup, whatever the answer
     QVERIFY(ShowsHelp(kHelpMixPercent));
-    QCOMPARE(ctx->editor.mixPercent, 50);
+    QCOMPARE(ctx->session.editor.mixPercent, 50);
     Type(mix, 500);
-    QCOMPARE(ctx->editor.mixPercent, 99);
+    QCOMPARE(ctx->session.editor.mixPercent, 99);
     mix->plusButton()->click();
-    QCOMPARE(ctx->editor.mixPercent, 99);
+    QCOMPARE(ctx->session.editor.mixPercent, 99);
     mix->minusButton()->click();
     QCOMPARE(Shown(mix), QStringLiteral("98"));
 
     ShowNoHelp();
     Type(wave, 16);
-    QCOMPARE(ctx->editor.currentWave, 15);
+    QCOMPARE(ctx->session.editor.currentWave, 15);
     QCOMPARE(Shown(wave), QStringLiteral("16"));
     QVERIFY(!ShowsHelp(kHelpMixPercent));  // no help of its own: the bar keeps what it showed
     wave->plusButton()->click();
-    QCOMPARE(ctx->editor.currentWave, 15);
-    QVERIFY(!ctx->door.history.CanUndo());
+    QCOMPARE(ctx->session.editor.currentWave, 15);
+    QVERIFY(!ctx->session.door.history.CanUndo());
     QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
   }
 

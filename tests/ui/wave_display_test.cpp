@@ -55,22 +55,22 @@ class WaveDisplayTest : public QObject {
   void PressAt(int x, int y) { QTest::mousePress(screen->windowHandle(), Qt::LeftButton, {}, At(x, y)); }
   void MoveTo(int x, int y) { QTest::mouseMove(screen->windowHandle(), At(x, y)); }
   void ReleaseAt(int x, int y) { QTest::mouseRelease(screen->windowHandle(), Qt::LeftButton, {}, At(x, y)); }
-  Wave& Stored() { return ctx->song.Instr(0).waves[size_t(ctx->editor.currentWave)]; }
+  Wave& Stored() { return ctx->session.song.Instr(0).waves[size_t(ctx->session.editor.currentWave)]; }
   void Key(int code) { screen->KeyPressed(KeyStroke{code, code, false, false, false}); }
   int LastNoteChannel() {
-    EngineLock hold(ctx->engine.lock);
-    return ctx->engine.lastNoteChannel;
+    EngineLock hold(ctx->session.engine.lock);
+    return ctx->session.engine.lastNoteChannel;
   }
   Wave WorkingWave(int channel, int wave) {
-    EngineLock hold(ctx->engine.lock);
-    return ctx->engine.channels[size_t(channel)].workWaves[size_t(wave)];
+    EngineLock hold(ctx->session.engine.lock);
+    return ctx->session.engine.channels[size_t(channel)].workWaves[size_t(wave)];
   }
 
   // Wave 0 is played and filtered from wave 1 (a saw) by a FILTER slot whose centre frequency wave
   // 3 (a sine) sweeps, so the working wave keeps changing while a note sounds.
   void MakeFilteredInstrument() {
-    EngineLock hold(ctx->engine.lock);
-    Instrument& in = ctx->song.Instr(0);
+    EngineLock hold(ctx->session.engine.lock);
+    Instrument& in = ctx->session.song.Instr(0);
     in.waves[0] = PresetWaves()[6].points;
     in.waves[1] = PresetWaves()[4].points;
     in.waves[2] = PresetWaves()[6].points;
@@ -90,9 +90,9 @@ class WaveDisplayTest : public QObject {
     ctx->prompts = std::make_unique<ScriptedPrompts>();
     ctx->helpBar.Create(16);
     ctx->shell.splashPending = 0;
-    ctx->engine.channelsInUse = 4;
-    NewSong(ctx->engine);
-    InstallDefaultArpeggioTables(ctx->song);
+    ctx->session.engine.channelsInUse = 4;
+    NewSong(ctx->session.engine);
+    InstallDefaultArpeggioTables(ctx->session.song);
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);
     screen = std::make_unique<InstrumentEditor>(*ctx);
     screen->OpenScreen();
@@ -221,15 +221,15 @@ class WaveDisplayTest : public QObject {
     QCOMPARE(Mismatch(display->picture(), Stored()), QString());
     // A note of another Instrument on the last note's channel does not count.
     screen->NewInstrumentCommand();
-    const int second = ctx->song.currentInstrument;
+    const int second = ctx->session.song.currentInstrument;
     {
-      EngineLock hold(ctx->engine.lock);
-      ctx->song.currentInstrument = 0;
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.song.currentInstrument = 0;
     }
     screen->RefreshControls();
     {
-      EngineLock hold(ctx->engine.lock);
-      NoteOn(ctx->engine, channel, second + 1, 60);
+      EngineLock hold(ctx->session.engine.lock);
+      NoteOn(ctx->session.engine, channel, second + 1, 60);
     }
     QTest::qWait(kWaveRefreshMs);
     display->Refresh(false);
