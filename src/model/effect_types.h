@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -59,5 +60,54 @@ inline constexpr std::array<WaveEffectTypeInfo, kWaveEffectTypeCount> kWaveEffec
 }};
 
 static_assert(kWaveEffectTypes[int(WaveEffectType::Squash)].name == "SQUASH");
+
+// Which of an effect slot's settings a type reads; the editor disables the others (they keep their
+// values).
+struct EffectSettingUse {
+  bool dest, source1, source2;
+  bool variable1, variable2;  // each with its oscillator switch
+  bool oscillator;            // the oscillation wave and speed
+  bool speed;                 // the effect speed
+  bool resetEffect;           // "Reset effect on noteplay"
+};
+
+namespace effect_use {
+inline constexpr EffectSettingUse kNone{false, false, false, false, false, false, false, false};
+inline constexpr EffectSettingUse kDestAndSpeed{true, false, false, false, false, false, true, true};
+inline constexpr EffectSettingUse kOneSourceAndSpeed{true, true, false, false, false, false, true, true};
+inline constexpr EffectSettingUse kTwoSourcesAndSpeed{true, true, true, false, false, false, true, true};
+inline constexpr EffectSettingUse kFilter{true, true, false, true, true, true, false, true};
+inline constexpr EffectSettingUse kMorph{true, true, true, true, false, true, false, true};
+inline constexpr EffectSettingUse kShape{true, true, false, true, false, true, false, true};
+inline constexpr EffectSettingUse kDestOnly{true, false, false, false, false, false, false, true};
+inline constexpr EffectSettingUse kUpsample{true, false, false, true, false, false, false, true};
+}  // namespace effect_use
+
+// Type n uses kEffectSettingUse[n].
+inline constexpr std::array<EffectSettingUse, kWaveEffectTypeCount> kEffectSettingUse{{
+    effect_use::kNone,                // NONE
+    effect_use::kDestAndSpeed,        // NEGATE
+    effect_use::kDestAndSpeed,        // SWEEP
+    effect_use::kOneSourceAndSpeed,   // AVERAGER
+    effect_use::kTwoSourcesAndSpeed,  // WAVEMIX
+    effect_use::kFilter,              // FILTER
+    effect_use::kFilter,              // FILTWHISTLE
+    effect_use::kMorph,               // MORPH
+    effect_use::kMorph,               // DYNAMORPH
+    effect_use::kShape,               // DISTORTION
+    effect_use::kDestOnly,            // SCROLL LEFT
+    effect_use::kUpsample,            // UPSAMPLE
+    effect_use::kShape,               // CLIPPER
+    effect_use::kFilter,              // LOWPASS
+    effect_use::kFilter,              // HIGHPASS
+    effect_use::kFilter,              // BANDPASS
+    effect_use::kDestOnly,            // METALNOISE
+    effect_use::kFilter,              // SQUASH
+}};
+
+// What type `type` uses; a type outside the 18 is used as NONE.
+inline constexpr EffectSettingUse EffectSettingsOf(int type) {
+  return type >= 0 && type < kWaveEffectTypeCount ? kEffectSettingUse[size_t(type)] : effect_use::kNone;
+}
 
 }  // namespace sonimox

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <QWidget>
 
@@ -55,6 +56,25 @@ void FillLogicalColumns(QImage& picture, int left, int right, QRgb colour) {
   for (int y = 0; y < picture.height() && from < to; ++y) {
     auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
     std::fill(line + from, line + to, colour);
+  }
+}
+
+void DrawLine(QImage& picture, QPoint from, QPoint to, QRgb colour) {
+  int x = from.x(), y = from.y();
+  const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
+  const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
+  int error = dx + dy;
+  while (x != to.x() || y != to.y()) {
+    SetLogicalPixel(picture, x, y, colour);
+    const int twice = 2 * error;
+    if (twice >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (twice <= dx) {
+      error += dx;
+      y += sy;
+    }
   }
 }
 

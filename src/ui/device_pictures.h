@@ -20,6 +20,9 @@ bool FitsDevice(const QImage& picture, const QWidget* widget);
 void SetLogicalPixel(QImage& picture, int x, int y, QRgb colour);
 // Logical columns [left, right) of every row in `colour`.
 void FillLogicalColumns(QImage& picture, int left, int right, QRgb colour);
+// A line one logical pixel wide from `from` toward `to`, the point `to` itself left out, so that a
+// polyline that ends where it began draws every corner once. Clipped to the picture.
+void DrawLine(QImage& picture, QPoint from, QPoint to, QRgb colour);
 // The logical size of a picture.
 QSize LogicalSize(const QImage& picture);
 

@@ -2,6 +2,7 @@
 #include "ui/editor_screen.h"
 
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -112,24 +113,30 @@ void EditorScreen::BuildCommonControls() {
   barFrame->lower();
 
   const CommonButtonIds& ids = kButtons[id_];
-  PlaceControl<QGroupBox>(this, 0, id_ == kPatternEditor ? 0 : 1, 316, 354, 26)->lower();
-  for (int s = 0; s < kScreenCount; ++s) {
-    auto* b = PlaceControl<QPushButton>(this, ids.screen[s], kSwitchX[s], 325, 50, 14,
-                                        QString::fromLatin1(kSwitchCaptions[s]));
-    b->setAutoDefault(false);
-    b->setEnabled(s != id_);
-    screenButtons_[s] = b;
-    if (s != id_) SetToolTipText(ids.screen[s], kSwitchTips[s]);  // the screen's own button has none
-    connect(b, &QPushButton::clicked, this, [this, s] { HandOver(ScreenId(s)); });
-  }
-  auto* about = PlaceControl<QPushButton>(this, ids.about, 295, 321, 45, 10, QStringLiteral("About"));
-  about->setAutoDefault(false);
-  SetToolTipText(ids.about, "Read additional program information");
-  connect(about, &QPushButton::clicked, this, &EditorScreen::ShowAbout);
-  auto* prefs = PlaceControl<QPushButton>(this, ids.preferences, 295, 331, 45, 10, QStringLiteral("Preferences"));
-  prefs->setAutoDefault(false);
-  SetToolTipText(ids.preferences, "Change the settings of this program");
-  connect(prefs, &QPushButton::clicked, this, &EditorScreen::ShowPreferences);
+  std::vector<ControlRow> rows;
+  rows.push_back({.kind = ControlKind::group, .place = {id_ == kPatternEditor ? 0 : 1, 316, 354, 26}});
+  for (int s = 0; s < kScreenCount; ++s)
+    rows.push_back({.kind = ControlKind::button,
+                    .id = ids.screen[s],
+                    .place = {kSwitchX[s], 325, 50, 14},
+                    .caption = kSwitchCaptions[s],
+                    .toolTip = s == id_ ? nullptr : kSwitchTips[s],  // the screen's own button has none
+                    .binding = Command{[this, s] { HandOver(ScreenId(s)); }}});
+  rows.push_back({.kind = ControlKind::button,
+                  .id = ids.about,
+                  .place = {295, 321, 45, 10},
+                  .caption = "About",
+                  .toolTip = "Read additional program information",
+                  .binding = Command{[this] { ShowAbout(); }}});
+  rows.push_back({.kind = ControlKind::button,
+                  .id = ids.preferences,
+                  .place = {295, 331, 45, 10},
+                  .caption = "Preferences",
+                  .toolTip = "Change the settings of this program",
+                  .binding = Command{[this] { ShowPreferences(); }}});
+  BuildControlTable(*this, rows);
+  for (int s = 0; s < kScreenCount; ++s) screenButtons_[s] = Control<QPushButton>(ids.screen[s]);
+  screenButtons_[id_]->setEnabled(false);
 }
 
 void EditorScreen::OpenScreen() {
@@ -312,8 +319,19 @@ void EditorScreen::ShowRestore(const UndoReport& report, std::string_view done, 
   FocusKeyCatcher();
 }
 
-void EditorScreen::ShowValueFields() {
-  for (ValueField* field : findChildren<ValueField*>(Qt::FindDirectChildrenOnly)) field->Show();
+ValueField* EditorScreen::Field(int id) const {
+  for (ValueField* field : findChildren<ValueField*>(Qt::FindDirectChildrenOnly))
+    if (field->row().id == id) return field;
+  return nullptr;
+}
+
+void EditorScreen::EnableTagged(int tag, bool on) {
+  for (QWidget* w : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    if (w->property(kControlTagProperty).toInt() == tag) w->setEnabled(on);
+}
+
+void EditorScreen::ShowControls() {
+  for (BoundControl* control : findChildren<BoundControl*>(Qt::FindDirectChildrenOnly)) control->Show();
 }
 
 void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {

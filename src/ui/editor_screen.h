@@ -15,6 +15,8 @@
 #include "edit/edit_report.h"
 #include "files/file_types.h"
 #include "ui/app_context.h"
+#include "ui/control_table.h"
+#include "ui/dialog_units.h"
 #include "ui/keyboard.h"
 
 class QPushButton;
@@ -39,10 +41,6 @@ enum class PlaybackChange {
   moved,    // the playing position moved on (the song editor's 100 ms timer)
   stopped,  // playback was stopped by something other than the screen's own Stop (an operation, an undo)
 };
-
-// The dynamic property that marks the "-" and "+" buttons of value fields: a press on any other
-// control of a screen ends a run of "-"/"+" clicks, so the next click starts a new undo step.
-inline constexpr char kStepButtonProperty[] = "valueStep";
 
 class EditorScreen : public QDialog, public KeyTarget {
   Q_OBJECT
@@ -81,10 +79,22 @@ class EditorScreen : public QDialog, public KeyTarget {
   void RedoLast();
 
   // The Song changed under the screen (an undo or redo, a song loaded): re-read every control.
-  // Without an override, the screen's value fields show their numbers again.
-  virtual void SongChanged() { ShowValueFields(); }
-  // Every value field of the screen (ui/value_field.h) shows its number again.
-  void ShowValueFields();
+  // Without an override, the screen's bound controls show their numbers again.
+  virtual void SongChanged() { ShowControls(); }
+  // Every bound control of the screen's tables (ui/control_table.h) shows its number again.
+  void ShowControls();
+  // A bound control of the screen's tables changed its number (rows without a follow-up of their
+  // own): what else the screen shows.
+  virtual void ControlChanged() {}
+  // The control with identifier `id` (the first, for identifiers a screen gives twice), or null.
+  template <class W = QWidget>
+  W* Control(int id) const {
+    return findChild<W*>(ControlName(id), Qt::FindDirectChildrenOnly);
+  }
+  // The value field whose value button has identifier `id`, or null.
+  class ValueField* Field(int id) const;
+  // Enables or disables every control whose table row carries `tag`.
+  void EnableTagged(int tag, bool on);
   // Playback moved on or changed state: show it.
   virtual void PlaybackUpdate(PlaybackChange) {}
 

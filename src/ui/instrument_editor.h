@@ -20,7 +20,6 @@ namespace sonimox {
 
 class ValueField;
 class WaveDisplay;
-struct ValueFieldSpec;
 
 inline constexpr int kWaveRefreshTimer = 99;  // the wave display's refresh, every 40 ms
 
@@ -38,6 +37,8 @@ class InstrumentEditor : public EditorScreen {
   void RefreshControls();
   // An undo or redo: every control and the whole wave display.
   void SongChanged() override;
+  // A value field changed: every control and what changed of the wave display.
+  void ControlChanged() override;
 
   // The commands behind the buttons of the instrument list, the sample and the files.
   void RenameCommand();
@@ -61,8 +62,6 @@ class InstrumentEditor : public EditorScreen {
   void BuildArpeggioGrid(int x, int y);
   void BuildEffectArea();
   void BuildWaveArea();
-  ValueField* AddField(ValueFieldSpec spec);
-  void EnterArpeggioStep(int step);
   void EnableEffectControls(int type);
   // What an operation reports, then the controls and the wave display (wholly or what changed).
   void AfterOperation(const EditReport& report, bool fullWaveRefresh);
@@ -77,13 +76,6 @@ class InstrumentEditor : public EditorScreen {
   QCheckBox* oscBoxes_[2] = {};
   QCheckBox* resetEffectBox_ = nullptr;
   QCheckBox* resetWaveBox_ = nullptr;
-  std::array<QPushButton*, kArpeggioSteps> arpeggioSteps_{};
-  // The effect slot's value fields, by the column of the enabling table they belong to.
-  ValueField* destField_ = nullptr;
-  ValueField* sourceFields_[2] = {};
-  ValueField* variableFields_[2] = {};
-  ValueField* oscFields_[2] = {};
-  ValueField* speedField_ = nullptr;
 };
 
 }  // namespace sonimox

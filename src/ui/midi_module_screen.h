@@ -7,29 +7,35 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QTimer>
 
 #include "ui/editor_screen.h"
 
-class QCheckBox;
-class QComboBox;
-class QLabel;
-class QProgressBar;
 
 namespace sonimox {
 
+class CpuMeter;
 class DropList;
 
 inline constexpr int kMidiModuleLoadTimer = 123;  // 100 ms: the processor meter
 
-// The identifiers of one channel row's controls.
-struct MidiRowIds {
-  int active, instrument, programChange, controlChange;
-  int channels[3];  // value, "-", "+"
-  int echo[3];      // value, "-", "+"
+// The controls of one channel row.
+enum class MidiRowControl {
+  active,
+  instrument,
+  programChange,
+  controlChange,
+  channels,  // the channel count's value button, "-" and "+"
+  channelsMinus,
+  channelsPlus,
+  echo,  // the echo level's value button, "-" and "+"
+  echoMinus,
+  echoPlus,
 };
-const MidiRowIds& MidiRowIdsOf(int row);
+// The identifier of control `control` of channel row `row`.
+int MidiRowId(int row, MidiRowControl control);
 
 class MidiModule : public EditorScreen {
   Q_OBJECT
@@ -65,7 +71,7 @@ class MidiModule : public EditorScreen {
 
  private:
   void BuildControls();
-  void BuildRow(int row);
+  void AddChannelRow(std::vector<struct ControlRow>& rows, int row);
   void FillInstrumentLists();
   void ShowDevices();
   // The channel count of a row changed: the controls and the sound output follow.
@@ -73,13 +79,8 @@ class MidiModule : public EditorScreen {
   // Says in the help bar that the chosen device is not there.
   void ShowDeviceAbsent();
 
-  std::array<QCheckBox*, 16> activeBoxes_{};
-  std::array<QCheckBox*, 16> programBoxes_{};
-  std::array<QCheckBox*, 16> controlBoxes_{};
-  std::array<DropList*, 16> instrumentLists_{};
   DropList* deviceList_ = nullptr;
-  QLabel* loadText_ = nullptr;
-  QProgressBar* loadBar_ = nullptr;
+  CpuMeter* meter_ = nullptr;
   QWidget* light_ = nullptr;
   QTimer loadTimer_;
 };

@@ -2,10 +2,8 @@
 #include "ui/pattern_editor.h"
 
 #include <algorithm>
-#include <initializer_list>
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -14,65 +12,19 @@
 #include "edit/help_ids.h"
 #include "edit/selections.h"
 #include "engine/engine_door.h"
-#include "ui/artwork.h"
-#include "ui/dialog_units.h"
+#include "ui/control_table.h"
 #include "ui/prompts.h"
-#include "ui/screen_controls.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
 namespace {
 
-struct ToolTip {
-  std::initializer_list<int> ids;
-  const char* text;
-};
-
-const ToolTip kToolTips[] = {
-    {{1041}, "Copy the contents of the pattern to the clipboard"},
-    {{1042}, "Copy the contents of the clipboard to the pattern"},
-    {{1043}, "Clear the current pattern"},
-    {{1044}, "Clear every second note starting with the first"},
-    {{1045}, "Clear every second note starting with the second"},
-    {{1056}, "Start playback of the pattern"},
-    {{1057}, "Stop the playback of the song/pattern"},
-    {{1058}, "Start playback of the song"},
-    {{1060}, "Create a new pattern at the end of the list"},
-    {{1061}, "Load a new pattern at the end of the list"},
-    {{1063}, "Toggle edit-mode on or off"},
-    {{1085}, "Select one of these patterns to edit/listen"},
-    {{1092}, "Delete the current pattern"},
-    {{1093}, "Save the current pattern"},
-    {{1099}, "Select the name of a pattern"},
-    {{1101}, "Select a new instrument to edit with"},
-    {{1126}, "Change the pattern so that it is played one note higher"},
-    {{1127}, "Change the pattern so that it is played one note lower"},
-    {{1128}, "Change all the instruments used in this pattern to the current instrument"},
-    {{1129}, "Change the pattern so that it is played one octave higher"},
-    {{1130}, "Change the pattern so that it is played one octave lower"},
-    {{1253}, "Set the amount of quantizing for live recording"},
-};
-
-// The column of pattern buttons in group "Layout": each runs one pattern operation.
-struct PatternButton {
-  int id;
-  int y;
-  const char* caption;
-  PatternReport (*run)(SongDoor&);
-};
-
-const PatternButton kPatternButtons[] = {
-    {1126, 56, "Transpose +1", [](SongDoor& d) { return TransposePattern(d, TransposeStep::noteUp); }},
-    {1127, 71, "Transpose -1", [](SongDoor& d) { return TransposePattern(d, TransposeStep::noteDown); }},
-    {1129, 86, "Octave up", [](SongDoor& d) { return TransposePattern(d, TransposeStep::octaveUp); }},
-    {1130, 101, "Octave down", [](SongDoor& d) { return TransposePattern(d, TransposeStep::octaveDown); }},
-    {1128, 116, "Change instr", &ReplaceInstruments},
-    {1041, 131, "Copy", &CopyPattern},
-    {1042, 146, "Paste", &PastePattern},
-    {1043, 161, "Clear", &ClearPattern},
-    {1045, 176, "Clear Even", [](SongDoor& d) { return ClearEverySecondNote(d, EverySecondNote::second); }},
-    {1044, 191, "Clear Odd", [](SongDoor& d) { return ClearEverySecondNote(d, EverySecondNote::first); }},
-};
+constexpr int kNameButtonId = 1099;
+constexpr int kInstrumentListId = 1101;
+constexpr int kPatternListId = 1085;
+constexpr int kEditButtonId = 1063;
+constexpr int kQuantizeListId = 1253;
 
 const QStringList kQuantizeNames = {"No Quantize", "Second", "Third",   "Fourth",
                                     "Sixth",       "Eighth", "Twelfth", "Sixteenth"};
@@ -82,13 +34,19 @@ int QuantizeIndex(int value) {
   return at == std::end(kQuantizeValues) ? 0 : int(at - std::begin(kQuantizeValues));
 }
 
+// A button of the column in group "Layout": it runs one pattern operation.
+ControlRow PatternButton(int id, int y, const char* caption, const char* toolTip, Command run) {
+  return {.kind = ControlKind::button,
+          .id = id,
+          .place = {7, y, 45, 10},
+          .caption = caption,
+          .toolTip = toolTip,
+          .binding = std::move(run)};
+}
+
 }  // namespace
 
-PatternEditor::PatternEditor(AppContext& ctx) : EditorScreen(ctx, kPatternEditor) {
-  BuildControls();
-  for (const ToolTip& tip : kToolTips)
-    for (int id : tip.ids) SetToolTipText(id, tip.text);
-}
+PatternEditor::PatternEditor(AppContext& ctx) : EditorScreen(ctx, kPatternEditor) { BuildControls(); }
 
 PatternEditor::~PatternEditor() {
   // The engine must never call into a screen that is gone.
@@ -96,87 +54,142 @@ PatternEditor::~PatternEditor() {
 }
 
 void PatternEditor::BuildControls() {
-  PlaceControl<QGroupBox>(this, 0, 5, 35, 400, 235)->setTitle(QStringLiteral("Layout"));
-  PlaceControl<QGroupBox>(this, 0, 5, 265, 175, 48)->setTitle(QStringLiteral("Control"));
-  PlaceControl<QGroupBox>(this, 0, 179, 265, 151, 48)->setTitle(QStringLiteral("Pattern Storage"));
-  for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
-  const auto focusBack = [this] { FocusKeyCatcher(); };
-  SongDoor& door = context().session.door;
-
-  PlaceLabel(this, 51, 24, QStringLiteral("Patname:"));
-  nameButton_ = PlaceButton(this, 1099, 86, 21, 95, 14, QString());
-  connect(nameButton_, &QPushButton::clicked, this,
-          [this] { RenameCurrentPattern(kHelpRenamePatternButton); });
-  PlaceLabel(this, 275, 23, QStringLiteral("Instr:"));
-  instrumentList_ = PlaceDropList(this, 1101, 300, 21, 100, {}, focusBack);
-  connect(instrumentList_, qOverload<int>(&QComboBox::activated), this, [this](int line) {
-    context().session.editor.entryInstrument = line;
-    ShowHelp(kHelpEntryInstrument);
-    FocusKeyCatcher();
-  });
-
-  // Group "Layout": the header above the grid, the pattern buttons, the pattern list.
-  // The header is as wide as its text: the desktop's font is wider than the 183 units it was drawn
-  // for, and the last column's name must not be cut.
-  auto* header = PlaceControl<QLabel>(
-      this, 0, 52, 44, 183, 8,
-      QStringLiteral("Pos     Note   Inst     Destination    Spd    Controller-Scripts"));
-  header->adjustSize();
-  for (const PatternButton& b : kPatternButtons) {
-    auto run = b.run;
-    connect(PlaceButton(this, b.id, 7, b.y, 45, 10, QString::fromLatin1(b.caption)), &QPushButton::clicked,
-            this, [this, run, &door] { ApplyReport(run(door)); });
-  }
-  PlaceControl<QLabel>(this, 0, 335, 40, 65, 8, QStringLiteral("Patterns:"));
-  patternList_ = PlaceControl<QListWidget>(this, 1085, 335, 50, 65, 186);
+  SongDoor& door = session().door;
+  const auto operation = [this](PatternReport (*run)(SongDoor&)) {
+    return Command{[this, run] { ApplyReport(run(session().door)); }};
+  };
+  const auto transpose = [this](TransposeStep step) {
+    return Command{[this, step] { ApplyReport(TransposePattern(session().door, step)); }};
+  };
+  const auto clearEvery = [this](EverySecondNote which) {
+    return Command{[this, which] { ApplyReport(ClearEverySecondNote(session().door, which)); }};
+  };
+  const ControlRow rows[] = {
+      {.kind = ControlKind::group, .place = {5, 35, 400, 235}, .caption = "Layout"},
+      {.kind = ControlKind::group, .place = {5, 265, 175, 48}, .caption = "Control"},
+      {.kind = ControlKind::group, .place = {179, 265, 151, 48}, .caption = "Pattern Storage"},
+      {.kind = ControlKind::label, .place = {51, 24}, .caption = "Patname:"},
+      {.kind = ControlKind::button,
+       .id = kNameButtonId,
+       .place = {86, 21, 95, 14},
+       .toolTip = "Select the name of a pattern",
+       .binding = Command{[this] { RenameCurrentPattern(kHelpRenamePatternButton); }}},
+      {.kind = ControlKind::label, .place = {275, 23}, .caption = "Instr:"},
+      {.kind = ControlKind::dropList,
+       .id = kInstrumentListId,
+       .place = {300, 21, 100},
+       .toolTip = "Select a new instrument to edit with",
+       .help = kHelpEntryInstrument,
+       .binding = Choice{[this](int line) { session().editor.entryInstrument = line; }}},
+      // Group "Layout": the header above the grid, the pattern buttons, the pattern list. The
+      // header is as wide as its text: the desktop's font is wider than the 183 units it was drawn
+      // for, and the last column's name must not be cut.
+      {.kind = ControlKind::label,
+       .place = {52, 44},
+       .caption = "Pos     Note   Inst     Destination    Spd    Controller-Scripts"},
+      PatternButton(1126, 56, "Transpose +1", "Change the pattern so that it is played one note higher",
+                    transpose(TransposeStep::noteUp)),
+      PatternButton(1127, 71, "Transpose -1", "Change the pattern so that it is played one note lower",
+                    transpose(TransposeStep::noteDown)),
+      PatternButton(1129, 86, "Octave up", "Change the pattern so that it is played one octave higher",
+                    transpose(TransposeStep::octaveUp)),
+      PatternButton(1130, 101, "Octave down", "Change the pattern so that it is played one octave lower",
+                    transpose(TransposeStep::octaveDown)),
+      PatternButton(1128, 116, "Change instr",
+                    "Change all the instruments used in this pattern to the current instrument",
+                    operation(&ReplaceInstruments)),
+      PatternButton(1041, 131, "Copy", "Copy the contents of the pattern to the clipboard", operation(&CopyPattern)),
+      PatternButton(1042, 146, "Paste", "Copy the contents of the clipboard to the pattern", operation(&PastePattern)),
+      PatternButton(1043, 161, "Clear", "Clear the current pattern", operation(&ClearPattern)),
+      PatternButton(1045, 176, "Clear Even", "Clear every second note starting with the second",
+                    clearEvery(EverySecondNote::second)),
+      PatternButton(1044, 191, "Clear Odd", "Clear every second note starting with the first",
+                    clearEvery(EverySecondNote::first)),
+      {.kind = ControlKind::label, .place = {335, 40, 65, 8}, .caption = "Patterns:"},
+      {.kind = ControlKind::listBox,
+       .id = kPatternListId,
+       .place = {335, 50, 65, 186},
+       .toolTip = "Select one of these patterns to edit/listen"},
+      // Group "Control".
+      {.kind = ControlKind::button,
+       .id = 1056,
+       .place = {14, 277, 50, 14},
+       .caption = "Play Pattern",
+       .toolTip = "Start playback of the pattern",
+       .binding = Command{[this] { PlayPatternAction(); }}},
+      {.kind = ControlKind::button,
+       .id = 1057,
+       .place = {69, 277, 50, 15},
+       .caption = "Stop",
+       .toolTip = "Stop the playback of the song/pattern",
+       .binding = Command{[this] { StopAction(); }}},
+      {.kind = ControlKind::toggle,
+       .id = kEditButtonId,
+       .place = {124, 277, 50, 15},
+       .caption = "Edit / Record",
+       .toolTip = "Toggle edit-mode on or off",
+       .binding = Choice{[this](int on) { ShowHelp(on ? kHelpEditModeOn : kHelpEditModeOff); }}},
+      {.kind = ControlKind::button,
+       .id = 1058,
+       .place = {14, 293, 50, 14},
+       .caption = "Play Song",
+       .toolTip = "Start playback of the song",
+       .binding = Command{[this] { PlaySongAction(); }}},
+      {.kind = ControlKind::label, .place = {70, 297}, .caption = "Quantize every:"},
+      // 57 units rather than 52: the desktop's font is wider than the dialogs were drawn for, and
+      // "No Quantize" must show whole; the list still ends inside its group.
+      {.kind = ControlKind::dropList,
+       .id = kQuantizeListId,
+       .place = {123, 296, 57},
+       .toolTip = "Set the amount of quantizing for live recording",
+       .help = kHelpQuantize,
+       .binding = CustomValue{[this] { return QuantizeIndex(session().editor.quantizeValue); },
+                              [this](int i) { session().editor.quantizeValue = kQuantizeValues[std::clamp(i, 0, 7)]; }},
+       .entries = kQuantizeNames},
+      // Group "Pattern Storage".
+      {.kind = ControlKind::button,
+       .id = 1060,
+       .place = {201, 277, 50, 14},
+       .caption = "New",
+       .toolTip = "Create a new pattern at the end of the list",
+       .binding = operation(&NewPattern)},
+      {.kind = ControlKind::button,
+       .id = 1092,
+       .place = {201, 293, 50, 14},
+       .caption = "Delete",
+       .toolTip = "Delete the current pattern",
+       .binding = Command{[this, &door] { ApplyReport(DeletePattern(door, AskUser())); }}},
+      {.kind = ControlKind::button,
+       .id = 1061,
+       .place = {256, 277, 50, 14},
+       .caption = "Load",
+       .toolTip = "Load a new pattern at the end of the list",
+       .binding = Command{[this] { LoadPatternCommand(); }}},
+      {.kind = ControlKind::button,
+       .id = 1093,
+       .place = {256, 293, 50, 14},
+       .caption = "Save",
+       .toolTip = "Save the current pattern",
+       .binding = Command{[this] { SavePatternCommand(); }}},
+  };
+  BuildControlTable(*this, rows);
+  nameButton_ = Control<QPushButton>(kNameButtonId);
+  instrumentList_ = Control<QComboBox>(kInstrumentListId);
+  patternList_ = Control<QListWidget>(kPatternListId);
+  editButton_ = Control<QPushButton>(kEditButtonId);
+  quantizeList_ = Control<QComboBox>(kQuantizeListId);
   connect(patternList_, &QListWidget::currentRowChanged, this, &PatternEditor::ChoosePattern);
   // A click on the line already chosen changes nothing and gives the focus back all the same.
   connect(patternList_, &QListWidget::itemClicked, this, [this] { FocusKeyCatcher(); });
   connect(patternList_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem*) { RenameCurrentPattern(kHelpRenamePatternList); });
 
-  // Group "Control".
-  connect(PlaceButton(this, 1056, 14, 277, 50, 14, QStringLiteral("Play Pattern")), &QPushButton::clicked,
-          this, &PatternEditor::PlayPatternAction);
-  connect(PlaceButton(this, 1057, 69, 277, 50, 15, QStringLiteral("Stop")), &QPushButton::clicked, this,
-          [this] {
-            StopAction();
-            FocusKeyCatcher();
-          });
-  editButton_ = PlaceButton(this, 1063, 124, 277, 50, 15, QStringLiteral("Edit / Record"));
-  editButton_->setCheckable(true);
-  connect(editButton_, &QPushButton::clicked, this, [this](bool on) {
-    ShowHelp(on ? kHelpEditModeOn : kHelpEditModeOff);
-    FocusKeyCatcher();
-  });
-  connect(PlaceButton(this, 1058, 14, 293, 50, 14, QStringLiteral("Play Song")), &QPushButton::clicked, this,
-          &PatternEditor::PlaySongAction);
-  PlaceLabel(this, 70, 297, QStringLiteral("Quantize every:"));
-  // 57 units rather than 52: the desktop's font is wider than the dialogs were drawn for, and
-  // "No Quantize" must show whole; the list still ends inside its group.
-  quantizeList_ = PlaceDropList(this, 1253, 123, 296, 57, kQuantizeNames, focusBack);
-  connect(quantizeList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().session.editor.quantizeValue = kQuantizeValues[std::clamp(i, 0, 7)];
-    ShowHelp(kHelpQuantize);
-    FocusKeyCatcher();
-  });
-
-  // Group "Pattern Storage".
-  connect(PlaceButton(this, 1060, 201, 277, 50, 14, QStringLiteral("New")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(NewPattern(door)); });
-  connect(PlaceButton(this, 1092, 201, 293, 50, 14, QStringLiteral("Delete")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(DeletePattern(door, AskUser())); });
-  connect(PlaceButton(this, 1061, 256, 277, 50, 14, QStringLiteral("Load")), &QPushButton::clicked, this,
-          &PatternEditor::LoadPatternCommand);
-  connect(PlaceButton(this, 1093, 256, 293, 50, 14, QStringLiteral("Save")), &QPushButton::clicked, this,
-          &PatternEditor::SavePatternCommand);
-
   view_ = new PatternGridView(door, GridOrigin(context().shell.largeFonts), this);
   view_->raise();
   connect(view_, &PatternGridView::fieldClicked, this, [this](int row, int column) {
-    context().session.door.history.BreakRun();
+    session().door.history.BreakRun();
     SetCursorRow(row);
-    if (column >= 0) context().session.editor.cursorColumn = column;
+    if (column >= 0) session().editor.cursorColumn = column;
     RedrawGrid();
     FocusKeyCatcher();
   });
@@ -185,10 +198,8 @@ void PatternEditor::BuildControls() {
     RedrawGrid();
   });
 
-  auto* picture = new QLabel(this);
-  picture->setPixmap(QPixmap::fromImage(DrawArtwork(QSize(DluX(50), DluY(45)), QString())));
-  picture->move(DluX(358), DluY(293));
-  picture->adjustSize();
+  const ControlRow artwork[] = {{.kind = ControlKind::artwork, .place = {358, 293, 50, 45}}};
+  BuildControlTable(*this, artwork);
 }
 
 void PatternEditor::OnOpen() {
@@ -228,13 +239,7 @@ bool PatternEditor::editMode() const {
 }
 
 void PatternEditor::FillInstrumentList() {
-  const Song& song = context().session.song;
-  const QSignalBlocker block(instrumentList_);
-  instrumentList_->clear();
-  instrumentList_->addItem(QStringLiteral("0:No Instr.Init"));
-  for (int i = 0; i < song.InstrumentCount(); ++i)
-    instrumentList_->addItem(
-        QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name))));
+  sonimox::FillInstrumentList(instrumentList_, session().song, {QStringLiteral("0:No Instr.Init")});
 }
 
 void PatternEditor::RefreshControls() {
@@ -293,10 +298,9 @@ void PatternEditor::ApplyReport(const PatternReport& report) {
 }
 
 void PatternEditor::PlayPatternAction() {
-  AppContext& ctx = context();
   ShowPlayHelp(kHelpPatternPlaying);
   FocusKeyCatcher();
-  PlayPattern(ctx.session.engine);
+  PlayPattern(session().engine);
   patternPlaying_ = true;
 }
 

@@ -19,27 +19,6 @@ constexpr int kCentreRow = 120;
 constexpr double kColumnScale = 0.0017301039;  // about 1 / 578
 constexpr int kWheelNotch = 120;
 
-// A line one logical pixel wide from `from` toward `to`, the point `to` itself left out, so that a
-// polyline draws each corner once. Clipped to the image.
-void DrawLine(QImage& image, QPoint from, QPoint to, QRgb colour) {
-  int x = from.x(), y = from.y();
-  const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
-  const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
-  int error = dx + dy;
-  while (x != to.x() || y != to.y()) {
-    SetLogicalPixel(image, x, y, colour);
-    const int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
-}
-
 }  // namespace
 
 int SampleColumnFrame(int column, int64_t width) {

@@ -2,11 +2,12 @@
 #include "ui/sample_editor.h"
 
 #include <algorithm>
-#include <initializer_list>
+#include <tuple>
+#include <vector>
 
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGroupBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,146 +16,33 @@
 #include "edit/sample_ops.h"
 #include "edit/selections.h"
 #include "midi/midi_module.h"
+#include "ui/control_table.h"
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
-#include "ui/value_field.h"
 
 namespace sonimox {
 
 namespace {
 
-// A button of the sample area: where it sits (dialog units), its caption and tooltip, and what it
-// does: a sample operation of edit/ or a command of the screen.
-struct SampleButton {
-  int id;
-  int x, y, w, h;
-  const char* caption;
-  const char* toolTip;
-  EditReport (*operation)(SongDoor&);
-  void (SampleEditor::*command)();
-};
+// The controls that work only on a played sample carry this tag (Paste has a rule of its own).
+constexpr int kNeedsSample = 1;
 
-EditReport SearchLeft(SongDoor& door) {
-  return SearchLoopPoint(door, SearchDirection::left);
-}
-EditReport SearchRight(SongDoor& door) {
-  return SearchLoopPoint(door, SearchDirection::right);
-}
-
-// The point rows: check box, value field, sixteenth list.
-struct PointRow {
-  SamplePoint point;
-  int modeId;
-  const char* modeCaption;
-  const char* modeTip;
-  int valueId, minusId, plusId;
-  const char* valueTip;
-  int help;
-  int listId;
-  const char* listTip;
-};
-constexpr PointRow kPointRows[] = {
-    {SamplePoint::start, 1230, "Startpoint:",
-     "Click here to let the right mouse button change the start position in the sample display", 1224, 1225,
-     1226, "This is the offset in the sample at which the sample will start to play", kHelpStartPoint, 1220,
-     "Set the samplestart to x/16'th of the samplelength. Useful for cutting beats"},
-    {SamplePoint::loop, 1232,
-     "Looppoint:", "Click here to let the right mouse button change the loop position in the sample display",
-     1047, 1089, 1090,
-     "This is the offset in the sample at which the sample will continue to play after it has reached the "
-     "endpoint",
-     kHelpLoopPoint, 1218, "Set the looppoint to x/16'th of the samplelength. Useful for cutting beats"},
-    {SamplePoint::end, 1233,
-     "Endpoint:", "Click here to let the right mouse button change the end position in the sample display",
-     1048, 1091, 1092, "This is the offset in the sample at which the sample will either end or loop",
-     kHelpEndPoint, 1219, "Set the endpoint to x/16'th of the samplelength. Useful for cutting beats"},
-};
+constexpr int kScrollBarId = 1211;
+constexpr int kPasteId = 1042;
+constexpr int kLoopBoxId = 1214;
+constexpr int kBidirBoxId = 1215;
+constexpr int kLengthTextId = 1132;
+constexpr int kNameTextId = 1131;
+constexpr int kSharingListId = 1102;
+constexpr int kPointModeIds[3] = {1230, 1232, 1233};
+constexpr int kSixteenthListIds[3] = {1220, 1218, 1219};
 constexpr int kPointModeHelp[] = {kHelpPointModeStart, kHelpPointModeLoop, kHelpPointModeEnd};
-
-// The settings of the operations: editor settings, not undone.
-struct SettingRow {
-  int valueId, minusId, plusId;
-  FieldPlace place;
-  EditorSetting setting;
-  const char* toolTip;
-  int help;
-};
-constexpr SettingRow kSettingRows[] = {
-    {1049,
-     1093,
-     1094,
-     {364, 208, 19},
-     {&EditorState::mixPercent, 1, 99, 1},
-     "Set the mix percentage with which the 'paste mix' button will mix the clipboard wave into the selected "
-     "range",
-     kHelpMixPercent},
-    {1050,
-     1095,
-     1096,
-     {364, 222, 19},
-     {&EditorState::amplifyPercent, 20, 500, 1},
-     "The percentage with which you can amplify the selected sample range",
-     kHelpAmplifyPercent},
-    {1051,
-     1097,
-     1098,
-     {60, 295, 28},
-     {&EditorState::crossfadeFrames, 20, 19999, 10},
-     "Select the number of samples which will be affected when you'll calculate a looppoint",
-     kHelpCrossfadeFrames},
-};
 
 QStringList SixteenthEntries() {
   QStringList entries;
   for (int j = 0; j <= 16; ++j) entries << QStringLiteral("%1/16").arg(j);
   return entries;
 }
-
-// The buttons of the sample area (Paste's enabling has its own rule; Load Sample is always on).
-const SampleButton kSampleButtons[] = {
-    {1204, 155, 192, 53, 11, "Select None", "Cancel the current selection", nullptr,
-     &SampleEditor::SelectNoneCommand},
-    {1205, 155, 205, 53, 11, "Select All", "Select the entire sample range", nullptr,
-     &SampleEditor::SelectAllCommand},
-    {1210, 155, 218, 53, 11, "Select Loop", "Select the sample range between the loop- and the endpoint",
-     nullptr, &SampleEditor::SelectLoopCommand},
-    {1213, 155, 231, 53, 11, "Select Previous",
-     "Reset the selection range to the range before applying the effect", nullptr,
-     &SampleEditor::SelectPreviousCommand},
-    {1193, 213, 192, 42, 11, "Show All", "Show the entire sample in the sampledisplay", nullptr,
-     &SampleEditor::ShowAllCommand},
-    {1192, 213, 205, 42, 11, "Show Range", "Blow the selected sample range up untill it fits the screen",
-     nullptr, &SampleEditor::ShowRangeCommand},
-    {1195, 213, 218, 42, 11, "Zoom In", "Zoom a little bit onto the sample", nullptr,
-     &SampleEditor::ZoomInCommand},
-    {1194, 213, 231, 42, 11, "Zoom Out", "Zoom a little bit out of the sample", nullptr,
-     &SampleEditor::ZoomOutCommand},
-    {1196, 263, 192, 34, 12, "Cut", "Cut the selected range from the sample into the clipboard", CutSample,
-     nullptr},
-    {1041, 299, 192, 34, 12, "Copy", "Copy the selected range from the sample into the clipboard", CopySample,
-     nullptr},
-    {1044, 371, 192, 34, 12, "Zero", "Mute the selected range from the sample", ZeroSample, nullptr},
-    {1200, 263, 207, 34, 12, "Reverse", "This will reverse the selected range in the sample", ReverseSample,
-     nullptr},
-    {1203, 299, 207, 34, 12, "Average", "This will smoothen out the selected range in the sample",
-     AverageSample, nullptr},
-    {1209, 335, 207, 28, 12, "Mix in:",
-     "Mix the contents of the clipboard into selected range fom the sample with the selected percentage",
-     MixInSample, nullptr},
-    {1206, 335, 221, 28, 12, "Amplify",
-     "This will amplify the selected range in the sample by the selected percentage", AmplifySample, nullptr},
-    {1217, 9, 277, 22, 12, "<<", "Reposition the looppoint to the next probable loop on the left", SearchLeft,
-     nullptr},
-    {1216, 33, 277, 22, 12, ">>", "Reposition the looppoint to the next probable loop on the right",
-     SearchRight, nullptr},
-    {1212, 59, 277, 60, 12, "Make Looppoint",
-     "Recalculate the sample so that the sample will loop better. (Sample has to loop somewhat already)",
-     MakeLoopPoint, nullptr},
-    {1057, 215, 254, 50, 14, "Save Sample", "Save this sample as a Wave file to disk", nullptr,
-     &SampleEditor::SaveSampleCommand},
-    {1228, 270, 254, 50, 14, "Delete Sample", "Delete the sample from memory", nullptr,
-     &SampleEditor::DeleteSampleCommand},
-};
 
 }  // namespace
 
@@ -165,24 +53,17 @@ SampleEditor::SampleEditor(AppContext& ctx) : EditorScreen(ctx, kSampleEditor) {
 
 SampleEditor::~SampleEditor() = default;
 
-ValueField* SampleEditor::AddField(ValueFieldSpec spec) {
-  auto* field = new ValueField(*this, std::move(spec));
-  for (QWidget* w : {static_cast<QWidget*>(field->minusButton()), static_cast<QWidget*>(field->valueButton()),
-                     static_cast<QWidget*>(field->plusButton())})
-    sampleControls_.push_back(w);
-  return field;
-}
-
 void SampleEditor::BuildControls() {
   AppContext& ctx = context();
-  const auto focusBack = [this] { FocusKeyCatcher(); };
-  PlaceControl<QGroupBox>(this, 0, 4, 182, 148, 59)->setTitle(QStringLiteral("Sample Points"));
-  PlaceControl<QGroupBox>(this, 0, 153, 182, 57, 59)->setTitle(QStringLiteral("Selection"));
-  PlaceControl<QGroupBox>(this, 0, 210, 182, 48, 59)->setTitle(QStringLiteral("View"));
-  PlaceControl<QGroupBox>(this, 0, 258, 182, 151, 59)->setTitle(QStringLiteral("Edit"));
-  PlaceControl<QGroupBox>(this, 0, 4, 243, 148, 70)->setTitle(QStringLiteral("Looping"));
-  PlaceControl<QGroupBox>(this, 0, 153, 243, 256, 70)->setTitle(QStringLiteral("Sample Data"));
-  for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
+  const ControlRow groups[] = {
+      {.kind = ControlKind::group, .place = {4, 182, 148, 59}, .caption = "Sample Points"},
+      {.kind = ControlKind::group, .place = {153, 182, 57, 59}, .caption = "Selection"},
+      {.kind = ControlKind::group, .place = {210, 182, 48, 59}, .caption = "View"},
+      {.kind = ControlKind::group, .place = {258, 182, 151, 59}, .caption = "Edit"},
+      {.kind = ControlKind::group, .place = {4, 243, 148, 70}, .caption = "Looping"},
+      {.kind = ControlKind::group, .place = {153, 243, 256, 70}, .caption = "Sample Data"},
+  };
+  BuildControlTable(*this, groups);
 
   display_ = new SampleDisplay(ctx.session.door, ctx.shell.largeFonts != 0, this);
   connect(display_, &SampleDisplay::selectionDragged, this, [this] {
@@ -193,134 +74,260 @@ void SampleEditor::BuildControls() {
   connect(display_, &SampleDisplay::zoomRequested, this,
           [this](bool in) { in ? ZoomInCommand() : ZoomOutCommand(); });
 
-  scrollBar_ = PlaceControl<QScrollBar>(this, 1211, 9, 172, 390, 9, Qt::Horizontal);
+  std::vector<ControlRow> rows = {
+      {.kind = ControlKind::scrollBar, .id = kScrollBarId, .place = {9, 172, 390, 9}, .tag = kNeedsSample},
+  };
+  AddPointRows(rows);
+  // The buttons of the sample area: a sample operation of edit/ or a command of the screen.
+  const auto operation = [this](EditReport (*run)(SongDoor&)) {
+    return Command{[this, run] { AfterOperation(run(context().session.door)); }};
+  };
+  const auto command = [this](void (SampleEditor::*run)()) { return Command{[this, run] { (this->*run)(); }}; };
+  const auto button = [](int id, Dlu place, const char* caption, const char* toolTip, Command run) {
+    return ControlRow{.kind = ControlKind::button,
+                      .id = id,
+                      .place = place,
+                      .caption = caption,
+                      .toolTip = toolTip,
+                      .binding = std::move(run),
+                      .tag = kNeedsSample};
+  };
+  const ControlRow buttons[] = {
+      button(1204, {155, 192, 53, 11}, "Select None", "Cancel the current selection",
+             command(&SampleEditor::SelectNoneCommand)),
+      button(1205, {155, 205, 53, 11}, "Select All", "Select the entire sample range",
+             command(&SampleEditor::SelectAllCommand)),
+      button(1210, {155, 218, 53, 11}, "Select Loop", "Select the sample range between the loop- and the endpoint",
+             command(&SampleEditor::SelectLoopCommand)),
+      button(1213, {155, 231, 53, 11}, "Select Previous",
+             "Reset the selection range to the range before applying the effect",
+             command(&SampleEditor::SelectPreviousCommand)),
+      button(1193, {213, 192, 42, 11}, "Show All", "Show the entire sample in the sampledisplay",
+             command(&SampleEditor::ShowAllCommand)),
+      button(1192, {213, 205, 42, 11}, "Show Range", "Blow the selected sample range up untill it fits the screen",
+             command(&SampleEditor::ShowRangeCommand)),
+      button(1195, {213, 218, 42, 11}, "Zoom In", "Zoom a little bit onto the sample",
+             command(&SampleEditor::ZoomInCommand)),
+      button(1194, {213, 231, 42, 11}, "Zoom Out", "Zoom a little bit out of the sample",
+             command(&SampleEditor::ZoomOutCommand)),
+      button(1196, {263, 192, 34, 12}, "Cut", "Cut the selected range from the sample into the clipboard",
+             operation(CutSample)),
+      button(1041, {299, 192, 34, 12}, "Copy", "Copy the selected range from the sample into the clipboard",
+             operation(CopySample)),
+      button(1044, {371, 192, 34, 12}, "Zero", "Mute the selected range from the sample", operation(ZeroSample)),
+      button(1200, {263, 207, 34, 12}, "Reverse", "This will reverse the selected range in the sample",
+             operation(ReverseSample)),
+      button(1203, {299, 207, 34, 12}, "Average", "This will smoothen out the selected range in the sample",
+             operation(AverageSample)),
+      button(1209, {335, 207, 28, 12}, "Mix in:",
+             "Mix the contents of the clipboard into selected range fom the sample with the selected percentage",
+             operation(MixInSample)),
+      button(1206, {335, 221, 28, 12}, "Amplify",
+             "This will amplify the selected range in the sample by the selected percentage",
+             operation(AmplifySample)),
+  };
+  rows.insert(rows.end(), std::begin(buttons), std::end(buttons));
+  // The loop search says so before it searches, which may take a while.
+  for (const auto& [id, x, caption, toolTip, direction] :
+       {std::tuple{1217, 9, "<<", "Reposition the looppoint to the next probable loop on the left", SearchDirection::left},
+        std::tuple{1216, 33, ">>", "Reposition the looppoint to the next probable loop on the right",
+                   SearchDirection::right}}) {
+    ControlRow search = button(id, {x, 277, 22, 12}, caption, toolTip, Command{[this, direction] {
+                                 AfterOperation(SearchLoopPoint(context().session.door, direction));
+                               }});
+    search.help = kHelpSearchLoop;
+    search.helpFirst = true;
+    rows.push_back(std::move(search));
+  }
+  const ControlRow more[] = {
+      button(1212, {59, 277, 60, 12}, "Make Looppoint",
+             "Recalculate the sample so that the sample will loop better. (Sample has to loop somewhat already)",
+             operation(MakeLoopPoint)),
+      button(1057, {215, 254, 50, 14}, "Save Sample", "Save this sample as a Wave file to disk",
+             command(&SampleEditor::SaveSampleCommand)),
+      button(1228, {270, 254, 50, 14}, "Delete Sample", "Delete the sample from memory",
+             command(&SampleEditor::DeleteSampleCommand)),
+      {.kind = ControlKind::button,
+       .id = kPasteId,
+       .place = {335, 192, 34, 12},
+       .caption = "Paste",
+       .toolTip = "Paste the contents of the clipboard into selected range fom the sample. (If no range is "
+                  "selected, the sample will be inserted)",
+       .binding = operation(PasteSample)},
+      {.kind = ControlKind::button,
+       .id = 1056,
+       .place = {162, 254, 50, 14},
+       .caption = "Load Sample",
+       .toolTip = "Load a Wave file from disk",
+       .binding = command(&SampleEditor::LoadSampleCommand)},
+      // The settings of the operations: editor settings, not undone.
+      {.kind = ControlKind::valueField,
+       .id = 1049,
+       .place = {364, 208, 19},
+       .toolTip = "Set the mix percentage with which the 'paste mix' button will mix the clipboard wave into the "
+                  "selected range",
+       .help = kHelpMixPercent,
+       .binding = EditorSetting{&EditorState::mixPercent, 1, 99, 1},
+       .minusId = 1093,
+       .plusId = 1094,
+       .tag = kNeedsSample},
+      {.kind = ControlKind::valueField,
+       .id = 1050,
+       .place = {364, 222, 19},
+       .toolTip = "The percentage with which you can amplify the selected sample range",
+       .help = kHelpAmplifyPercent,
+       .binding = EditorSetting{&EditorState::amplifyPercent, 20, 500, 1},
+       .minusId = 1095,
+       .plusId = 1096,
+       .tag = kNeedsSample},
+      {.kind = ControlKind::valueField,
+       .id = 1051,
+       .place = {60, 295, 28},
+       .toolTip = "Select the number of samples which will be affected when you'll calculate a looppoint",
+       .help = kHelpCrossfadeFrames,
+       .binding = EditorSetting{&EditorState::crossfadeFrames, 20, 19999, 10},
+       .minusId = 1097,
+       .plusId = 1098,
+       .tag = kNeedsSample},
+      {.kind = ControlKind::label, .place = {9, 296}, .caption = "Nr of samples:"},
+      {.kind = ControlKind::checkBox,
+       .id = kLoopBoxId,
+       .place = {9, 253, 100, 10},
+       .caption = "Looping enabled",
+       .toolTip = "If disabled the sample will stop playing when it reaches the endpoint",
+       .binding = Choice{[this](int on) { AfterOperation(SetLoopFlag(context().session.door, on != 0)); }},
+       .takesNoFocus = true,
+       .tag = kNeedsSample},
+      {.kind = ControlKind::checkBox,
+       .id = kBidirBoxId,
+       .place = {9, 264, 100, 10},
+       .caption = "Bidirectional looping",
+       .toolTip = "If looping is enabled too, the sample will play indefinately back and forth",
+       .binding = Choice{[this](int on) { AfterOperation(SetBidirLoopFlag(context().session.door, on != 0)); }},
+       .takesNoFocus = true,
+       .tag = kNeedsSample},
+      // Sample Data.
+      {.kind = ControlKind::label, .place = {326, 252}, .caption = "Sample length:"},
+      {.kind = ControlKind::label,
+       .id = kLengthTextId,
+       .place = {326, 261, 78, 9},
+       .caption = "0",
+       .toolTip = "The size of the sample in bytes"},
+      {.kind = ControlKind::label, .place = {162, 273}, .caption = "Sample name:"},
+      {.kind = ControlKind::label,
+       .id = kNameTextId,
+       .place = {210, 273, 195, 9},
+       .toolTip = "The name of the sample on disk"},
+      {.kind = ControlKind::label, .place = {162, 291}, .caption = "Share sampledata from instrument:"},
+      {.kind = ControlKind::dropList,
+       .id = kSharingListId,
+       .place = {280, 289, 125},
+       .toolTip = "Select another instrument whose sampledata will be used",
+       .binding = Choice{[this](int i) {
+         if (size_t(i) < sharing_.size())
+           AfterOperation(ChooseSharedSample(context().session.door, sharing_[size_t(i)].sharedSample));
+       }}},
+  };
+  rows.insert(rows.end(), std::begin(more), std::end(more));
+  BuildControlTable(*this, rows);
+
+  scrollBar_ = Control<QScrollBar>(kScrollBarId);
   scrollBar_->setFocusPolicy(Qt::NoFocus);
   scrollBar_->setRange(0, kSampleScrollRange);
   connect(scrollBar_, &QAbstractSlider::actionTriggered, this, &SampleEditor::ScrollAction);
   connect(scrollBar_, &QAbstractSlider::sliderReleased, this,
           [this] { ScrollAction(QAbstractSlider::SliderMove); });
-  sampleControls_.push_back(scrollBar_);
-
-  BuildPointRows();
-
-  for (const SampleButton& b : kSampleButtons) {
-    QPushButton* button = PlaceButton(this, b.id, b.x, b.y, b.w, b.h, QString::fromLatin1(b.caption));
-    SetToolTipText(b.id, b.toolTip);
-    sampleControls_.push_back(button);
-    if (b.operation) {
-      const auto operation = b.operation;
-      const bool search = b.id == 1216 || b.id == 1217;
-      connect(button, &QPushButton::clicked, this, [this, operation, search] {
-        if (search) ShowHelp(kHelpSearchLoop);  // before searching
-        AfterOperation(operation(context().session.door));
-      });
-    } else {
-      connect(button, &QPushButton::clicked, this, b.command);
-    }
-  }
-  pasteButton_ = PlaceButton(this, 1042, 335, 192, 34, 12, QStringLiteral("Paste"));
-  SetToolTipText(1042,
-                 "Paste the contents of the clipboard into selected range fom the sample. (If no range is "
-                 "selected, the sample will be inserted)");
-  connect(pasteButton_, &QPushButton::clicked, this, [this] { AfterOperation(PasteSample(context().session.door)); });
-  QPushButton* load = PlaceButton(this, 1056, 162, 254, 50, 14, QStringLiteral("Load Sample"));
-  SetToolTipText(1056, "Load a Wave file from disk");
-  connect(load, &QPushButton::clicked, this, &SampleEditor::LoadSampleCommand);
-
-  for (const SettingRow& row : kSettingRows) {
-    ValueFieldSpec spec;
-    spec.valueId = row.valueId;
-    spec.minusId = row.minusId;
-    spec.plusId = row.plusId;
-    spec.place = row.place;
-    spec.source = row.setting;
-    spec.toolTip = row.toolTip;
-    spec.help = row.help;
-    AddField(std::move(spec));
-  }
-  PlaceLabel(this, 9, 296, QStringLiteral("Nr of samples:"));
-
-  loopBox_ = PlaceControl<QCheckBox>(this, 1214, 9, 253, 100, 10, QStringLiteral("Looping enabled"));
-  SetToolTipText(1214, "If disabled the sample will stop playing when it reaches the endpoint");
-  connect(loopBox_, &QCheckBox::clicked, this,
-          [this](bool on) { AfterOperation(SetLoopFlag(context().session.door, on)); });
-  bidirBox_ = PlaceControl<QCheckBox>(this, 1215, 9, 264, 100, 10, QStringLiteral("Bidirectional looping"));
-  SetToolTipText(1215, "If looping is enabled too, the sample will play indefinately back and forth");
-  connect(bidirBox_, &QCheckBox::clicked, this,
-          [this](bool on) { AfterOperation(SetBidirLoopFlag(context().session.door, on)); });
-  for (QCheckBox* box : {loopBox_, bidirBox_}) {
-    box->setFocusPolicy(Qt::NoFocus);
-    sampleControls_.push_back(box);
-  }
-
-  // Sample Data.
-  PlaceLabel(this, 326, 252, QStringLiteral("Sample length:"));
-  lengthText_ = PlaceControl<QLabel>(this, 1132, 326, 261, 78, 9, QStringLiteral("0"));
-  SetToolTipText(1132, "The size of the sample in bytes");
-  PlaceLabel(this, 162, 273, QStringLiteral("Sample name:"));
-  nameText_ = PlaceControl<QLabel>(this, 1131, 210, 273, 195, 9, QString());
-  SetToolTipText(1131, "The name of the sample on disk");
-  PlaceLabel(this, 162, 291, QStringLiteral("Share sampledata from instrument:"));
-  sharingList_ = PlaceDropList(this, 1102, 280, 289, 125, {}, focusBack);
-  SetToolTipText(1102, "Select another instrument whose sampledata will be used");
-  connect(sharingList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    if (i < 0 || size_t(i) >= sharing_.size()) return;
-    AfterOperation(ChooseSharedSample(context().session.door, sharing_[size_t(i)].sharedSample));
-  });
-}
-
-void SampleEditor::BuildPointRows() {
+  // The point boxes choose one of three: which point a right click in the display sets.
   modeGroup_ = new QButtonGroup(this);
   modeGroup_->setExclusive(true);
-  for (int line = 0; line < 3; ++line) {
-    const PointRow& row = kPointRows[line];
-    const int y = 193 + 13 * line;
-    auto* mode =
-        PlaceControl<QCheckBox>(this, row.modeId, 9, y, 46, 10, QString::fromLatin1(row.modeCaption));
-    mode->setFocusPolicy(Qt::NoFocus);
-    SetToolTipText(row.modeId, row.modeTip);
-    modeGroup_->addButton(mode, line);
-    sampleControls_.push_back(mode);
-
-    const SamplePoint point = row.point;
-    ValueFieldSpec spec;
-    spec.valueId = row.valueId;
-    spec.minusId = row.minusId;
-    spec.plusId = row.plusId;
-    spec.place = {56, y, 36};
-    spec.toolTip = row.valueTip;
-    spec.help = row.help;
-    spec.source =
-        CustomValue{[this, point] {
-                      const Song& song = context().session.song;
-                      if (song.currentInstrument < 0 || song.currentInstrument >= song.InstrumentCount())
-                        return 0;
-                      const Instrument& in = song.Instr(song.currentInstrument);
-                      return int(point == SamplePoint::start  ? in.startPoint
-                                 : point == SamplePoint::loop ? in.loopPoint
-                                                              : in.endPoint);
-                    },
-                    [this, point](int value) { SetSamplePoint(context().session.door, point, value); },
-                    [this, point](int direction) { StepSamplePoint(context().session.door, point, direction); }};
-    spec.changed = [this] {
-      display_->ShowSelection();
-      RefreshValues();
-    };
-    AddField(std::move(spec));
-
-    DropList* list =
-        PlaceDropList(this, row.listId, 114, y - 1, 34, SixteenthEntries(), [this] { FocusKeyCatcher(); });
-    SetToolTipText(row.listId, row.listTip);
-    sampleControls_.push_back(list);
-    sixteenthLists_[size_t(line)] = list;
-    connect(list, qOverload<int>(&QComboBox::activated), this,
-            [this, point](int j) { AfterOperation(SetSamplePointSixteenth(context().session.door, point, j)); });
-  }
+  for (int line = 0; line < 3; ++line) modeGroup_->addButton(Control<QCheckBox>(kPointModeIds[line]), line);
   connect(modeGroup_, &QButtonGroup::idClicked, this, [this](int id) {
     SetPointMode(PointMode(id));
     ShowHelp(kPointModeHelp[id]);
     FocusKeyCatcher();
   });
+  pasteButton_ = Control<QPushButton>(kPasteId);
+  loopBox_ = Control<QCheckBox>(kLoopBoxId);
+  bidirBox_ = Control<QCheckBox>(kBidirBoxId);
+  lengthText_ = Control<QLabel>(kLengthTextId);
+  nameText_ = Control<QLabel>(kNameTextId);
+  sharingList_ = Control<QComboBox>(kSharingListId);
+}
+
+void SampleEditor::AddPointRows(std::vector<ControlRow>& rows) {
+  // Each line: the box that makes a right click set the point, the point's value field and the list
+  // that sets it to a sixteenth of the sample.
+  const struct {
+    SamplePoint point;
+    const char* modeCaption;
+    const char* modeTip;
+    int valueId, minusId, plusId;
+    const char* valueTip;
+    HelpId help;
+    const char* listTip;
+  } kLines[] = {
+      {SamplePoint::start, "Startpoint:",
+       "Click here to let the right mouse button change the start position in the sample display", 1224, 1225, 1226,
+       "This is the offset in the sample at which the sample will start to play", kHelpStartPoint,
+       "Set the samplestart to x/16'th of the samplelength. Useful for cutting beats"},
+      {SamplePoint::loop, "Looppoint:",
+       "Click here to let the right mouse button change the loop position in the sample display", 1047, 1089, 1090,
+       "This is the offset in the sample at which the sample will continue to play after it has reached the "
+       "endpoint",
+       kHelpLoopPoint, "Set the looppoint to x/16'th of the samplelength. Useful for cutting beats"},
+      {SamplePoint::end, "Endpoint:",
+       "Click here to let the right mouse button change the end position in the sample display", 1048, 1091, 1092,
+       "This is the offset in the sample at which the sample will either end or loop", kHelpEndPoint,
+       "Set the endpoint to x/16'th of the samplelength. Useful for cutting beats"},
+  };
+  for (int line = 0; line < 3; ++line) {
+    const auto& l = kLines[line];
+    const int y = 193 + 13 * line;
+    const SamplePoint point = l.point;
+    rows.push_back({.kind = ControlKind::checkBox,
+                    .id = kPointModeIds[line],
+                    .place = {9, y, 46, 10},
+                    .caption = l.modeCaption,
+                    .toolTip = l.modeTip,
+                    .takesNoFocus = true,
+                    .tag = kNeedsSample});
+    rows.push_back(
+        {.kind = ControlKind::valueField,
+         .id = l.valueId,
+         .place = {56, y, 36},
+         .toolTip = l.valueTip,
+         .help = l.help,
+         .binding = CustomValue{[this, point] {
+                                  const Song& song = context().session.song;
+                                  if (song.currentInstrument < 0 || song.currentInstrument >= song.InstrumentCount())
+                                    return 0;
+                                  const Instrument& in = song.Instr(song.currentInstrument);
+                                  return int(point == SamplePoint::start  ? in.startPoint
+                                             : point == SamplePoint::loop ? in.loopPoint
+                                                                          : in.endPoint);
+                                },
+                                [this, point](int value) { SetSamplePoint(context().session.door, point, value); },
+                                [this, point](int direction) {
+                                  StepSamplePoint(context().session.door, point, direction);
+                                }},
+         .changed =
+             [this] {
+               display_->ShowSelection();
+               RefreshValues();
+             },
+         .minusId = l.minusId,
+         .plusId = l.plusId,
+         .tag = kNeedsSample});
+    rows.push_back({.kind = ControlKind::dropList,
+                    .id = kSixteenthListIds[line],
+                    .place = {114, y - 1, 34},
+                    .toolTip = l.listTip,
+                    .binding = Choice{[this, point](int j) {
+                      AfterOperation(SetSamplePointSixteenth(context().session.door, point, j));
+                    }},
+                    .entries = SixteenthEntries(),
+                    .tag = kNeedsSample});
+  }
 }
 
 int SampleEditor::Frames() const {
@@ -335,7 +342,7 @@ void SampleEditor::OnOpen() {
   if (previous == kSongEditor || previous == kPatternEditor)
     SelectInstrument(ctx.session.door, std::max(ctx.session.editor.entryInstrument - 1, 0));
   SelectInstrument(ctx.session.door, ctx.session.song.currentInstrument);
-  for (DropList* list : sixteenthLists_) list->setCurrentIndex(-1);
+  for (int id : kSixteenthListIds) Control<QComboBox>(id)->setCurrentIndex(-1);
   ShowWholeSample(ctx.session.editor, Frames());
   SetPointMode(PointMode::start);
   display_->ShowSelection();
@@ -366,7 +373,7 @@ void SampleEditor::SetPointAt(int frame) {
 void SampleEditor::RefreshValues() {
   const AppContext& ctx = context();
   const Song& song = ctx.session.song;
-  ShowValueFields();
+  ShowControls();
   const bool valid = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   const int frames = Frames();
   lengthText_->setText(QString::number(int64_t{frames} * 2));
@@ -395,7 +402,7 @@ void SampleEditor::FillSharingList() {
 
 void SampleEditor::EnableControls() {
   const bool sample = HasPlayedSample();
-  for (QWidget* w : sampleControls_) w->setEnabled(sample);
+  EnableTagged(kNeedsSample, sample);
   pasteButton_->setEnabled(sample || !context().session.editor.sampleClipboard.empty());
   // The scroll bar: its thumb shows the view; nothing to scroll when the whole sample is in view.
   const int thumb = ViewThumbPosition(context().session.editor, Frames());

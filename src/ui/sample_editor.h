@@ -19,9 +19,7 @@ class QScrollBar;
 
 namespace sonimox {
 
-class DropList;
-class ValueField;
-struct ValueFieldSpec;
+struct ControlRow;
 
 // Which point a right click in the display sets (check boxes 1230, 1232, 1233).
 enum class PointMode { start = 0, loop = 1, end = 2 };
@@ -71,8 +69,7 @@ class SampleEditor : public EditorScreen {
 
  private:
   void BuildControls();
-  void BuildPointRows();
-  ValueField* AddField(ValueFieldSpec spec);
+  void AddPointRows(std::vector<ControlRow>& rows);
   // The frames of the played sample (0 without one).
   int Frames() const;
   bool HasPlayedSample() const { return Frames() > 0; }
@@ -87,10 +84,7 @@ class SampleEditor : public EditorScreen {
   void FillSharingList();
 
   SampleDisplay* display_ = nullptr;
-  // The controls that work only on a played sample (Paste has a rule of its own).
-  std::vector<QWidget*> sampleControls_;
   QPushButton* pasteButton_ = nullptr;
-  std::array<DropList*, 3> sixteenthLists_{};
   QScrollBar* scrollBar_ = nullptr;
   QComboBox* sharingList_ = nullptr;
   std::vector<SampleSharingEntry> sharing_;

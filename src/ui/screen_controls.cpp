@@ -22,10 +22,15 @@ QLabel* PlaceLabel(QWidget* parent, int x, int y, const QString& text) {
   return label;
 }
 
-DropList::DropList(std::function<void()> closed, QWidget* parent)
-    : QComboBox(parent), closed_(std::move(closed)) {
+DropList::DropList(std::function<void()> closed, QWidget* parent, std::function<void()> opening)
+    : QComboBox(parent), closed_(std::move(closed)), opening_(std::move(opening)) {
   // The wheel does not take the focus either.
   setFocusPolicy(Qt::StrongFocus);
+}
+
+void DropList::showPopup() {
+  if (opening_) opening_();
+  QComboBox::showPopup();
 }
 
 void DropList::hidePopup() {
@@ -42,8 +47,8 @@ void DropList::wheelEvent(QWheelEvent* event) {
 }
 
 DropList* PlaceDropList(QWidget* parent, int id, int x, int y, int w, const QStringList& entries,
-                        std::function<void()> closed) {
-  auto* list = new DropList(std::move(closed), parent);
+                        std::function<void()> closed, std::function<void()> opening) {
+  auto* list = new DropList(std::move(closed), parent, std::move(opening));
   if (id != 0) list->setObjectName(ControlName(id));
   list->addItems(entries);
   list->setGeometry(DluX(x), DluY(y), DluX(w), DluY(12));

@@ -18,7 +18,6 @@
 #include "ui/midi_module_screen.h"
 #include "ui/midi_module_settings.h"
 #include "ui/pattern_editor.h"
-#include "ui/plain_screen.h"
 #include "ui/prompts.h"
 #include "ui/sample_editor.h"
 #include "ui/settings_store.h"
@@ -27,13 +26,15 @@
 namespace sonimox {
 
 std::unique_ptr<EditorScreen> CreateScreen(AppContext& ctx, ScreenId id) {
-  if (id < 0 || id >= kScreenCount) return nullptr;
-  if (id == kSongEditor) return std::make_unique<SongEditor>(ctx);
-  if (id == kInstrumentEditor) return std::make_unique<InstrumentEditor>(ctx);
-  if (id == kPatternEditor) return std::make_unique<PatternEditor>(ctx);
-  if (id == kMidiModule) return std::make_unique<MidiModule>(ctx);
-  if (id == kSampleEditor) return std::make_unique<SampleEditor>(ctx);
-  return std::make_unique<PlainScreen>(ctx, id);
+  switch (id) {
+    case kSongEditor: return std::make_unique<SongEditor>(ctx);
+    case kPatternEditor: return std::make_unique<PatternEditor>(ctx);
+    case kInstrumentEditor: return std::make_unique<InstrumentEditor>(ctx);
+    case kSampleEditor: return std::make_unique<SampleEditor>(ctx);
+    case kMidiModule: return std::make_unique<MidiModule>(ctx);
+    case kEndProgram: break;
+  }
+  return nullptr;
 }
 
 std::unique_ptr<QSettings> OpenSettingsStore() {

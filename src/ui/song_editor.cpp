@@ -20,11 +20,9 @@
 #include "edit/pattern_ops.h"
 #include "edit/selections.h"
 #include "edit/song_fields.h"
-#include "ui/artwork.h"
-#include "ui/dialog_units.h"
+#include "ui/control_table.h"
 #include "ui/prompts.h"
-#include "ui/screen_controls.h"
-#include "ui/value_field.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -37,77 +35,29 @@ constexpr int kEchoIds[kChannels][3] = {
     {1152, 1154, 1155}, {1156, 1157, 1158}, {1159, 1160, 1161}, {1162, 1163, 1164},
     {1165, 1166, 1167}, {1168, 1169, 1170}, {1171, 1172, 1173}, {1174, 1175, 1176},
     {1177, 1178, 1179}, {1180, 1181, 1182}, {1183, 1184, 1185}, {1186, 1187, 1188}};
+constexpr int kFirstMuteId = 1067;
+constexpr int kFirstSoloId = 1107;
 
-constexpr char kEchoTip[] = "Set the amount of echo used on this channel (0-255)";
-constexpr char kMuteTip[] = "Mute the playback of this channel";
-constexpr char kSoloTip[] = "Play nothing but this channel";
-
-// The value fields of the current Subsong that edit/song_fields.h keeps.
-struct SubsongFieldRow {
-  int valueId, minusId, plusId;
-  FieldPlace place;
-  SongField field;
-  const char* toolTip;
-};
-constexpr SubsongFieldRow kEchoDelayRow = {
-    1189, 1190, 1191, {45, 65, 30}, SongField::echoDelay,
-    "The amount of actual samples played before it is echoed (44100 samples is 1 second) (2000-60000)"};
-constexpr SubsongFieldRow kAmplificationRow = {1192, 1193, 1194, {353, 257, 30}, SongField::amplification,
-                                               "Set the amplification of volume output of the song (20-999)"};
-constexpr SubsongFieldRow kBpmRow = {1127, 1134, 1086, {195, 287}, SongField::bpm,
-                                     "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)"};
+constexpr int kSubsongListId = 1143;
+constexpr int kSnapListId = 1094;
+constexpr int kPatlenListId = 1095;
+constexpr int kMeterId = 1147;
+constexpr int kPatternListId = 1085;
+constexpr int kScrollBarId = 1089;
+constexpr int kPauseId = 1124;
+constexpr int kGrooveListId = 1130;
+constexpr int kSongLoopId = 1145;
+constexpr int kChannelListId = 1131;
 
 // The start, loop and end positions: a bar field and a row field on each of three lines.
-struct PositionRow {
-  SongPosition which;
-  int barIds[3], rowIds[3];  // value, "-", "+"
-  const char* toolTip;
-};
-constexpr PositionRow kPositionRows[] = {
-    {SongPosition::start, {1083, 1135, 1087}, {1084, 1136, 1088},
-     "This is the location in the song where the playback will begin"},
-    {SongPosition::loop, {1090, 1137, 1096}, {1097, 1138, 1098},
-     "This is the location in the song where the playback will continue when it has reached the end"},
-    {SongPosition::end, {1099, 1139, 1100}, {1101, 1140, 1102},
-     "This is the location in the song where the playback will end (or start looping)"},
-};
+constexpr SongPosition kPositions[3] = {SongPosition::start, SongPosition::loop, SongPosition::end};
+constexpr int kPositionBarIds[3][3] = {{1083, 1135, 1087}, {1090, 1137, 1096}, {1099, 1139, 1100}};
+constexpr int kPositionRowIds[3][3] = {{1084, 1136, 1088}, {1097, 1138, 1098}, {1101, 1140, 1102}};
+constexpr const char* kPositionTips[3] = {
+    "This is the location in the song where the playback will begin",
+    "This is the location in the song where the playback will continue when it has reached the end",
+    "This is the location in the song where the playback will end (or start looping)"};
 constexpr int kRowStep = 8;  // "-" and "+" on a row field
-
-// The render seconds are no part of the Song: an editor setting.
-constexpr int kRenderSecondsIds[3] = {1202, 1203, 1204};
-constexpr EditorSetting kRenderSeconds = {&EditorState::renderSeconds, 1, 3600, 10};
-
-struct ToolTip {
-  std::initializer_list<int> ids;
-  const char* text;
-};
-
-// The tooltips of the controls other than the value fields (their rows carry their own).
-const ToolTip kToolTips[] = {
-    {{1056}, "Start playback of the song"},
-    {{1057}, "Stop the playback of the song"},
-    {{1062}, "Add a new subsong to the collection of subsongs"},
-    {{1063}, "Load a Sonimox song"},
-    {{1085}, "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
-    {{1091}, "Insert the selected pattern from the patternlist into the song at the songcursor"},
-    {{1092}, "Remove the selected pattern from the song"},
-    {{1093}, "Trim the selected pattern at the location of the songcursor"},
-    {{1094}, "Set the degree of which the songcursor should be 'snapped' to a neighbouring value"},
-    {{1095}, "Change the default pattern length when inserting patterns into the song"},
-    {{1103}, "Delete the currently selected subsong"},
-    {{1104}, "Save your song and all instruments/patterns/subsongs"},
-    {{1105}, "Rename the current subsong into something else"},
-    {{1124}, "Pause or continue the playback of the song"},
-    {{1125}, "Output the song into a .Wav file"},
-    {{1130}, "Change the groove (subtile rhythm changes) of the song"},
-    {{1131}, "Set the amount of used channels in the song"},
-    {{1143}, "Select one of the subsongs of which this complete 'song' can exist"},
-    {{1144}, "Re-initialize everything including instruments/patterns/subsongs"},
-    {{1145}, "Specify wether the song should loop when it reaches the end"},
-    {{1147}, "This meter shows a fair indication of the processortime used for sound generation"},
-    {{1195}, "Enable all channels"},
-    {{1241}, "Import and convert a Mugician (Amiga format) module"},
-};
 
 bool HasSubsong(const Song& song) {
   return song.currentSubsong >= 0 && size_t(song.currentSubsong) < song.subsongs.size();
@@ -123,63 +73,52 @@ int PositionPart(const Subsong& sub, SongPosition which, bool isRow) {
   return 0;
 }
 
-ValueFieldSpec SubsongField(const SubsongFieldRow& row, int index = 0) {
-  ValueFieldSpec spec;
-  spec.valueId = row.valueId;
-  spec.minusId = row.minusId;
-  spec.plusId = row.plusId;
-  spec.place = row.place;
-  spec.source = ValueTarget{row.field, index};
-  spec.toolTip = row.toolTip;
-  spec.popupHelp = PopupHelp::whenAccepted;
-  return spec;
+// A value field of the current Subsong that edit/song_fields.h keeps; its help shows once a typed
+// value was accepted.
+ControlRow SubsongField(int valueId, int minusId, int plusId, Dlu place, ValueTarget target,
+                        const char* toolTip) {
+  return {.kind = ControlKind::valueField,
+          .id = valueId,
+          .place = place,
+          .toolTip = toolTip,
+          .binding = target,
+          .minusId = minusId,
+          .plusId = plusId,
+          .popupHelp = PopupHelp::whenAccepted};
 }
 
 }  // namespace
-
-int CpuMeterValue(const std::array<int, 16>& history) {
-  int16_t sum = 0;
-  for (int v : history) sum = int16_t(sum + v);
-  return sum >> 4;
-}
 
 SongEditor::SongEditor(AppContext& ctx) : EditorScreen(ctx, kSongEditor) {
   followTimer_.setInterval(100);
   followTimer_.setObjectName(QStringLiteral("timer123"));
   connect(&followTimer_, &QTimer::timeout, this, [this] { PlaybackUpdate(PlaybackChange::moved); });
   BuildControls();
-  for (const ToolTip& tip : kToolTips)
-    for (int id : tip.ids) SetToolTipText(id, tip.text);
 }
 
 SongEditor::~SongEditor() = default;
 
-ValueField* SongEditor::AddField(ValueFieldSpec spec) { return new ValueField(*this, std::move(spec)); }
-
-ValueField* SongEditor::AddPositionField(int line, bool isRow) {
-  const PositionRow& row = kPositionRows[line];
-  const int* ids = isRow ? row.rowIds : row.barIds;
-  const SongPosition which = row.which;
-  ValueFieldSpec spec;
-  spec.valueId = ids[0];
-  spec.minusId = ids[1];
-  spec.plusId = ids[2];
-  spec.place = {isRow ? 125 : 85, 280 + 10 * line};
-  spec.toolTip = row.toolTip;
-  spec.popupHelp = PopupHelp::whenAccepted;
-  spec.source = CustomValue{
-      [this, which, isRow] {
-        const Song& song = context().session.song;
-        return HasSubsong(song) ? PositionPart(song.CurrentSubsong(), which, isRow) : 0;
-      },
-      [this, which, isRow](int value) { SetPositionPart(which, isRow, value, false); },
-      [this, which, isRow](int direction) {
-        const Song& song = context().session.song;
-        if (!HasSubsong(song)) return;
-        const int now = PositionPart(song.CurrentSubsong(), which, isRow);
-        SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1), true);
-      }};
-  return AddField(std::move(spec));
+ControlRow SongEditor::PositionField(int line, bool isRow) {
+  const int* ids = isRow ? kPositionRowIds[line] : kPositionBarIds[line];
+  const SongPosition which = kPositions[line];
+  return {.kind = ControlKind::valueField,
+          .id = ids[0],
+          .place = {isRow ? 125 : 85, 280 + 10 * line},
+          .toolTip = kPositionTips[line],
+          .binding = CustomValue{[this, which, isRow] {
+                                   const Song& song = session().song;
+                                   return HasSubsong(song) ? PositionPart(song.CurrentSubsong(), which, isRow) : 0;
+                                 },
+                                 [this, which, isRow](int value) { SetPositionPart(which, isRow, value, false); },
+                                 [this, which, isRow](int direction) {
+                                   const Song& song = session().song;
+                                   if (!HasSubsong(song)) return;
+                                   const int now = PositionPart(song.CurrentSubsong(), which, isRow);
+                                   SetPositionPart(which, isRow, now + direction * (isRow ? kRowStep : 1), true);
+                                 }},
+          .minusId = ids[1],
+          .plusId = ids[2],
+          .popupHelp = PopupHelp::whenAccepted};
 }
 
 void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value, bool stepped) {
@@ -191,7 +130,8 @@ void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value, bool
   // Clicks of one field's "-"/"+" make one undo step.
   std::string run;
   if (stepped) run = "position " + std::to_string(int(which)) + (isRow ? " row" : " bar");
-  const ArrangementReport report = SetPosition(ctx.session.door, which, bar, row, PositionSource::valueButton, std::move(run));
+  const ArrangementReport report =
+      SetPosition(ctx.session.door, which, bar, row, PositionSource::valueButton, std::move(run));
   if (which == SongPosition::start && !isRow) {
     // A start bar outside the six bars shown brings the view there.
     const int start = ctx.session.song.CurrentSubsong().startBar;
@@ -202,79 +142,145 @@ void SongEditor::SetPositionPart(SongPosition which, bool isRow, int value, bool
 }
 
 void SongEditor::BuildControls() {
-  PlaceControl<QGroupBox>(this, 0, 5, 18, 205, 35)->setTitle(QStringLiteral("Subsong Data"));
-  PlaceControl<QGroupBox>(this, 0, 210, 18, 200, 35)->setTitle(QStringLiteral("Song Storage"));
-  PlaceControl<QGroupBox>(this, 0, 5, 48, 405, 224)->setTitle(QStringLiteral("Subsong Layout"));
-  PlaceControl<QGroupBox>(this, 0, 5, 267, 290, 50)->setTitle(QStringLiteral("Playback"));
-  PlaceControl<QGroupBox>(this, 0, 294, 267, 61, 54);
-  for (QGroupBox* g : findChildren<QGroupBox*>()) g->lower();
-  const auto focusBack = [this] { FocusKeyCatcher(); };
-  SongDoor& door = context().session.door;
-
-  // Subsong Data.
-  PlaceLabel(this, 50, 28, QStringLiteral("SubSong:"));
-  subsongList_ = PlaceDropList(this, 1143, 20, 36, 100, {}, focusBack);
-  connect(subsongList_, qOverload<int>(&QComboBox::activated), this,
-          [this, &door](int i) { ApplyReport(SelectSubsong(door, i)); });
-  connect(PlaceButton(this, 1062, 130, 28, 35, 9, QStringLiteral("New")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(AddSubsong(door)); });
-  connect(PlaceButton(this, 1105, 130, 38, 35, 10, QStringLiteral("Rename")), &QPushButton::clicked, this,
-          [this, &door] {
-            ShowHelp(kHelpRenameSubsong);
-            const ValueEntry entry = context().prompts->EnterValue(this);
-            if (entry.accepted) ApplyReport(RenameSubsong(door, entry.text.toStdString()));
-            FocusKeyCatcher();
-          });
-  connect(PlaceButton(this, 1103, 170, 28, 35, 10, QStringLiteral("Delete")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(DeleteSubsong(door, AskUser())); });
-
-  // Song Storage.
-  connect(PlaceButton(this, 1241, 215, 30, 25, 14, QStringLiteral("Import")), &QPushButton::clicked, this,
-          &SongEditor::ImportCommand);
-  connect(PlaceButton(this, 1063, 245, 30, 50, 14, QStringLiteral("Load Song")), &QPushButton::clicked, this,
-          &SongEditor::LoadSongCommand);
-  connect(PlaceButton(this, 1104, 300, 30, 50, 14, QStringLiteral("Save Song")), &QPushButton::clicked, this,
-          &SongEditor::SaveSongCommand);
-  connect(PlaceButton(this, 1144, 355, 30, 50, 14, QStringLiteral("Clear All")), &QPushButton::clicked, this,
-          &SongEditor::ClearAllCommand);
-
-  // Subsong Layout.
-  PlaceLabel(this, 9, 65, QStringLiteral("DelayTime"));
-  AddField(SubsongField(kEchoDelayRow));
-  connect(PlaceButton(this, 1091, 101, 63, 26, 14, QStringLiteral("Insert")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); });
-  connect(PlaceButton(this, 1092, 131, 63, 26, 14, QStringLiteral("Delete")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(DeleteLayoutEntry(door)); });
-  connect(PlaceButton(this, 1093, 161, 63, 25, 14, QStringLiteral("Break")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(BreakLayoutEntry(door)); });
-  PlaceLabel(this, 190, 66, QStringLiteral("Snap:"));
-  snapList_ = PlaceDropList(this, 1094, 210, 64, 29, {"8", "16", "32", "64"}, focusBack);
-  connect(snapList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().session.editor.snapValue = 8 << i;
-    view_->RedrawLayout();  // the cursor line and the selection's offset follow the snap
-    ShowHelp(kHelpSnap);
-    FocusKeyCatcher();
-  });
-  PlaceLabel(this, 239, 66, QStringLiteral("Patlen:"));
-  patlenList_ = PlaceDropList(this, 1095, 265, 64, 30, {"8", "16", "24", "32", "40", "48", "56", "64"}, focusBack);
-  connect(patlenList_, qOverload<int>(&QComboBox::activated), this, [this](int i) {
-    context().session.editor.newPatternLength = 8 * (i + 1);
-    ShowHelp(kHelpPatternLength);
-    FocusKeyCatcher();
-  });
-  cpuText_ = PlaceControl<QLabel>(this, 1146, 300, 65, 16, 8, QStringLiteral("0"));
-  PlaceLabel(this, 317, 54, QStringLiteral("Processor Overhead:"));
-  cpuBar_ = PlaceControl<QProgressBar>(this, 1147, 317, 65, 89, 9);
-  cpuBar_->setRange(0, 100);
-  cpuBar_->setValue(0);
-  cpuBar_->setTextVisible(false);
-  PlaceLabel(this, 31, 83, QStringLiteral("Delay Amt"));
-  connect(PlaceButton(this, 1195, 13, 85, 10, 10, QStringLiteral("R")), &QPushButton::clicked, this,
-          [this, &door] { ApplyReport(UnmuteAllChannels(door)); });
-  BuildLanes();
-
-  PlaceLabel(this, 350, 82, QStringLiteral("Patterns:"));
-  patternList_ = PlaceControl<QListWidget>(this, 1085, 350, 93, 56, 144);
+  SongDoor& door = session().door;
+  const auto report = [this](ArrangementReport (*run)(SongDoor&)) {
+    return Command{[this, run] { ApplyReport(run(session().door)); }};
+  };
+  const auto command = [this](void (SongEditor::*run)()) { return Command{[this, run] { (this->*run)(); }}; };
+  std::vector<ControlRow> rows = {
+      {.kind = ControlKind::group, .place = {5, 18, 205, 35}, .caption = "Subsong Data"},
+      {.kind = ControlKind::group, .place = {210, 18, 200, 35}, .caption = "Song Storage"},
+      {.kind = ControlKind::group, .place = {5, 48, 405, 224}, .caption = "Subsong Layout"},
+      {.kind = ControlKind::group, .place = {5, 267, 290, 50}, .caption = "Playback"},
+      {.kind = ControlKind::group, .place = {294, 267, 61, 54}},
+      // Subsong Data.
+      {.kind = ControlKind::label, .place = {50, 28}, .caption = "SubSong:"},
+      {.kind = ControlKind::dropList,
+       .id = kSubsongListId,
+       .place = {20, 36, 100},
+       .toolTip = "Select one of the subsongs of which this complete 'song' can exist",
+       .binding = Choice{[this, &door](int i) { ApplyReport(SelectSubsong(door, i)); }}},
+      {.kind = ControlKind::button,
+       .id = 1062,
+       .place = {130, 28, 35, 9},
+       .caption = "New",
+       .toolTip = "Add a new subsong to the collection of subsongs",
+       .binding = report(&AddSubsong)},
+      {.kind = ControlKind::button,
+       .id = 1105,
+       .place = {130, 38, 35, 10},
+       .caption = "Rename",
+       .toolTip = "Rename the current subsong into something else",
+       .binding = Command{[this, &door] {
+         ShowHelp(kHelpRenameSubsong);
+         const ValueEntry entry = context().prompts->EnterValue(this);
+         if (entry.accepted) ApplyReport(RenameSubsong(door, entry.text.toStdString()));
+       }}},
+      {.kind = ControlKind::button,
+       .id = 1103,
+       .place = {170, 28, 35, 10},
+       .caption = "Delete",
+       .toolTip = "Delete the currently selected subsong",
+       .binding = Command{[this, &door] { ApplyReport(DeleteSubsong(door, AskUser())); }}},
+      // Song Storage.
+      {.kind = ControlKind::button,
+       .id = 1241,
+       .place = {215, 30, 25, 14},
+       .caption = "Import",
+       .toolTip = "Import and convert a Mugician (Amiga format) module",
+       .binding = command(&SongEditor::ImportCommand)},
+      {.kind = ControlKind::button,
+       .id = 1063,
+       .place = {245, 30, 50, 14},
+       .caption = "Load Song",
+       .toolTip = "Load a Sonimox song",
+       .binding = command(&SongEditor::LoadSongCommand)},
+      {.kind = ControlKind::button,
+       .id = 1104,
+       .place = {300, 30, 50, 14},
+       .caption = "Save Song",
+       .toolTip = "Save your song and all instruments/patterns/subsongs",
+       .binding = command(&SongEditor::SaveSongCommand)},
+      {.kind = ControlKind::button,
+       .id = 1144,
+       .place = {355, 30, 50, 14},
+       .caption = "Clear All",
+       .toolTip = "Re-initialize everything including instruments/patterns/subsongs",
+       .binding = command(&SongEditor::ClearAllCommand)},
+      // Subsong Layout.
+      {.kind = ControlKind::label, .place = {9, 65}, .caption = "DelayTime"},
+      SubsongField(1189, 1190, 1191, {45, 65, 30}, {SongField::echoDelay},
+                   "The amount of actual samples played before it is echoed (44100 samples is 1 second) "
+                   "(2000-60000)"),
+      {.kind = ControlKind::button,
+       .id = 1091,
+       .place = {101, 63, 26, 14},
+       .caption = "Insert",
+       .toolTip = "Insert the selected pattern from the patternlist into the song at the songcursor",
+       .binding = Command{[this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); }}},
+      {.kind = ControlKind::button,
+       .id = 1092,
+       .place = {131, 63, 26, 14},
+       .caption = "Delete",
+       .toolTip = "Remove the selected pattern from the song",
+       .binding = report(&DeleteLayoutEntry)},
+      {.kind = ControlKind::button,
+       .id = 1093,
+       .place = {161, 63, 25, 14},
+       .caption = "Break",
+       .toolTip = "Trim the selected pattern at the location of the songcursor",
+       .binding = report(&BreakLayoutEntry)},
+      {.kind = ControlKind::label, .place = {190, 66}, .caption = "Snap:"},
+      {.kind = ControlKind::dropList,
+       .id = kSnapListId,
+       .place = {210, 64, 29},
+       .toolTip = "Set the degree of which the songcursor should be 'snapped' to a neighbouring value",
+       .help = kHelpSnap,
+       .binding = CustomValue{[this] {
+                                return std::clamp(std::countr_zero(unsigned(session().editor.snapValue)) - 3, 0, 3);
+                              },
+                              [this](int i) { session().editor.snapValue = 8 << std::clamp(i, 0, 3); }},
+       // The cursor line and the selection's offset follow the snap.
+       .changed = [this] { view_->RedrawLayout(); },
+       .entries = {"8", "16", "32", "64"}},
+      {.kind = ControlKind::label, .place = {239, 66}, .caption = "Patlen:"},
+      {.kind = ControlKind::dropList,
+       .id = kPatlenListId,
+       .place = {265, 64, 30},
+       .toolTip = "Change the default pattern length when inserting patterns into the song",
+       .help = kHelpPatternLength,
+       .binding = CustomValue{[this] { return std::clamp(session().editor.newPatternLength / 8 - 1, 0, 7); },
+                              [this](int i) { session().editor.newPatternLength = 8 * (std::clamp(i, 0, 7) + 1); }},
+       .entries = {"8", "16", "24", "32", "40", "48", "56", "64"}},
+      {.kind = ControlKind::meter,
+       .id = kMeterId,
+       .place = {317, 65, 89, 9},
+       .toolTip = "This meter shows a fair indication of the processortime used for sound generation"},
+      {.kind = ControlKind::label, .place = {317, 54}, .caption = "Processor Overhead:"},
+      {.kind = ControlKind::label, .place = {31, 83}, .caption = "Delay Amt"},
+      {.kind = ControlKind::button,
+       .id = 1195,
+       .place = {13, 85, 10, 10},
+       .caption = "R",
+       .toolTip = "Enable all channels",
+       .binding = report(&UnmuteAllChannels)},
+  };
+  AddLanes(rows);
+  const ControlRow after[] = {
+      {.kind = ControlKind::label, .place = {350, 82}, .caption = "Patterns:"},
+      {.kind = ControlKind::listBox,
+       .id = kPatternListId,
+       .place = {350, 93, 56, 144},
+       .toolTip = "Select the current pattern which you can insert into the song (Doubleclick is rename)"},
+      {.kind = ControlKind::label, .place = {349, 243}, .caption = "Song Amplification:"},
+      SubsongField(1192, 1193, 1194, {353, 257, 30}, {SongField::amplification},
+                   "Set the amplification of volume output of the song (20-999)"),
+  };
+  rows.insert(rows.end(), std::begin(after), std::end(after));
+  BuildControlTable(*this, rows);
+  subsongList_ = Control<QComboBox>(kSubsongListId);
+  meter_ = findChild<CpuMeter*>();
+  patternList_ = Control<QListWidget>(kPatternListId);
   connect(patternList_, &QListWidget::currentRowChanged, this, [this, &door](int row) {
     if (!SelectPattern(door, row)) return;
     ShowHelp(kHelpPatternList);  // the focus stays in the list
@@ -282,103 +288,132 @@ void SongEditor::BuildControls() {
   connect(patternList_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem*) { RenamePatternAt(patternList_->currentRow()); });
 
-  PlaceLabel(this, 349, 243, QStringLiteral("Song Amplification:"));
-  AddField(SubsongField(kAmplificationRow));
-
   // Layout picture, ruler and scroll bar.
   view_ = new SongLayoutView(door, LayoutOrigin(context().shell.largeFonts), this);
-  scrollBar_ = PlaceControl<QScrollBar>(this, 1089, 73, 258, 267, 10, Qt::Horizontal);
-  view_->AttachScrollBar(scrollBar_);
+  const ControlRow scroll[] = {{.kind = ControlKind::scrollBar, .id = kScrollBarId, .place = {73, 258, 267, 10}}};
+  BuildControlTable(*this, scroll);
+  view_->AttachScrollBar(Control<QScrollBar>(kScrollBarId));
   view_->raise();
   connect(view_, &SongLayoutView::helpRequested, this, [this](int index) { ShowHelp(index); });
   connect(view_, &SongLayoutView::startPositionSet, this, &SongEditor::RefreshControls);
   connect(view_, &SongLayoutView::patternOpened, this, [this](int) { HandOver(kPatternEditor); });
 
   // Playback.
-  connect(PlaceButton(this, 1056, 15, 280, 35, 10, QStringLiteral("Play")), &QPushButton::clicked, this, [this] {
-    PlaySong(context().session.engine, context().session.song.currentSubsong);
-    pauseButton_->setChecked(false);
-    ShowPlayHelp(kHelpPlay);
-    FocusKeyCatcher();
-  });
-  pauseButton_ = PlaceButton(this, 1124, 15, 290, 35, 10, QStringLiteral("Pause"));
-  pauseButton_->setCheckable(true);
-  connect(pauseButton_, &QPushButton::clicked, this, [this](bool checked) {
-    SetPause(context().session.engine, checked);
-    ShowHelp(kHelpPause);
-    FocusKeyCatcher();  // so that the next Space stops playback and does not toggle "Pause" again
-  });
-  connect(PlaceButton(this, 1057, 15, 300, 35, 10, QStringLiteral("Stop")), &QPushButton::clicked, this, [this] {
-    StopAction();
-    FocusKeyCatcher();
-  });
-  PlaceLabel(this, 56, 280, QStringLiteral("Startpos:"));
-  PlaceLabel(this, 55, 290, QStringLiteral("Looppos:"));
-  PlaceLabel(this, 57, 300, QStringLiteral("Endpos:"));
+  std::vector<ControlRow> playback = {
+      {.kind = ControlKind::button,
+       .id = 1056,
+       .place = {15, 280, 35, 10},
+       .caption = "Play",
+       .toolTip = "Start playback of the song",
+       .binding = Command{[this] {
+         PlaySong(session().engine, session().song.currentSubsong);
+         pauseButton_->setChecked(false);
+         ShowPlayHelp(kHelpPlay);
+       }}},
+      {.kind = ControlKind::toggle,
+       .id = kPauseId,
+       .place = {15, 290, 35, 10},
+       .caption = "Pause",
+       .toolTip = "Pause or continue the playback of the song",
+       // Afterwards the focus goes back, so that the next Space stops playback and does not toggle
+       // "Pause" again.
+       .help = kHelpPause,
+       .binding = Choice{[this](int on) { SetPause(session().engine, on != 0); }}},
+      {.kind = ControlKind::button,
+       .id = 1057,
+       .place = {15, 300, 35, 10},
+       .caption = "Stop",
+       .toolTip = "Stop the playback of the song",
+       .binding = command(&SongEditor::StopAction)},
+      {.kind = ControlKind::label, .place = {56, 280}, .caption = "Startpos:"},
+      {.kind = ControlKind::label, .place = {55, 290}, .caption = "Looppos:"},
+      {.kind = ControlKind::label, .place = {57, 300}, .caption = "Endpos:"},
+  };
   for (int line = 0; line < 3; ++line) {
-    AddPositionField(line, false);
-    AddPositionField(line, true);
+    playback.push_back(PositionField(line, false));
+    playback.push_back(PositionField(line, true));
   }
-  PlaceLabel(this, 188, 277, QStringLiteral("Songspd (bpm):"));
-  ValueFieldSpec bpm = SubsongField(kBpmRow);
+  ControlRow bpm = SubsongField(1127, 1134, 1086, {195, 287}, {SongField::bpm},
+                                "Set the playback speed of the song in Beats Per Minute(BPM) (10-300)");
   bpm.changed = [this] { RefreshControls(); };
-  AddField(std::move(bpm));
-  PlaceLabel(this, 163, 300, QStringLiteral("Groove:"));
-  grooveList_ = PlaceDropList(this, 1130, 191, 299, 48, {}, focusBack);
-  connect(grooveList_, qOverload<int>(&QComboBox::activated), this,
-          [this, &door](int i) { ApplyReport(SetValue(door, {SongField::groove}, i)); });
-  songLoopBox_ = PlaceControl<QCheckBox>(this, 1145, 245, 278, 46, 10, QStringLiteral("Songloop"));
-  connect(songLoopBox_, &QCheckBox::clicked, this, [this, &door](bool checked) {
-    const ArrangementReport report = SetSongLoop(door, checked);
-    ShowHelp(report.help);
-    if (report.message) Warn(*report.message);
-    if (report.refreshControls) RefreshControls();
-    FocusKeyCatcher();  // Space must not toggle the box
-  });
-  PlaceLabel(this, 241, 289, QStringLiteral("nr of channels:"));
-  channelList_ = PlaceDropList(this, 1131, 250, 299, 32, {}, focusBack);
-  connect(channelList_, qOverload<int>(&QComboBox::activated), this,
-          [this, &door](int i) { ApplyReport(SetChannelCount(door, i + 1)); });
-
-  // Render to disk.
-  PlaceLabel(this, 301, 275, QStringLiteral("Nr of Seconds:"));
-  ValueFieldSpec seconds;
-  seconds.valueId = kRenderSecondsIds[0];
-  seconds.minusId = kRenderSecondsIds[1];
-  seconds.plusId = kRenderSecondsIds[2];
-  seconds.place = {305, 285, 19};
-  seconds.source = kRenderSeconds;
-  seconds.toolTip = "The nr of seconds the .Wav file will contain";
-  seconds.help = kHelpRenderSeconds;
-  seconds.popupHelp = PopupHelp::whenAccepted;
-  AddField(std::move(seconds));
-  connect(PlaceButton(this, 1125, 300, 301, 50, 14, QStringLiteral("Render to Disk")), &QPushButton::clicked, this,
-          &SongEditor::RenderToDiskCommand);
-
-  auto* picture = new QLabel(this);
-  picture->setPixmap(QPixmap::fromImage(DrawArtwork(QSize(DluX(50), DluY(45)), QString())));
-  picture->move(DluX(358), DluY(293));
-  picture->adjustSize();
+  QStringList channels;
+  for (int n = 1; n <= kChannels; ++n) channels << QString::number(n);
+  const ControlRow rest[] = {
+      {.kind = ControlKind::label, .place = {188, 277}, .caption = "Songspd (bpm):"},
+      bpm,
+      {.kind = ControlKind::label, .place = {163, 300}, .caption = "Groove:"},
+      {.kind = ControlKind::dropList,
+       .id = kGrooveListId,
+       .place = {191, 299, 48},
+       .toolTip = "Change the groove (subtile rhythm changes) of the song",
+       .binding = Choice{[this, &door](int i) { ApplyReport(SetValue(door, {SongField::groove}, i)); }},
+       .entries = {"None", "Swing", "Shuffle", "Jerky"}},
+      {.kind = ControlKind::checkBox,
+       .id = kSongLoopId,
+       .place = {245, 278, 46, 10},
+       .caption = "Songloop",
+       .toolTip = "Specify wether the song should loop when it reaches the end",
+       // Afterwards the focus goes back: Space must not toggle the box.
+       .binding = Choice{[this, &door](int on) {
+         const ArrangementReport report = SetSongLoop(door, on != 0);
+         ShowHelp(report.help);
+         if (report.message) Warn(*report.message);
+         if (report.refreshControls) RefreshControls();
+       }}},
+      {.kind = ControlKind::label, .place = {241, 289}, .caption = "nr of channels:"},
+      {.kind = ControlKind::dropList,
+       .id = kChannelListId,
+       .place = {250, 299, 32},
+       .toolTip = "Set the amount of used channels in the song",
+       .binding = Choice{[this, &door](int i) { ApplyReport(SetChannelCount(door, i + 1)); }},
+       .entries = channels},
+      // Render to disk: the seconds are no part of the Song but an editor setting.
+      {.kind = ControlKind::label, .place = {301, 275}, .caption = "Nr of Seconds:"},
+      {.kind = ControlKind::valueField,
+       .id = 1202,
+       .place = {305, 285, 19},
+       .toolTip = "The nr of seconds the .Wav file will contain",
+       .help = kHelpRenderSeconds,
+       .binding = EditorSetting{&EditorState::renderSeconds, 1, 3600, 10},
+       .minusId = 1203,
+       .plusId = 1204,
+       .popupHelp = PopupHelp::whenAccepted},
+      {.kind = ControlKind::button,
+       .id = 1125,
+       .place = {300, 301, 50, 14},
+       .caption = "Render to Disk",
+       .toolTip = "Output the song into a .Wav file",
+       .binding = command(&SongEditor::RenderToDiskCommand)},
+      {.kind = ControlKind::artwork, .place = {358, 293, 50, 45}},
+  };
+  playback.insert(playback.end(), std::begin(rest), std::end(rest));
+  BuildControlTable(*this, playback);
+  pauseButton_ = Control<QPushButton>(kPauseId);
+  grooveList_ = Control<QComboBox>(kGrooveListId);
+  songLoopBox_ = Control<QCheckBox>(kSongLoopId);
+  channelList_ = Control<QComboBox>(kChannelListId);
 }
 
-void SongEditor::BuildLanes() {
-  SongDoor& door = context().session.door;
+void SongEditor::AddLanes(std::vector<ControlRow>& rows) {
+  SongDoor& door = session().door;
   for (int c = 0; c < kChannels; ++c) {
     const int y = kLaneY[c];
     const int h = (c % 4 == 1) ? 9 : 10;
-    QPushButton* mute = PlaceButton(this, 1067 + c, 8, y, 10, h, QStringLiteral("M"));
-    mute->setCheckable(true);
-    muteButtons_[size_t(c)] = mute;
-    SetToolTipText(1067 + c, kMuteTip);
-    SetToolTipText(1107 + c, kSoloTip);
-    connect(mute, &QPushButton::clicked, this,
-            [this, &door, c](bool checked) { ApplyReport(SetValue(door, {SongField::mute, c}, checked ? 1 : 0)); });
-    connect(PlaceButton(this, 1107 + c, 18, y, 10, h, QStringLiteral("S")), &QPushButton::clicked, this,
-            [this, &door, c] { ApplyReport(SoloChannel(door, c)); });
+    rows.push_back({.kind = ControlKind::toggle,
+                    .id = kFirstMuteId + c,
+                    .place = {8, y, 10, h},
+                    .caption = "M",
+                    .toolTip = "Mute the playback of this channel",
+                    .binding = Choice{[this, &door, c](int on) { ApplyReport(SetValue(door, {SongField::mute, c}, on)); }}});
+    rows.push_back({.kind = ControlKind::button,
+                    .id = kFirstSoloId + c,
+                    .place = {18, y, 10, h},
+                    .caption = "S",
+                    .toolTip = "Play nothing but this channel",
+                    .binding = Command{[this, &door, c] { ApplyReport(SoloChannel(door, c)); }}});
     const int echoY = c == 1 ? 104 : c == 4 ? 133 : c == 5 ? 143 : y;
-    const SubsongFieldRow echo = {kEchoIds[c][0], kEchoIds[c][1], kEchoIds[c][2], {33, echoY}, SongField::echoLevel,
-                                  kEchoTip};
-    AddField(SubsongField(echo, c));
+    rows.push_back(SubsongField(kEchoIds[c][0], kEchoIds[c][1], kEchoIds[c][2], {33, echoY}, {SongField::echoLevel, c},
+                                "Set the amount of echo used on this channel (0-255)"));
   }
 }
 
@@ -389,14 +424,6 @@ void SongEditor::OnOpen() {
   const int previous = ctx.shell.previousScreen;
   if (previous == kInstrumentEditor || previous == kSampleEditor || previous == kMidiModule)
     ed.entryInstrument = ctx.session.song.currentInstrument + 1;
-  QStringList channels;
-  for (int n = 1; n <= kChannels; ++n) channels << QString::number(n);
-  channelList_->clear();
-  channelList_->addItems(channels);
-  grooveList_->clear();
-  grooveList_->addItems({"None", "Swing", "Shuffle", "Jerky"});
-  snapList_->setCurrentIndex(std::clamp(std::countr_zero(unsigned(ed.snapValue)) - 3, 0, 3));
-  patlenList_->setCurrentIndex(std::clamp(ed.newPatternLength / 8 - 1, 0, 7));
   view_->SetScroll(ed.layoutScroll);
   RefreshControls();
   followTimer_.start();
@@ -421,7 +448,7 @@ void SongEditor::RefreshControls() {
       subsongList_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(FixedString(song.subsongs[s].name))));
     subsongList_->setCurrentIndex(song.currentSubsong);
   }
-  ShowValueFields();
+  ShowControls();
   if (HasSubsong(song)) {
     const Subsong& sub = song.CurrentSubsong();
     grooveList_->setCurrentIndex(sub.groove);
@@ -441,7 +468,8 @@ void SongEditor::SongChanged() {
 void SongEditor::SetMuteBoxes() {
   const Song& song = context().session.song;
   for (int c = 0; c < kChannels; ++c)
-    muteButtons_[size_t(c)]->setChecked(HasSubsong(song) && song.CurrentSubsong().mute[size_t(c)] != 0);
+    Control<QPushButton>(kFirstMuteId + c)
+        ->setChecked(HasSubsong(song) && song.CurrentSubsong().mute[size_t(c)] != 0);
 }
 
 void SongEditor::RenamePatternAt(int row) {
@@ -468,13 +496,10 @@ void SongEditor::KeyMessage(const KeyStroke& key) {
   AppContext& ctx = context();
   const Song& song = ctx.session.song;
   switch (key.vk) {
-    case vk::kSpace: {
+    case vk::kSpace:
       StopAction();
-      ShowHelp(kHelpAllMuted);
-      EngineLock hold(ctx.session.engine.lock);
-      ResetChannels(ctx.session.engine);
+      ShowHelp(PlayingKey(ctx.session, key.vk));
       break;
-    }
     case vk::kDelete: ApplyReport(DeleteLayoutEntry(ctx.session.door)); break;
     case vk::kInsert: ApplyReport(InsertLayoutEntry(ctx.session.door, patternList_->currentRow())); break;
     case vk::kUp:
@@ -519,9 +544,7 @@ void SongEditor::PlaybackUpdate(PlaybackChange change) {
     playing = ctx.session.engine.playing;
   }
   if (playing) view_->FollowPlayback();
-  const int load = CpuMeterValue(ctx.session.sound().CpuHistory());
-  cpuText_->setText(QString::number(load));
-  cpuBar_->setValue(std::clamp(load, 0, 100));
+  meter_->Show(ctx.session.sound().CpuHistory());
 }
 
 void SongEditor::mousePressEvent(QMouseEvent* event) {

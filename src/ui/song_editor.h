@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QTimer>
 
@@ -21,8 +22,8 @@ class QScrollBar;
 
 namespace sonimox {
 
-class ValueField;
-struct ValueFieldSpec;
+class CpuMeter;
+struct ControlRow;
 
 inline constexpr int kSongEditorFollowTimer = 123;  // 100 ms: playback follow and processor meter
 
@@ -71,10 +72,9 @@ class SongEditor : public EditorScreen {
 
  private:
   void BuildControls();
-  void BuildLanes();
-  ValueField* AddField(ValueFieldSpec spec);
+  void AddLanes(std::vector<ControlRow>& rows);
   // The start, loop and end positions: a bar or a row field.
-  ValueField* AddPositionField(int line, bool isRow);
+  ControlRow PositionField(int line, bool isRow);
   void SetPositionPart(SongPosition which, bool isRow, int value, bool stepped);
 
   void SetMuteBoxes();
@@ -82,22 +82,14 @@ class SongEditor : public EditorScreen {
   void Redraw();
 
   SongLayoutView* view_ = nullptr;
-  QScrollBar* scrollBar_ = nullptr;
   QComboBox* subsongList_ = nullptr;
-  QComboBox* snapList_ = nullptr;
-  QComboBox* patlenList_ = nullptr;
   QComboBox* grooveList_ = nullptr;
   QComboBox* channelList_ = nullptr;
   QListWidget* patternList_ = nullptr;
-  QLabel* cpuText_ = nullptr;
-  QProgressBar* cpuBar_ = nullptr;
+  CpuMeter* meter_ = nullptr;
   QPushButton* pauseButton_ = nullptr;
   QCheckBox* songLoopBox_ = nullptr;
-  std::array<QPushButton*, kChannels> muteButtons_{};
   QTimer followTimer_;
 };
-
-// The processor meter: the 16 entries added up as a 16-bit integer, shifted right by 4.
-int CpuMeterValue(const std::array<int, 16>& history);
 
 }  // namespace sonimox

@@ -36,28 +36,6 @@ QFont PictureFont(int pixelSize) {
   return font;
 }
 
-// A line as the pictures draw it: one logical pixel wide, from `from` toward `to`, the point `to`
-// itself left out (so a polyline that ends where it began draws every corner once). Clipped to the
-// image.
-void DrawLine(QImage& image, QPoint from, QPoint to, QRgb colour) {
-  int x = from.x(), y = from.y();
-  const int dx = std::abs(to.x() - x), dy = -std::abs(to.y() - y);
-  const int sx = x < to.x() ? 1 : -1, sy = y < to.y() ? 1 : -1;
-  int error = dx + dy;
-  while (x != to.x() || y != to.y()) {
-    SetLogicalPixel(image, x, y, colour);
-    const int twice = 2 * error;
-    if (twice >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (twice <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
-}
-
 void DrawPolyline(QImage& image, std::initializer_list<QPoint> points, QRgb colour) {
   for (auto p = points.begin(); p + 1 != points.end(); ++p) DrawLine(image, *p, *(p + 1), colour);
 }

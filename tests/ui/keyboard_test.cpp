@@ -9,7 +9,6 @@
 #include "ui/editor_screen.h"
 #include "ui/key_catcher.h"
 #include "ui/keyboard.h"
-#include "ui/plain_screen.h"
 #include "ui/scripted_prompts.h"
 #include "ui/value_entry_popup.h"
 
@@ -23,6 +22,13 @@ class RecordingScreen : public EditorScreen {
   using EditorScreen::EditorScreen;
   std::vector<KeyStroke> keys;
   void KeyMessage(const KeyStroke& key) override { keys.push_back(key); }
+};
+
+// A screen whose keys play notes, as the instrument and sample editors' do.
+class NoteScreen : public EditorScreen {
+ public:
+  explicit NoteScreen(AppContext& ctx) : EditorScreen(ctx, kInstrumentEditor) {}
+  void KeyMessage(const KeyStroke& key) override { PlayKeys(key); }
 };
 
 // X11 key code (evdev + 8) of a key position on a US keyboard.
@@ -150,7 +156,7 @@ class KeyboardTest : public QObject {
     ctx.session.engine.channelsInUse = 4;
     ctx.settings.polyphonicKeyboard = 1;
     InstallKeyboardFilter(ctx.keyboard);
-    PlainScreen screen(ctx, kInstrumentEditor);  // a screen whose keys play notes
+    NoteScreen screen(ctx);  // a screen whose keys play notes
     screen.OpenScreen();
     screen.show();
     screen.activateWindow();

@@ -21,6 +21,7 @@
 #include "ui/dialog_units.h"
 #include "ui/help_messages.h"
 #include "ui/midi_module_screen.h"
+#include "midi_rows.h"
 #include "ui/rtmidi_input_source.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
@@ -153,7 +154,7 @@ class MidiModuleLiveTest : public QObject {
     auto control = [&](int id) { return module->findChild<QWidget*>(ControlName(id)); };
     auto click = [&](int id) { QTest::mouseClick(control(id), Qt::LeftButton); };
     auto press = [&](int id) { static_cast<QAbstractButton*>(control(id))->click(); };
-    const MidiRowIds& row0 = MidiRowIdsOf(0);
+    const MidiRowIds row0 = MidiRowIdsOf(0);
     const std::string seqPort = Unique("seq") + ":out";
     const std::string keysPort = Unique("keys") + ":out";
     std::unique_ptr<RtMidiOut> keys;

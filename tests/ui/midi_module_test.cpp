@@ -17,6 +17,7 @@
 #include "ui/key_catcher.h"
 #include "ui/keyboard.h"
 #include "ui/midi_module_screen.h"
+#include "midi_rows.h"
 #include "ui/midi_module_settings.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
@@ -83,7 +84,7 @@ class MidiModuleTest : public QObject {
     Click(id);
   }
   MidiChannelSetup& Setup(int row) { return ctx->midi.setups[size_t(row)]; }
-  const MidiRowIds& Row(int row) { return MidiRowIdsOf(row); }
+  MidiRowIds Row(int row) { return MidiRowIdsOf(row); }
   QComboBox* InstrumentList(int row) { return Control<QComboBox>(Row(row).instrument); }
   void Choose(QComboBox* list, int index) {
     list->setCurrentIndex(index);

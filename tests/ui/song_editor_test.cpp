@@ -26,6 +26,7 @@
 #include "ui/key_catcher.h"
 #include "ui/keyboard.h"
 #include "ui/scripted_prompts.h"
+#include "ui/screen_parts.h"
 #include "ui/song_editor.h"
 
 using namespace sonimox;

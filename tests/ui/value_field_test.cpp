@@ -19,7 +19,7 @@ class ValueFieldTest : public QObject {
   ScriptedPrompts* prompts = nullptr;
   std::unique_ptr<EditorScreen> screen;
 
-  ValueField* Field(ValueFieldSpec spec) { return new ValueField(*screen, std::move(spec)); }
+  ValueField* Field(const ControlRow& row) { return new ValueField(*screen, row); }
   void Type(ValueField* field, int value) {
     prompts->values.push_back(ValueEntry{true, value, QString::number(value)});
     field->valueButton()->click();
@@ -59,21 +59,22 @@ class ValueFieldTest : public QObject {
   }
 
   void aSongFieldShownPlusOneChangesThroughTheDoor() {
-    ValueField* waveform = Field({.valueId = 1001,
+    ValueField* waveform = Field({.kind = ControlKind::valueField,
+                                  .id = 1001,
+                                  .place = {10, 10},
+                                  .toolTip = "Select the number of the waveform which you will hear (1-16)",
+                                  .binding = ValueTarget{SongField::waveform},
                                   .minusId = 1059,
                                   .plusId = 1075,
-                                  .place = {10, 10},
-                                  .source = ValueTarget{SongField::waveform},
-                                  .toolTip = "Select the number of the waveform which you will hear (1-16)",
                                   .shownPlusOne = true});
     Open();
     QCOMPARE(Shown(waveform), QStringLiteral("1"));
     for (int id : {1001, 1059, 1075})
       QCOMPARE(QString::fromLatin1(screen->ToolTipText(id)),
                QStringLiteral("Select the number of the waveform which you will hear (1-16)"));
-    QCOMPARE(waveform->minusButton()->geometry().left(), 15);   // "-" at 10 units
-    QCOMPARE(waveform->valueButton()->geometry().left(), 30);   // the value at 20 units, 15 wide
-    QCOMPARE(waveform->plusButton()->geometry().left(), 51);    // "+" from its last unit on
+    QCOMPARE(waveform->minusButton()->geometry().left(), 15);  // "-" at 10 units
+    QCOMPARE(waveform->valueButton()->geometry().left(), 30);  // the value at 20 units, 15 wide
+    QCOMPARE(waveform->plusButton()->geometry().left(), 51);   // "+" from its last unit on
 
     Type(waveform, 5);  // typed as shown: wave 5 is waveform 4, and the wave on display follows
     QCOMPARE(int(ctx->session.song.Instr(0).waveform), 4);
@@ -103,17 +104,19 @@ class ValueFieldTest : public QObject {
   }
 
   void anEditorSettingIsLimitedAndNotUndone() {
-    ValueField* mix = Field({.valueId = 1200,
-                             .minusId = 1201,
-                             .plusId = 1202,
+    ValueField* mix = Field({.kind = ControlKind::valueField,
+                             .id = 1200,
                              .place = {10, 30, 30},
-                             .source = EditorSetting{&EditorState::mixPercent, 1, 99, 1},
-                             .help = kHelpMixPercent});
-    ValueField* wave = Field({.valueId = 1052,
+                             .help = kHelpMixPercent,
+                             .binding = EditorSetting{&EditorState::mixPercent, 1, 99, 1},
+                             .minusId = 1201,
+                             .plusId = 1202});
+    ValueField* wave = Field({.kind = ControlKind::valueField,
+                              .id = 1052,
+                              .place = {10, 50},
+                              .binding = EditorSetting{&EditorState::currentWave, 0, 15, 1},
                               .minusId = 1053,
                               .plusId = 1058,
-                              .place = {10, 50},
-                              .source = EditorSetting{&EditorState::currentWave, 0, 15, 1},
                               .shownPlusOne = true});
     Open();
     QCOMPARE(Shown(mix), QStringLiteral("50"));
@@ -141,15 +144,17 @@ class ValueFieldTest : public QObject {
   void aNumberTheScreenKeepsAndAFieldSwitchedOff() {
     int kept = 7;
     std::vector<int> steps;
-    ValueField* own = Field({.valueId = 1300,
-                             .minusId = 1301,
-                             .plusId = 1302,
-                             .place = {10, 70},
-                             .source = CustomValue{[&kept] { return kept; }, [&kept](int v) { kept = std::clamp(v, 0, 9); },
-                                                   [&steps](int d) { steps.push_back(d); }},
-                             .help = kHelpQuantize,
-                             .popupHelp = PopupHelp::whenAccepted,
-                             .changed = [&steps] { steps.push_back(0); }});
+    ValueField* own = Field(
+        {.kind = ControlKind::valueField,
+         .id = 1300,
+         .place = {10, 70},
+         .help = kHelpQuantize,
+         .binding = CustomValue{[&kept] { return kept; }, [&kept](int v) { kept = std::clamp(v, 0, 9); },
+                                [&steps](int d) { steps.push_back(d); }},
+         .changed = [&steps] { steps.push_back(0); },
+         .minusId = 1301,
+         .plusId = 1302,
+         .popupHelp = PopupHelp::whenAccepted});
     Open();
     QCOMPARE(Shown(own), QStringLiteral("7"));
     Cancel(own);
@@ -164,7 +169,8 @@ class ValueFieldTest : public QObject {
     QCOMPARE(steps, (std::vector<int>{0, -1, 0, 1, 0}));  // each change, then what the screen shows
 
     own->SetEnabled(false);
-    for (QPushButton* b : {own->minusButton(), own->valueButton(), own->plusButton()}) QVERIFY(!b->isEnabled());
+    for (QPushButton* b : {own->minusButton(), own->valueButton(), own->plusButton()})
+      QVERIFY(!b->isEnabled());
     QCOMPARE(Shown(own), QStringLiteral("9"));  // a disabled field still shows its number
   }
 };
