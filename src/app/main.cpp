@@ -8,7 +8,7 @@
 #include "ui/app_context.h"
 #include "ui/artwork.h"
 #include "ui/qt_prompts.h"
-#include "ui/rtmidi_input_source.h"
+#include "platform/midi_inputs.h"
 #include "ui/screenshot_tour.h"
 #include "ui/tracker_app.h"
 

@@ -70,7 +70,7 @@ int Play(const PlayOptions& o) {
     return UsageError("play", "the song has " + std::to_string(s.song.SubsongCount()) + " Subsong(s)");
   const ArrangementReport chosen = SelectSubsong(s.door, o.subsong - 1);
   if (chosen.soundResult != 0) {
-    std::fprintf(stderr, "sonimox-cli play: %s\n", s.sound().ErrorText(chosen.soundResult).c_str());
+    std::fprintf(stderr, "sonimox-cli play: %s\n", s.sound().StartMessage(chosen.soundResult).text.c_str());
     return kExitWrite;
   }
   PlaySong(s.engine, o.subsong - 1);

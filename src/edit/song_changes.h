@@ -59,11 +59,6 @@ class RegionChange final : public SongChange {
 
 namespace regions {
 
-template <typename T>
-size_t NoHeap(const T&) {
-  return 0;
-}
-
 // Rows [row, row + count) of one pattern.
 struct Cells {
   int pattern = 0, row = 0, count = kPatternRows;

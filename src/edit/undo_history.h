@@ -52,7 +52,6 @@ class UndoHistory {
   size_t UndoCount() const { return undo_.size(); }
   size_t RedoCount() const { return redo_.size(); }
   const UndoStep* NextUndo() const { return undo_.empty() ? nullptr : &undo_.back(); }
-  const UndoStep* NextRedo() const { return redo_.empty() ? nullptr : &redo_.back(); }
 
   // Moves the last step between the two lists; the caller has applied it to the Song.
   UndoStep TakeUndo();

@@ -22,7 +22,9 @@ int AudioSystem::Latency() const { return output_.Running() ? output_.Latency() 
 int AudioSystem::Start() { return StartAudio(*this, latency_); }
 void AudioSystem::Stop() { StopAudio(*this); }
 void AudioSystem::Clear() { ClearAudio(*this); }
-std::string AudioSystem::ErrorText(int code) const { return AudioStartMessage(code, output_.LastReason()); }
+UserMessage AudioSystem::StartMessage(int code) const {
+  return {kSoundCaption, AudioStartMessage(code, output_.LastReason()), MessageIcon::warning};
+}
 
 int StartAudio(AudioSystem& audio, int latency) {
   EngineLock hold(audio.engine.lock);

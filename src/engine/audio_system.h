@@ -38,7 +38,7 @@ class AudioSystem : public SoundOutput {
   int Start() override;
   void Stop() override;
   void Clear() override;
-  std::string ErrorText(int code) const override;
+  UserMessage StartMessage(int code) const override;
   bool Running() const override { return output_.Running(); }
   std::array<int, 16> CpuHistory() const override { return output_.CpuHistory(); }
   std::string SchedulingWarning() const override;

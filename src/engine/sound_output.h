@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "model/user_message.h"
 
 namespace sonimox {
 
@@ -18,15 +19,15 @@ class SoundOutput {
   // The lead in bytes that the next Start uses (the latency preference).
   virtual void SetLatency(int bytes) = 0;
   virtual int Latency() const = 0;
-  // Starts the output; 0 on success, else a code for ErrorText. Call with the engine lock held
+  // Starts the output; 0 on success, else a code for StartMessage. Call with the engine lock held
   // once the output may be running.
   virtual int Start() = 0;
   // Stops the output. Safe when not running.
   virtual void Stop() = 0;
   // Silence in the whole output and in the echo lines.
   virtual void Clear() = 0;
-  // The message shown (caption "bummer...") for a non-zero result of Start.
-  virtual std::string ErrorText(int code) const = 0;
+  // The message shown for a non-zero result of Start (caption "bummer...").
+  virtual UserMessage StartMessage(int code) const = 0;
   virtual bool Running() const = 0;
   // Render time of the 16 most recent periods in percent of the period, newest last.
   virtual std::array<int, 16> CpuHistory() const { return {}; }
@@ -54,7 +55,7 @@ class EngineOnlySoundOutput final : public SoundOutput {
   }
   void Stop() override { running_ = false; }
   void Clear() override {}
-  std::string ErrorText(int) const override { return {}; }
+  UserMessage StartMessage(int) const override { return {}; }
   bool Running() const override { return running_; }
 
  private:

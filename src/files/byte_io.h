@@ -56,7 +56,6 @@ class ByteWriter {
   void U32LE(uint32_t v);
   void I32LE(int32_t v) { U32LE(static_cast<uint32_t>(v)); }
   void Bytes(const void* data, size_t n);
-  void Zeros(size_t n) { bytes_.insert(bytes_.end(), n, 0); }
   // Overwrites at an absolute offset already written (sizes filled in afterwards).
   void PatchU32LE(size_t offset, uint32_t v);
 

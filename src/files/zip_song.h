@@ -17,7 +17,6 @@ class UnpackedArchive {
   UnpackedArchive& operator=(const UnpackedArchive&) = delete;
   ~UnpackedArchive() { Remove(); }
 
-  const std::string& Directory() const { return directory_; }
   // The song file chosen from the archive's members, or empty.
   const std::string& SongPath() const { return songPath_; }
   void Remove();

@@ -336,4 +336,25 @@ MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state) {
   return result;
 }
 
+RtMidiInputSource::RtMidiInputSource(MidiInputOptions options)
+    : options_(std::move(options)), inputs_(std::make_unique<MidiInputs>()) {}
+RtMidiInputSource::~RtMidiInputSource() = default;
+
+namespace {
+
+UserMessage MidiError(const MidiOpenResult& result) {
+  if (result.ok || result.message.empty()) return {};
+  return {kMidiCaption, result.message, MessageIcon::warning};
+}
+
+}  // namespace
+
+UserMessage RtMidiInputSource::Open(MidiState& state, std::function<void()> notify) {
+  return MidiError(openMidiInputs(*inputs_, state, std::move(notify), options_));
+}
+
+UserMessage RtMidiInputSource::Refresh(MidiState& state) { return MidiError(refreshMidiInputs(*inputs_, state)); }
+
+int RtMidiInputSource::deviceCount() const { return inputs_->deviceCount(); }
+
 }  // namespace sonimox

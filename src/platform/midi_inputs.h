@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "midi/midi_input_source.h"
 #include "midi/midi_module.h"
 
 namespace sonimox {
@@ -74,5 +75,19 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
 // and its system text returned (caption kMidiCaption); a listing that fails leaves everything
 // as it was.
 MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state);
+
+// The machine's MIDI inputs as the tracker opens them at start-up and reads them again.
+class RtMidiInputSource final : public MidiInputSource {
+ public:
+  explicit RtMidiInputSource(MidiInputOptions options = {});
+  ~RtMidiInputSource() override;  // stops and closes the inputs
+  UserMessage Open(MidiState& state, std::function<void()> notify) override;
+  UserMessage Refresh(MidiState& state) override;
+  int deviceCount() const;
+
+ private:
+  MidiInputOptions options_;
+  std::unique_ptr<MidiInputs> inputs_;
+};
 
 }  // namespace sonimox

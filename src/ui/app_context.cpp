@@ -1,6 +1,7 @@
 // The shared context: the engine lock held across screen changes and the audio restart.
 #include "ui/app_context.h"
 
+#include <QObject>
 #include <QWidget>
 
 #include "platform/sdl_sound_output.h"
@@ -16,6 +17,7 @@ AppContext::AppContext()
       autosaveFolder(AutosaveFolder()) {}
 
 AppContext::~AppContext() {
+  midiInputs.reset();  // no notification comes from the driver's thread any more
   RemoveKeyboardFilter(keyboard);
   while (lockHolds_ > 0) ReleaseEngineLock();
 }
@@ -29,6 +31,19 @@ void AppContext::ReleaseEngineLock() {
   if (lockHolds_ == 0) return;
   --lockHolds_;
   session.engine.lock.unlock();
+}
+
+UserMessage AppContext::OpenMidiInputs() {
+  if (!midiPost_) midiPost_ = std::make_unique<QObject>();
+  QObject* post = midiPost_.get();
+  return midiInputs->Open(midi, [this, post] {
+    QMetaObject::invokeMethod(
+        post,
+        [this] {
+          if (midiWindow) midiWindow->MidiEventsQueued();
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 int AppContext::StartAudioReporting(QWidget* parent) {
@@ -46,9 +61,7 @@ int AppContext::RestartAudio(QWidget* parent, bool resetChannels) {
 }
 
 void AppContext::ReportSoundResult(QWidget* parent, int code) {
-  if (code != 0 && prompts)
-    prompts->Message(parent, QString::fromStdString(session.sound().ErrorText(code)), QString::fromLatin1(kSoundCaption),
-                     PromptIcon::Warning);
+  if (code != 0 && prompts) prompts->Message(parent, session.sound().StartMessage(code));
 }
 
 }  // namespace sonimox

@@ -10,11 +10,11 @@
 #include <QString>
 
 #include "edit/session.h"
+#include "midi/midi_input_source.h"
 #include "midi/midi_module.h"
 #include "ui/file_folders.h"
 #include "ui/help_bar.h"
 #include "ui/keyboard.h"
-#include "ui/services.h"
 
 namespace sonimox {
 
@@ -65,6 +65,14 @@ struct ShellState {
   std::string startFile;
 };
 
+// What is told that MIDI events were queued: the screen that takes MIDI.
+class MidiTarget {
+ public:
+  virtual ~MidiTarget() = default;
+  // Called on the user-interface thread (the screens' WM_USER+2).
+  virtual void MidiEventsQueued() = 0;
+};
+
 struct AppContext {
   AppContext();
   ~AppContext();
@@ -80,7 +88,7 @@ struct AppContext {
   HelpBar helpBar;
   // The MIDI queue, devices and module settings.
   MidiState midi;
-  EditorScreen* midiWindow = nullptr;  // the screen notified of queued MIDI events
+  MidiTarget* midiWindow = nullptr;  // the screen notified of queued MIDI events
 
   // The folder each kind of file dialog opens in, kept in the settings.
   FileFolders fileFolders;
@@ -100,6 +108,11 @@ struct AppContext {
   void ReleaseEngineLock();
   int engineLockHolds() const { return lockHolds_; }
 
+  // Opens the MIDI inputs (midiInputs). Their notification, on the driver's thread, only posts:
+  // the user-interface thread then hands the queued events to midiWindow, if there is one. Returns
+  // the message to show (caption "Midi error"), empty when there is none.
+  UserMessage OpenMidiInputs();
+
   // StartAudio with the current latency; a non-zero result is shown (caption "bummer...").
   int StartAudioReporting(class QWidget* parent);
   // The audio restart with the current latency and channels in use: with the lock held, StopAudio,
@@ -110,6 +123,9 @@ struct AppContext {
 
  private:
   int lockHolds_ = 0;
+  // Receives the MIDI notifications on the user-interface thread; a notification still queued when
+  // the context goes is dropped with it.
+  std::unique_ptr<class QObject> midiPost_;
 };
 
 }  // namespace sonimox

@@ -56,8 +56,8 @@ void AutosaveKeeper::SetPeriod(std::chrono::milliseconds period) {
 void AutosaveKeeper::OfferRecovery(QWidget* parent) {
   if (!store_.IsOpen()) return;
   for (const FoundAutosave& found : store_.Orphans()) {
-    const bool restore = ctx_.prompts->AskYesNo(parent, RecoveryQuestion(found.savedAt),
-                                                QString::fromLatin1(kConfirmCaption), PromptIcon::Question);
+    const bool restore = ctx_.prompts->AskYesNo(
+        parent, {kConfirmCaption, RecoveryQuestion(found.savedAt).toStdString(), MessageIcon::question});
     if (ctx_.terminating) return;  // the program ends meanwhile: the autosave stays for the next start
     if (!restore) {
       store_.Discard(found);
@@ -69,8 +69,7 @@ void AutosaveKeeper::OfferRecovery(QWidget* parent) {
     if (!load.loaded) {
       // Kept under another name, so that it is not offered again but is not lost either.
       std::rename(found.path.c_str(), (found.path + ".unreadable").c_str());
-      ctx_.prompts->Message(parent, QString::fromStdString(load.failure.text + "\n\n" + found.path),
-                            QString::fromLatin1(kBummerCaption), PromptIcon::Warning);
+      ctx_.prompts->Message(parent, Bummer(load.failure.text + "\n\n" + found.path));
       continue;
     }
     ctx_.ReportSoundResult(parent, load.soundResult);

@@ -29,6 +29,7 @@
 #include "ui/prompts.h"
 #include "ui/splash_screen.h"
 #include "ui/value_field.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -46,18 +47,6 @@ constexpr int kSwitchX[kScreenCount] = {8, 64, 120, 175, 231};
 constexpr int kWelcome[kScreenCount] = {kHelpWelcomeSongEditor, kHelpWelcomePatternEditor,
                                         kHelpWelcomeInstrumentEditor, kHelpWelcomeSampleEditor,
                                         kHelpWelcomeMidiModule};
-
-PromptIcon IconOf(MessageIcon icon) {
-  switch (icon) {
-    case MessageIcon::question: return PromptIcon::Question;
-    case MessageIcon::information: return PromptIcon::Information;
-    case MessageIcon::none:
-    case MessageIcon::warning: break;
-  }
-  return PromptIcon::Warning;
-}
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // The first local file among the dragged URLs that holds a whole Song; empty when there is none.
 QString DroppedSongFile(const QMimeData* data) {
@@ -165,10 +154,6 @@ void EditorScreen::CloseScreen() {
   ctx_.shell.screenRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-void EditorScreen::PostMidiNotification() {
-  QMetaObject::invokeMethod(this, &EditorScreen::MidiEventsQueued, Qt::QueuedConnection);
-}
-
 int EditorScreen::WelcomeMessage() const { return kWelcome[id_]; }
 
 void EditorScreen::StopPlayback() { StopSong(ctx_.session.engine); }
@@ -191,8 +176,7 @@ bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
   if (ask) StopPlayback();  // (at start nothing plays yet)
   bool loaded = false;
   {
-    EngineLock hold(ctx_.session.engine.lock);
-    ctx_.session.sound().Clear();
+    FileCommandHold hold(ctx_.session);
     loaded = TakeOverSongFile(source, path);
   }
   SongReplaced();
@@ -342,7 +326,7 @@ void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {
 }
 
 bool EditorScreen::AskYesNo(const UserMessage& question) {
-  return ctx_.prompts->AskYesNo(this, Text(question.text), Text(question.caption), IconOf(question.icon));
+  return ctx_.prompts->AskYesNo(this, question);
 }
 
 sonimox::AskYesNo EditorScreen::AskUser() {
@@ -351,11 +335,7 @@ sonimox::AskYesNo EditorScreen::AskUser() {
 
 void EditorScreen::Warn(const UserMessage& message) {
   if (message.Empty()) return;
-  ctx_.prompts->Message(this, Text(message.text), Text(message.caption), IconOf(message.icon));
-}
-
-void EditorScreen::Warn(const QString& text, const QString& caption) {
-  ctx_.prompts->Message(this, text, caption, PromptIcon::Warning);
+  ctx_.prompts->Message(this, message);
 }
 
 void EditorScreen::FocusKeyCatcher() {

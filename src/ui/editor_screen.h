@@ -42,7 +42,7 @@ enum class PlaybackChange {
   stopped,  // playback was stopped by something other than the screen's own Stop (an operation, an undo)
 };
 
-class EditorScreen : public QDialog, public KeyTarget {
+class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   Q_OBJECT
  public:
   EditorScreen(AppContext& ctx, ScreenId id);
@@ -108,11 +108,8 @@ class EditorScreen : public QDialog, public KeyTarget {
   sonimox::AskYesNo AskUser();
   // A message box through the prompts: the message's caption and icon, or a warning.
   void Warn(const UserMessage& message);
-  void Warn(const QString& text, const QString& caption = QString::fromLatin1(kBummerCaption));
   // MIDI events were queued (WM_USER+2). Called on the UI thread.
-  virtual void MidiEventsQueued() {}
-  // Thread-safe: asks the UI thread to call MidiEventsQueued.
-  void PostMidiNotification();
+  void MidiEventsQueued() override {}
 
   // A song, zipped song or module from outside the file dialogs (dropped on the screen, named on
   // the command line): Load Song's question (Import's help and question for a module) unless `ask`

@@ -33,7 +33,6 @@ class HelpBar {
   // blanks the text.
   void Create(int dialogUnitHeight);
   void Delete();
-  bool hasFont() const { return font_.has_value(); }
 
   // Starts message `index`: the visible line fades into the message's first line.
   void Show(int index);

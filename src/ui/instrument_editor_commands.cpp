@@ -11,6 +11,7 @@
 #include "ui/instrument_editor.h"
 #include "ui/prompts.h"
 #include "ui/wave_display.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -54,8 +55,7 @@ void InstrumentEditor::DeleteSampleCommand() {
 void InstrumentEditor::LoadInstrumentCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (const auto path = ctx.prompts->OpenFile(this, kInstrumentFilter, QStringLiteral(".smi"))) {
       auto instrument = std::make_unique<Instrument>();
       const InstrumentFileCode code = ReadInstrumentFile(path->toStdString(), *instrument);
@@ -77,8 +77,7 @@ void InstrumentEditor::SaveInstrumentCommand() {
   AppContext& ctx = context();
   const Song& song = ctx.session.song;
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (!HasCurrentInstrument(song)) return;
     const int index = song.currentInstrument;
     if (song.Instr(index).sharedSample != 0) {
@@ -102,8 +101,7 @@ void InstrumentEditor::LoadWaveformCommand() {
   const Song& song = ctx.session.song;
   const int w = ctx.session.editor.currentWave;
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (!HasCurrentInstrument(song) || w < 0 || w >= kWaves) return;
     const auto path = ctx.prompts->OpenFile(this, kWaveformFilter, QStringLiteral(".smw"));
     if (!path) {
@@ -128,8 +126,7 @@ void InstrumentEditor::SaveWaveformCommand() {
   const Song& song = ctx.session.song;
   const int w = ctx.session.editor.currentWave;
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (!HasCurrentInstrument(song) || w < 0 || w >= kWaves) return;
     if (const auto path = ctx.prompts->SaveFile(this, kWaveformFilter, QStringLiteral(".smw"))) {
       WriteFailure failure;

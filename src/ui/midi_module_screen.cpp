@@ -279,10 +279,10 @@ void MidiModule::ReadDevices() {
   AppContext& ctx = context();
   // Queued events carry the positions their devices have now: they are handled first.
   if (ctx.midi.queue && ctx.midi.queue->count.load() > 0) MidiEventsQueued();
-  const std::string error = ctx.midiInputs->Refresh(ctx.midi);
+  const UserMessage error = ctx.midiInputs->Refresh(ctx.midi);
   const bool present = FollowSelectedDevice(ctx.midi);
   ShowDevices();
-  Warn(UserMessage{kMidiCaption, error, MessageIcon::warning});  // nothing when there is no text
+  Warn(error);  // nothing when there is no text
   if (!present) ShowDeviceAbsent();
 }
 

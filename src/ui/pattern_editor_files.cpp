@@ -7,6 +7,7 @@
 #include "files/pattern_file.h"
 #include "ui/pattern_editor.h"
 #include "ui/prompts.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -21,8 +22,7 @@ void PatternEditor::SavePatternCommand() {
   AppContext& ctx = context();
   {
     // Held through the file dialog, so nothing repeats from the sound buffer meanwhile.
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (const auto path = ctx.prompts->SaveFile(this, kPatternFilter, kPatternExtension)) {
       WriteFailure failure;
       const PatternFileCode code =
@@ -38,8 +38,7 @@ void PatternEditor::SavePatternCommand() {
 
 void PatternEditor::LoadPatternCommand() {
   AppContext& ctx = context();
-  EngineLock hold(ctx.session.engine.lock);
-  ctx.session.sound().Clear();
+  FileCommandHold hold(ctx.session);
   const auto path = ctx.prompts->OpenFile(this, kPatternFilter, kPatternExtension);
   if (!path) {
     FocusKeyCatcher();

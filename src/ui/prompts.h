@@ -6,11 +6,11 @@
 
 #include <QString>
 
+#include "model/user_message.h"
+
 class QWidget;
 
 namespace sonimox {
-
-enum class PromptIcon { Warning, Information, Error, Question };
 
 struct ValueEntry {
   bool accepted = false;
@@ -21,10 +21,10 @@ struct ValueEntry {
 class Prompts {
  public:
   virtual ~Prompts() = default;
-  // A message with an OK button.
-  virtual void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) = 0;
+  // A message box with an OK button: the message's caption, text and icon.
+  virtual void Message(QWidget* parent, const UserMessage& message) = 0;
   // A question with Yes and No; true for Yes.
-  virtual bool AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) = 0;
+  virtual bool AskYesNo(QWidget* parent, const UserMessage& question) = 0;
   // File dialogs. `filter` is written "Desc (*.ext)|*.ext|All Files (*.*)|*.*||"; `defaultExtension`
   // (".sms", or empty) is added to a typed name without one. Empty optional on Cancel.
   virtual std::optional<QString> OpenFile(QWidget* parent, const QString& filter,
@@ -37,7 +37,6 @@ class Prompts {
   // The program is ending: from now on nothing is shown, every question is answered No, every
   // file dialog and value popup is cancelled.
   void Decline() { declining_ = true; }
-  bool Declining() const { return declining_; }
 
  protected:
   bool declining_ = false;

@@ -13,15 +13,18 @@ namespace sonimox {
 
 namespace {
 
-QMessageBox::Icon BoxIcon(PromptIcon icon) {
+QMessageBox::Icon BoxIcon(MessageIcon icon) {
   switch (icon) {
-    case PromptIcon::Warning: return QMessageBox::Warning;
-    case PromptIcon::Information: return QMessageBox::Information;
-    case PromptIcon::Error: return QMessageBox::Critical;
-    case PromptIcon::Question: return QMessageBox::Question;
+    case MessageIcon::warning: return QMessageBox::Warning;
+    case MessageIcon::information: return QMessageBox::Information;
+    case MessageIcon::question: return QMessageBox::Question;
+    case MessageIcon::none: break;
   }
   return QMessageBox::NoIcon;
 }
+
+// The message's own texts (UTF-8).
+QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
 
@@ -53,15 +56,16 @@ QString WithDefaultExtension(const QString& path, const QString& defaultExtensio
   return path + ext;
 }
 
-void QtPrompts::Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+void QtPrompts::Message(QWidget* parent, const UserMessage& message) {
   if (declining_) return;
-  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Ok, parent);
+  QMessageBox box(BoxIcon(message.icon), Text(message.caption), Text(message.text), QMessageBox::Ok, parent);
   box.exec();
 }
 
-bool QtPrompts::AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) {
+bool QtPrompts::AskYesNo(QWidget* parent, const UserMessage& question) {
   if (declining_) return false;
-  QMessageBox box(BoxIcon(icon), caption, text, QMessageBox::Yes | QMessageBox::No, parent);
+  QMessageBox box(BoxIcon(question.icon), Text(question.caption), Text(question.text),
+                  QMessageBox::Yes | QMessageBox::No, parent);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -14,8 +14,8 @@ class QtPrompts final : public Prompts {
   // keeps the folder of the file chosen.
   explicit QtPrompts(KeyboardState& keyboard, FileFolders* folders = nullptr)
       : keyboard_(keyboard), folders_(folders) {}
-  void Message(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) override;
-  bool AskYesNo(QWidget* parent, const QString& text, const QString& caption, PromptIcon icon) override;
+  void Message(QWidget* parent, const UserMessage& message) override;
+  bool AskYesNo(QWidget* parent, const UserMessage& question) override;
   std::optional<QString> OpenFile(QWidget* parent, const QString& filter, const QString& defaultExtension) override;
   std::optional<QString> SaveFile(QWidget* parent, const QString& filter, const QString& defaultExtension) override;
   ValueEntry EnterValue(QWidget* parent) override;

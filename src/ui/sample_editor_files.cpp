@@ -13,6 +13,7 @@
 #include "files/wav_file.h"
 #include "ui/prompts.h"
 #include "ui/sample_editor.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -43,8 +44,7 @@ std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) 
 void SampleEditor::LoadSampleCommand() {
   AppContext& ctx = context();
   // Held through the file dialog, as a load always is: the output stays silent meanwhile.
-  EngineLock hold(ctx.session.engine.lock);
-  ctx.session.sound().Clear();
+  FileCommandHold hold(ctx.session);
   const std::optional<QString> path = AskWaveFile(ctx, this, false);
   if (path)
     LoadSampleFrom(*path);
@@ -54,8 +54,7 @@ void SampleEditor::LoadSampleCommand() {
 
 void SampleEditor::LoadSampleFrom(const QString& path) {
   AppContext& ctx = context();
-  EngineLock hold(ctx.session.engine.lock);
-  ctx.session.sound().Clear();
+  FileCommandHold hold(ctx.session);
   LoadedSample loaded;
   const int code = ReadSampleFile(path.toStdString(), loaded);
   if (code != kWavOk) {
@@ -71,8 +70,7 @@ void SampleEditor::LoadSampleFrom(const QString& path) {
 void SampleEditor::SaveSampleCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     const std::optional<QString> path = AskWaveFile(ctx, this, true);
     if (path) {
       WriteFailure failure;

@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QSettings>
 
@@ -84,21 +83,8 @@ void ScreenSwitcher::Startup() {
   ctx_.helpBar.Create(ctx_.shell.dialogUnitHeight);
 
   ctx_.midiWindow = nullptr;
-  // On the driver's thread: only post; the UI thread looks up the screen that takes MIDI. The
-  // inputs run on after the screen loop has ended (until the program's context goes), so the
-  // post goes to the application and the switcher is looked up there, if it still exists.
-  const QPointer<ScreenSwitcher> self(this);
-  const std::string midiError = ctx_.midiInputs->Open(ctx_.midi, [self] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self] {
-          if (self && self->ctx_.midiWindow) self->ctx_.midiWindow->MidiEventsQueued();
-        },
-        Qt::QueuedConnection);
-  });
-  if (!midiError.empty())
-    ctx_.prompts->Message(nullptr, QString::fromStdString(midiError), QString::fromLatin1(kMidiCaption),
-                          PromptIcon::Warning);
+  const UserMessage midiError = ctx_.OpenMidiInputs();
+  if (!midiError.Empty()) ctx_.prompts->Message(nullptr, midiError);
 
   // A new Song with the default arpeggio tables; the shared selections and the live-note counter
   // start over with it.
@@ -153,11 +139,9 @@ void ScreenSwitcher::RunScreenLoop() {
     std::unique_ptr<EditorScreen> screen = screens_(ctx_, ScreenId(ctx_.shell.nextScreen));
     if (!screen) break;
     setWindowTitle(ScreenTitle(ctx_.shell.nextScreen));
-    current_ = screen.get();
     screen->OpenScreen();
     screen->exec();
     screen->CloseScreen();
-    current_ = nullptr;
   }
   done(0);
 }

@@ -40,13 +40,11 @@ class ScreenSwitcher : public QDialog {
   // then stops the sound and writes the settings.
   void Terminate(int signal);
 
-  EditorScreen* currentScreen() const { return current_; }
 
  private:
   AppContext& ctx_;
   ScreenFactory screens_;
   SettingsFactory settings_;
-  EditorScreen* current_ = nullptr;
   bool shutDown_ = false;
 };
 

@@ -36,7 +36,6 @@ class SongEditor : public EditorScreen {
   // Rewrites every control from the Song.
   void RefreshControls();
   SongLayoutView* layoutView() const { return view_; }
-  QTimer& followTimer() { return followTimer_; }
 
   // The song storage commands and Render to Disk.
   void LoadSongCommand();

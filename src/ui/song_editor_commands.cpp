@@ -14,6 +14,7 @@
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/song_editor.h"
+#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -34,8 +35,7 @@ void SongEditor::LoadSongCommand() {
   bool loaded = false;
   {
     // Held through the file dialog: the timer renders nothing until the new Song is in place.
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     loaded = TakeOverSongFile(SongSource::song,
                               ctx.prompts->OpenFile(this, kSongLoadFilter, QStringLiteral(".sms")));
   }
@@ -47,8 +47,7 @@ void SongEditor::LoadSongCommand() {
 void SongEditor::SaveSongCommand() {
   AppContext& ctx = context();
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     if (const auto path = ctx.prompts->SaveFile(this, kSongSaveFilter, QStringLiteral(".sms"))) {
       WriteFailure failure;
       const SongSaveCode code = SaveSong(ctx.session.song, path->toStdString(), &failure);
@@ -72,8 +71,7 @@ void SongEditor::ImportCommand() {
   StopAction();
   bool imported = false;
   {
-    EngineLock hold(ctx.session.engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     imported = TakeOverSongFile(SongSource::module,
                                 ctx.prompts->OpenFile(this, QString::fromLatin1(kMugicianFileFilter), QString()));
   }
@@ -93,8 +91,7 @@ void SongEditor::RenderToDiskCommand() {
   PlaybackEngine& engine = ctx.session.engine;
   {
     // Held for the whole command: the output plays the silence that Clear wrote.
-    EngineLock hold(engine.lock);
-    ctx.session.sound().Clear();
+    FileCommandHold hold(ctx.session);
     std::unique_ptr<MixerState> ownMixer;
     MixerState* mixer = &MixerForRender(engine, ctx.session.sound(), ownMixer);
     ClearEchoLines(*mixer);

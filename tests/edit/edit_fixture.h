@@ -48,7 +48,9 @@ class RecordingSoundOutput final : public SoundOutput {
     running_ = false;
   }
   void Clear() override { ++clears; }
-  std::string ErrorText(int code) const override { return "sound error " + std::to_string(code); }
+  UserMessage StartMessage(int code) const override {
+    return {kSoundCaption, "sound error " + std::to_string(code), MessageIcon::warning};
+  }
   bool Running() const override { return running_; }
 
  private:

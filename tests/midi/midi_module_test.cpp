@@ -26,7 +26,7 @@ class ScriptedSoundOutput final : public SoundOutput {
   void Clear() override {
     if (clear) clear();
   }
-  std::string ErrorText(int) const override { return {}; }
+  UserMessage StartMessage(int) const override { return {}; }
   bool Running() const override { return false; }
 };
 

@@ -163,7 +163,7 @@ class CountingSoundOutput final : public SoundOutput {
     output_.Stop();
   }
   void Clear() override { output_.Clear(); }
-  std::string ErrorText(int code) const override { return output_.ErrorText(code); }
+  UserMessage StartMessage(int code) const override { return output_.StartMessage(code); }
   bool Running() const override { return output_.Running(); }
   MixerState* OutputMixer() override { return output_.OutputMixer(); }
   // The figures so far, those of the running timer included.
@@ -212,7 +212,7 @@ int Soak(double seconds, int midiRate) {
   {
     EngineLock hold(engine.lock);
     if (const int code = sound.Start(); code != 0) {
-      std::fprintf(stderr, "sonimox_soak: %s\n", sound.ErrorText(code).c_str());
+      std::fprintf(stderr, "sonimox_soak: %s\n", sound.StartMessage(code).text.c_str());
       return 2;
     }
   }

@@ -22,7 +22,7 @@
 #include "ui/help_messages.h"
 #include "ui/midi_module_screen.h"
 #include "midi_rows.h"
-#include "ui/rtmidi_input_source.h"
+#include "platform/midi_inputs.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
 #include "ui/splash_screen.h"

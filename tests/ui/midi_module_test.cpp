@@ -18,6 +18,7 @@
 #include "ui/keyboard.h"
 #include "ui/midi_module_screen.h"
 #include "midi_rows.h"
+#include "ui/scripted_midi.h"
 #include "ui/midi_module_settings.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
@@ -58,6 +59,7 @@ class MidiModuleTest : public QObject {
 
   std::unique_ptr<AppContext> ctx;
   ScriptedPrompts* prompts = nullptr;
+  ScriptedMidiInputs* keyboard = nullptr;
   std::unique_ptr<MidiModule> screen;
   QTemporaryDir dir;
 
@@ -96,15 +98,12 @@ class MidiModuleTest : public QObject {
     return shown;
   }
   bool ShowsHelp(int index) const { return HelpShown() == HelpMessageLine(index, 0); }
-  // Queues MIDI messages as the driver does and notifies the screen; waits until it read them.
+  // Queues MIDI messages as the driver does, then one notification; waits until the screen read
+  // them.
   void Send(std::initializer_list<std::array<int, 3>> messages, int device = 0) {
-    for (const auto& m : messages) {
-      MidiEvent e;
-      e.device = device;
-      e.message = PackMidiMessage(m[0], m[1], m[2]);
-      QVERIFY(pushEvent(*ctx->midi.queue, e));
-    }
-    screen->PostMidiNotification();
+    std::vector<uint32_t> packed;
+    for (const auto& m : messages) packed.push_back(PackMidiMessage(m[0], m[1], m[2]));
+    QVERIFY(keyboard->Send(packed, device));
     QTRY_COMPARE(ctx->midi.queue->count.load(), 0);
   }
   QColor LightPixel() { return screen->grab().toImage().pixelColor(85, 75); }
@@ -133,7 +132,9 @@ class MidiModuleTest : public QObject {
     NewSong(ctx->session.engine);
     InstallDefaultArpeggioTables(ctx->session.song);
     AddInstruments(*ctx);
-    ctx->midi.queue = std::make_shared<MidiEventQueue>();
+    keyboard = new ScriptedMidiInputs;
+    ctx->midiInputs.reset(keyboard);
+    QVERIFY(ctx->OpenMidiInputs().Empty());
     QCOMPARE(ctx->StartAudioReporting(nullptr), 0);  // SDL's dummy driver
     Open();
   }

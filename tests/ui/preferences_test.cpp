@@ -182,7 +182,7 @@ class PreferencesTest : public QObject {
     QVERIFY(!ctx.session.sound().Running());
     QCOMPARE(prompts->asked.size(), size_t(1));
     QCOMPARE(prompts->asked[0].caption, QStringLiteral("bummer..."));
-    QVERIFY(prompts->asked[0].icon == PromptIcon::Warning);
+    QVERIFY(prompts->asked[0].icon == MessageIcon::warning);
     QVERIFY(!prompts->asked[0].text.isEmpty());
     // With the driver back, a restart succeeds.
     QCOMPARE(ctx.RestartAudio(nullptr, false), 0);

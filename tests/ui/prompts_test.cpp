@@ -49,7 +49,7 @@ class PromptsTest : public QObject {
         QCOMPARE(box->standardButtons(), QMessageBox::Yes | QMessageBox::No);
         box->button(yes ? QMessageBox::Yes : QMessageBox::No)->click();
       });
-      QCOMPARE(prompts.AskYesNo(nullptr, "Are you sure you want to exit?", "Oh oh...", PromptIcon::Warning), yes);
+      QCOMPARE(prompts.AskYesNo(nullptr, {kConfirmCaption, "Are you sure you want to exit?", MessageIcon::warning}), yes);
     }
     QTimer::singleShot(0, [] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
@@ -58,7 +58,7 @@ class PromptsTest : public QObject {
       QCOMPARE(box->standardButtons(), QMessageBox::Ok);
       box->button(QMessageBox::Ok)->click();
     });
-    prompts.Message(nullptr, "Could not open the sound device", "bummer...", PromptIcon::Warning);
+    prompts.Message(nullptr, {kSoundCaption, "Could not open the sound device", MessageIcon::warning});
   }
 
   void fileDialogsKnowTheirKindByTheFirstExtension() {

@@ -116,8 +116,7 @@ class ScreenKeysTest : public QObject {
       TypeInto(box);
       box->button(QMessageBox::Ok)->click();
     });
-    ctx.prompts->Message(screen.get(), QStringLiteral("Message"), QStringLiteral("Bummer"),
-                         PromptIcon::Warning);
+    ctx.prompts->Message(screen.get(), Bummer("Message"));
     nothingReachedTheScreen();
 
     // Another window in front: keys that still reach the screen's window are not the screen's.

@@ -2,12 +2,14 @@
 
 namespace sonimox {
 
-void ScriptedPrompts::Message(QWidget*, const QString& text, const QString& caption, PromptIcon icon) {
-  asked.push_back({QStringLiteral("message"), text, caption, icon});
+void ScriptedPrompts::Message(QWidget*, const UserMessage& message) {
+  asked.push_back({QStringLiteral("message"), QString::fromStdString(message.text),
+                   QString::fromStdString(message.caption), message.icon});
 }
 
-bool ScriptedPrompts::AskYesNo(QWidget*, const QString& text, const QString& caption, PromptIcon icon) {
-  asked.push_back({QStringLiteral("question"), text, caption, icon});
+bool ScriptedPrompts::AskYesNo(QWidget*, const UserMessage& question) {
+  asked.push_back({QStringLiteral("question"), QString::fromStdString(question.text),
+                   QString::fromStdString(question.caption), question.icon});
   if (yesNo.empty() || declining_) return false;
   const bool answer = yesNo.front();
   yesNo.pop_front();
@@ -15,7 +17,7 @@ bool ScriptedPrompts::AskYesNo(QWidget*, const QString& text, const QString& cap
 }
 
 std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const QString& filter, const QString&) {
-  asked.push_back({QStringLiteral("open"), filter, {}, PromptIcon::Question});
+  asked.push_back({QStringLiteral("open"), filter, {}, MessageIcon::question});
   if (files.empty() || declining_) return std::nullopt;
   const QString f = files.front();
   files.pop_front();
@@ -24,7 +26,7 @@ std::optional<QString> ScriptedPrompts::OpenFile(QWidget*, const QString& filter
 }
 
 std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const QString& filter, const QString&) {
-  asked.push_back({QStringLiteral("save"), filter, {}, PromptIcon::Question});
+  asked.push_back({QStringLiteral("save"), filter, {}, MessageIcon::question});
   if (files.empty() || declining_) return std::nullopt;
   const QString f = files.front();
   files.pop_front();
@@ -33,7 +35,7 @@ std::optional<QString> ScriptedPrompts::SaveFile(QWidget*, const QString& filter
 }
 
 ValueEntry ScriptedPrompts::EnterValue(QWidget*) {
-  asked.push_back({QStringLiteral("value"), {}, {}, PromptIcon::Question});
+  asked.push_back({QStringLiteral("value"), {}, {}, MessageIcon::question});
   if (values.empty() || declining_) return {};
   ValueEntry v = values.front();
   values.pop_front();

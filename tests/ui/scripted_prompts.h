@@ -12,7 +12,7 @@ struct AskedPrompt {
   QString kind;  // "message", "question", "open", "save", "value"
   QString text;
   QString caption;
-  PromptIcon icon = PromptIcon::Warning;
+  MessageIcon icon = MessageIcon::warning;
 };
 
 class ScriptedPrompts final : public Prompts {
@@ -22,8 +22,8 @@ class ScriptedPrompts final : public Prompts {
   std::deque<ValueEntry> values;          // answers to value popups (missing: not accepted)
   std::vector<AskedPrompt> asked;
 
-  void Message(QWidget*, const QString& text, const QString& caption, PromptIcon icon) override;
-  bool AskYesNo(QWidget*, const QString& text, const QString& caption, PromptIcon icon) override;
+  void Message(QWidget*, const UserMessage& message) override;
+  bool AskYesNo(QWidget*, const UserMessage& question) override;
   std::optional<QString> OpenFile(QWidget*, const QString& filter, const QString& ext) override;
   std::optional<QString> SaveFile(QWidget*, const QString& filter, const QString& ext) override;
   ValueEntry EnterValue(QWidget*) override;

@@ -15,7 +15,8 @@
 #include "ui/editor_screen.h"
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
-#include "ui/rtmidi_input_source.h"
+#include "platform/midi_inputs.h"
+#include "ui/scripted_midi.h"
 #include "ui/screen_driver.h"
 #include "ui/scripted_prompts.h"
 #include "ui/splash_screen.h"
@@ -210,7 +211,7 @@ class ShellTest : public QObject {
       QCOMPARE(prompts->asked.size(), size_t(1));
       QCOMPARE(prompts->asked[0].text, QStringLiteral("Are you sure you want to exit?"));
       QCOMPARE(prompts->asked[0].caption, QStringLiteral("Oh oh..."));
-      QVERIFY(prompts->asked[0].icon == PromptIcon::Warning);
+      QVERIFY(prompts->asked[0].icon == MessageIcon::warning);
       QVERIFY(std::string(ctx.helpBar.text().substr(80, 45)) == "Make sure everything is saved before exiting.");
     });
     driver.Then("the screen after No", [] { return ScreenShowing(kPatternEditor) != nullptr; }, [&] {
@@ -291,19 +292,15 @@ class ShellTest : public QObject {
     AppContext ctx;
     auto* prompts = new ScriptedPrompts;
     ctx.prompts.reset(prompts);
+    auto* keyboard = new ScriptedMidiInputs;  // notifies as a driver does
+    ctx.midiInputs.reset(keyboard);
     TrackerApp app(ctx);
-    auto noteOn = [&](int note) {
-      MidiEvent e;
-      e.message = PackMidiMessage(0x90, note, 100);
-      QVERIFY(pushEvent(*ctx.midi.queue, e));
-    };
+    auto noteOn = [&](int note) { QVERIFY(keyboard->Send({PackMidiMessage(0x90, note, 100)})); };
     ScreenDriver driver(ctx);
     driver.PastTheSplash();
     driver.Then("the song editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
-      ctx.midi.queue = std::make_shared<MidiEventQueue>();
       ctx.settings.polyphonicKeyboard = 1;
-      noteOn(60);
-      ScreenShowing(kSongEditor)->PostMidiNotification();  // the song editor takes no MIDI
+      noteOn(60);  // the song editor takes no MIDI
     });
     QElapsedTimer clock;
     driver.Then("the instrument editor", [] { return ScreenShowing(kSongEditor) != nullptr; }, [&] {
@@ -311,9 +308,8 @@ class ShellTest : public QObject {
       ScreenShowing(kSongEditor)->screenButton(kInstrumentEditor)->click();
     });
     driver.Then("a notification", [] { return ScreenShowing(kInstrumentEditor) != nullptr; }, [&] {
-      QCOMPARE(ctx.midiWindow, ScreenShowing(kInstrumentEditor));
+      QCOMPARE(ctx.midiWindow, static_cast<MidiTarget*>(ScreenShowing(kInstrumentEditor)));
       noteOn(62);
-      ctx.midiWindow->PostMidiNotification();
       clock.start();
     });
     driver.Then("the notes played", [&] { return ctx.midi.queue->count.load() == 0 || clock.elapsed() > 2000; },
