@@ -23,6 +23,7 @@
 #include "ui/dialog_units.h"
 #include "ui/prompts.h"
 #include "ui/screen_controls.h"
+#include "ui/song_text_qt.h"
 #include "ui/value_field.h"
 #include "ui/wave_display.h"
 
@@ -501,7 +502,7 @@ void InstrumentEditor::RefreshControls() {
 
   const bool hasInstrument = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   if (hasInstrument && song.Instr(song.currentInstrument).HasSample()) {
-    sampleName_->setText(QString::fromStdString(FixedString(song.Instr(song.currentInstrument).sampleName)));
+    sampleName_->setText(ShownText(song.Instr(song.currentInstrument).sampleName));
     sampleName_->end(false);  // scrolled to its end
   } else {
     sampleName_->clear();
@@ -510,8 +511,7 @@ void InstrumentEditor::RefreshControls() {
   const QSignalBlocker quiet(instrumentList_);
   instrumentList_->clear();
   for (int i = 0; i < song.InstrumentCount(); ++i)
-    instrumentList_->addItem(
-        QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name))));
+    instrumentList_->addItem(QStringLiteral("%1:%2").arg(i + 1).arg(ShownText(song.Instr(i).name)));
   instrumentList_->setCurrentIndex(song.currentInstrument);
 }
 

@@ -10,6 +10,7 @@
 #include "files/waveform_file.h"
 #include "ui/instrument_editor.h"
 #include "ui/prompts.h"
+#include "ui/song_text_qt.h"
 #include "ui/wave_display.h"
 
 namespace sonimox {
@@ -30,8 +31,10 @@ void InstrumentEditor::RenameCommand() {
   ShowHelp(kHelpRenameInstrument);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenameInstrument(ctx.session.door, entry.text.toStdString());
+    const SongText name = TypedText(entry.text);
+    RenameInstrument(ctx.session.door, name.text);
     RefreshControls();
+    if (name.replaced) ShowHelpText(kReplacedCharactersText);
   }
   FocusKeyCatcher();
 }

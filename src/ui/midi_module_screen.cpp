@@ -16,6 +16,7 @@
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
 #include "ui/song_editor.h"
+#include "ui/song_text_qt.h"
 #include "ui/value_field.h"
 
 namespace sonimox {
@@ -304,7 +305,7 @@ void MidiModule::FillInstrumentLists() {
   const Song& song = context().session.song;
   QStringList names;
   for (int i = 0; i < song.InstrumentCount(); ++i)
-    names << QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name)));
+    names << QStringLiteral("%1:%2").arg(i + 1).arg(ShownText(song.Instr(i).name));
   for (DropList* list : instrumentLists_) {
     const QSignalBlocker quiet(list);
     list->clear();

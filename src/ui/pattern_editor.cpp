@@ -18,6 +18,7 @@
 #include "ui/dialog_units.h"
 #include "ui/prompts.h"
 #include "ui/screen_controls.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -233,8 +234,7 @@ void PatternEditor::FillInstrumentList() {
   instrumentList_->clear();
   instrumentList_->addItem(QStringLiteral("0:No Instr.Init"));
   for (int i = 0; i < song.InstrumentCount(); ++i)
-    instrumentList_->addItem(
-        QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name))));
+    instrumentList_->addItem(QStringLiteral("%1:%2").arg(i + 1).arg(ShownText(song.Instr(i).name)));
 }
 
 void PatternEditor::RefreshControls() {
@@ -244,8 +244,7 @@ void PatternEditor::RefreshControls() {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
     for (int p = 1; p < song.PatternCount() && size_t(p) < song.patternNames.size(); ++p)
-      patternList_->addItem(
-          QStringLiteral("%1:%2").arg(p).arg(QString::fromStdString(song.patternNames[size_t(p)])));
+      patternList_->addItem(QStringLiteral("%1:%2").arg(p).arg(ShownText(song.patternNames[size_t(p)])));
     patternList_->setCurrentRow(song.currentPattern - 1);
   }
   FillInstrumentList();
@@ -253,9 +252,8 @@ void PatternEditor::RefreshControls() {
   instrumentList_->setCurrentIndex(entry >= 0 && entry < instrumentList_->count() ? entry : -1);
   quantizeList_->setCurrentIndex(QuantizeIndex(ctx.session.editor.quantizeValue));
   const int p = song.currentPattern;
-  nameButton_->setText(p >= 0 && size_t(p) < song.patternNames.size()
-                           ? QString::fromStdString(song.patternNames[size_t(p)])
-                           : QString());
+  nameButton_->setText(
+      p >= 0 && size_t(p) < song.patternNames.size() ? ShownText(song.patternNames[size_t(p)]) : QString());
 }
 
 void PatternEditor::RedrawGrid() {
@@ -276,8 +274,10 @@ void PatternEditor::RenameCurrentPattern(int help) {
   ShowHelp(help);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.session.door, ctx.session.song.currentPattern, entry.text.toStdString());
+    const SongText name = TypedText(entry.text);
+    RenamePattern(ctx.session.door, ctx.session.song.currentPattern, name.text);
     RefreshControls();
+    if (name.replaced) ShowHelpText(kReplacedCharactersText);
   }
   FocusKeyCatcher();
 }

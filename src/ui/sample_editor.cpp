@@ -17,6 +17,7 @@
 #include "midi/midi_module.h"
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
+#include "ui/song_text_qt.h"
 #include "ui/value_field.h"
 
 namespace sonimox {
@@ -372,9 +373,7 @@ void SampleEditor::RefreshValues() {
   lengthText_->setText(QString::number(int64_t{frames} * 2));
   const int owner = valid ? PlayedSampleOwner(song, song.currentInstrument) : -1;
   // A long path shows its end: the file's own name.
-  const QString name = owner >= 0 && frames > 0
-                           ? QString::fromStdString(FixedString(song.Instr(owner).sampleName))
-                           : QString();
+  const QString name = owner >= 0 && frames > 0 ? ShownText(song.Instr(owner).sampleName) : QString();
   nameText_->setText(nameText_->fontMetrics().elidedText(name, Qt::ElideLeft, nameText_->width()));
   loopBox_->setChecked(valid && song.Instr(song.currentInstrument).loopFlg != 0);
   bidirBox_->setChecked(valid && song.Instr(song.currentInstrument).bidirLoopFlg != 0);
@@ -387,7 +386,7 @@ void SampleEditor::FillSharingList() {
   const QSignalBlocker quiet(sharingList_);
   sharing_ = SampleSharingList(song);
   sharingList_->clear();
-  for (const SampleSharingEntry& e : sharing_) sharingList_->addItem(QString::fromStdString(e.text));
+  for (const SampleSharingEntry& e : sharing_) sharingList_->addItem(ShownText(e.text));
   const bool valid = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   sharingList_->setCurrentIndex(
       valid ? SharingListIndex(sharing_, song.Instr(song.currentInstrument).sharedSample) : 0);
