@@ -31,15 +31,20 @@ struct SampleButton {
   int x, y, w, h;
   const char* caption;
   const char* toolTip;
-  EditReport (*operation)(SongDoor&);
+  EditReport (*operation)(SongDoor&, const AskYesNo&);
   void (SampleEditor::*command)();
 };
 
-EditReport SearchLeft(SongDoor& door) {
+EditReport SearchLeft(SongDoor& door, const AskYesNo&) {
   return SearchLoopPoint(door, SearchDirection::left);
 }
-EditReport SearchRight(SongDoor& door) {
+EditReport SearchRight(SongDoor& door, const AskYesNo&) {
   return SearchLoopPoint(door, SearchDirection::right);
+}
+// An operation that never asks (its undo is small or holds no frames), in the form of those that may.
+template <EditReport (*Operation)(SongDoor&)>
+EditReport NeverAsks(SongDoor& door, const AskYesNo&) {
+  return Operation(door);
 }
 
 // The point rows: check box, value field, sixteenth list.
@@ -132,11 +137,11 @@ const SampleButton kSampleButtons[] = {
      &SampleEditor::ZoomOutCommand},
     {1196, 263, 192, 34, 12, "Cut", "Cut the selected range from the sample into the clipboard", CutSample,
      nullptr},
-    {1041, 299, 192, 34, 12, "Copy", "Copy the selected range from the sample into the clipboard", CopySample,
-     nullptr},
+    {1041, 299, 192, 34, 12, "Copy", "Copy the selected range from the sample into the clipboard",
+     NeverAsks<CopySample>, nullptr},
     {1044, 371, 192, 34, 12, "Zero", "Mute the selected range from the sample", ZeroSample, nullptr},
-    {1200, 263, 207, 34, 12, "Reverse", "This will reverse the selected range in the sample", ReverseSample,
-     nullptr},
+    {1200, 263, 207, 34, 12, "Reverse", "This will reverse the selected range in the sample",
+     NeverAsks<ReverseSample>, nullptr},
     {1203, 299, 207, 34, 12, "Average", "This will smoothen out the selected range in the sample",
      AverageSample, nullptr},
     {1209, 335, 207, 28, 12, "Mix in:",
@@ -150,7 +155,7 @@ const SampleButton kSampleButtons[] = {
      SearchRight, nullptr},
     {1212, 59, 277, 60, 12, "Make Looppoint",
      "Recalculate the sample so that the sample will loop better. (Sample has to loop somewhat already)",
-     MakeLoopPoint, nullptr},
+     NeverAsks<MakeLoopPoint>, nullptr},
     {1057, 215, 254, 50, 14, "Save Sample", "Save this sample as a Wave file to disk", nullptr,
      &SampleEditor::SaveSampleCommand},
     {1228, 270, 254, 50, 14, "Delete Sample", "Delete the sample from memory", nullptr,
@@ -213,7 +218,7 @@ void SampleEditor::BuildControls() {
       const bool search = b.id == 1216 || b.id == 1217;
       connect(button, &QPushButton::clicked, this, [this, operation, search] {
         if (search) ShowHelp(kHelpSearchLoop);  // before searching
-        AfterOperation(operation(context().session.door));
+        AfterOperation(operation(context().session.door, AskUser()));
       });
     } else {
       connect(button, &QPushButton::clicked, this, b.command);
@@ -223,7 +228,8 @@ void SampleEditor::BuildControls() {
   SetToolTipText(1042,
                  "Paste the contents of the clipboard into selected range fom the sample. (If no range is "
                  "selected, the sample will be inserted)");
-  connect(pasteButton_, &QPushButton::clicked, this, [this] { AfterOperation(PasteSample(context().session.door)); });
+  connect(pasteButton_, &QPushButton::clicked, this,
+          [this] { AfterOperation(PasteSample(context().session.door, AskUser())); });
   QPushButton* load = PlaceButton(this, 1056, 162, 254, 50, 14, QStringLiteral("Load Sample"));
   SetToolTipText(1056, "Load a Wave file from disk");
   connect(load, &QPushButton::clicked, this, &SampleEditor::LoadSampleCommand);
@@ -510,7 +516,7 @@ void SampleEditor::MidiEventsQueued() {
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {
   PlayKeys(key);
-  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().session.door));
+  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().session.door, AskUser()));
 }
 
 }  // namespace sonimox

@@ -607,6 +607,32 @@ class SampleEditorTest : public QObject {
     });
   }
 
+  // An edit whose undo would not fit in the history's memory asks through the prompts before it
+  // is made; No keeps the sample and everything undoable, Yes makes it and says nothing is left.
+  void anEditBeyondTheUndoMemoryAsksFirst() {
+    ctx->session.door.history.SetBudget(size_t(16) << 20);
+    GiveSample(Ramp(9 * 1024 * 1024));  // 18 MB
+    const SampleState before = State();
+    Ed().sampleSelection = {0, 9 * 1024 * 1024};
+    prompts->yesNo = {false};
+    Click(1044);  // Zero
+    const std::vector<const AskedPrompt*> asked = Asked(QStringLiteral("question"));
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY2(
+        asked[0]->text.startsWith(QStringLiteral("This edit cannot be undone: it needs more than the 16 MB")),
+        qPrintable(asked[0]->text));
+    QCOMPARE(asked[0]->caption, QStringLiteral("Oh oh..."));
+    QVERIFY(State() == before);
+    QVERIFY(ctx->session.door.history.CanUndo());  // the load is still there
+
+    prompts->yesNo = {true};
+    Click(1044);
+    QVERIFY(ShowsHelp(kHelpSampleZeroed));
+    QVERIFY(std::all_of(Played().begin(), Played().end(), [](int16_t f) { return f == 0; }));
+    screen->UndoLast();
+    QCOMPARE(HelpShown(), std::string("Nothing to undo."));
+  }
+
   void loadSampleFromTheWavFixtures() {
     // Cancel changes nothing.
     Click(1056);
