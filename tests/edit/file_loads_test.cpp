@@ -127,8 +127,9 @@ TEST_F(FileLoadsTest, AWavFileGoesIntoTheInstrumentNamedByAsMuchOfItsPathAsFits)
   ASSERT_EQ(ReadSampleFile(path, sample), kWavOk);
   const EditReport report = LoadSampleFrames(door, 0, std::move(sample.frames), std::move(sample.name));
   EXPECT_EQ(report.help, kHelpSampleLoaded);
-  EXPECT_EQ(song.Instr(0).SampleFrames(), 441);
-  EXPECT_EQ(song.Instr(0).endPoint, 441);
+  // 441 frames at 22050 Hz are 882 at 44100 Hz.
+  EXPECT_EQ(song.Instr(0).SampleFrames(), 882);
+  EXPECT_EQ(song.Instr(0).endPoint, 882);
   EXPECT_EQ(FixedString(song.Instr(0).sampleName), path.substr(0, 191));
   EXPECT_EQ(Undo(door).label, "Load sample");
   EXPECT_FALSE(song.Instr(0).HasSample());
