@@ -319,6 +319,7 @@ void EditorScreen::ShowValueFields() {
 void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {
   ctx_.ReportSoundResult(this, soundResult);
   ShowHelp(report.help);
+  if (!report.note.empty()) ShowHelpText(HelpBarLines(report.note));
   if (report.message) Warn(*report.message);
   FocusKeyCatcher();
 }

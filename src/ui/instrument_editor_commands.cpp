@@ -8,6 +8,7 @@
 #include "edit/sample_ops.h"
 #include "files/instrument_file.h"
 #include "files/waveform_file.h"
+#include "ui/help_messages.h"
 #include "ui/instrument_editor.h"
 #include "ui/prompts.h"
 #include "ui/song_text_qt.h"
@@ -68,6 +69,7 @@ void InstrumentEditor::LoadInstrumentCommand() {
         const EditReport report = AddLoadedInstrument(ctx.session.door, std::move(instrument));
         RefreshControls();
         ShowHelp(report.help);
+        if (!report.note.empty()) ShowHelpText(HelpBarLines(report.note));
         if (report.message) Warn(*report.message);
       }
     }
