@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <vector>
 
 #include <QTimer>
 
@@ -72,6 +73,8 @@ class MidiModule : public EditorScreen {
   void ReservationChanged();
   // Says in the help bar that the chosen device is not there.
   void ShowDeviceAbsent();
+  // The help bar's note of MIDI channels that fell back to Instrument 1.
+  void ShowFallBack(const std::vector<MissingInstrument>& missing);
 
   std::array<QCheckBox*, 16> activeBoxes_{};
   std::array<QCheckBox*, 16> programBoxes_{};

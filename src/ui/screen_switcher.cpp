@@ -127,6 +127,8 @@ void ScreenSwitcher::Startup() {
   if (auto store = settings_()) {
     LoadMidiModuleSettings(*store, ctx_.midi, ctx_.session.engine);
     ctx_.fileFolders.Load(*store);
+  } else {
+    FirstUseMidiSetup(ctx_.midi);
   }
   shutDown_ = false;
 
