@@ -18,6 +18,7 @@
 #include "engine/render.h"
 #include "engine/test_songs.h"
 #include "files/song_file.h"
+#include "model/licence.h"
 
 namespace sonimox::cli {
 namespace {
@@ -74,7 +75,8 @@ TEST(Cli, HelpAndVersion) {
   }
   const Outcome version = RunTool("--version");
   EXPECT_EQ(version.status, kExitOk);
-  EXPECT_EQ(version.out, std::string("sonimox-cli ") + SONIMOX_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("sonimox-cli ") + SONIMOX_VERSION + "\n" + kLicenceLines);
+  EXPECT_EQ(std::string(SONIMOX_VERSION).rfind("2.0.", 0), 0u) << "the release the About box names";
   const Outcome help = RunTool("--help");
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("  render "), std::string::npos);
