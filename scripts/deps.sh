@@ -4,6 +4,7 @@
 SONIMOX_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libzip-dev
+  libsndfile1-dev libsoxr-dev
   libcli11-dev
   libsdl2-dev
   librtmidi-dev

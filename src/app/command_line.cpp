@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <string_view>
 
+#include "model/licence.h"
+
 namespace sonimox {
 
 std::string TrackerUsage() {
@@ -15,7 +17,7 @@ std::string TrackerUsage() {
          "\n"
          "Options:\n"
          "  -h, --help             show this help and exit\n"
-         "  -V, --version          show the version and exit\n"
+         "  -V, --version          show the version and the licence and exit\n"
          "  --screenshots DIR      save a picture of every screen and dialog into DIR and exit\n"
          "\n"
          "Qt's own options (-platform NAME, -style NAME and the others) are accepted as well;\n"
@@ -25,7 +27,7 @@ std::string TrackerUsage() {
 }
 
 std::string TrackerVersion() {
-  return std::string("sonimox ") + SONIMOX_VERSION + "\n";
+  return std::string("sonimox ") + SONIMOX_VERSION + "\n" + kLicenceLines;
 }
 
 std::optional<int> AnswerWithoutWindows(int argc, char** argv) {

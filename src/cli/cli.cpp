@@ -6,6 +6,7 @@
 
 #include "cli/command.h"
 #include "cli/help_format.h"
+#include "model/licence.h"
 
 namespace sonimox::cli {
 
@@ -45,8 +46,9 @@ int RunCli(const std::vector<std::string>& args) {
   app.formatter(formatter);
   app.footer(kNotes);
   app.set_help_flag("-h,--help", "show this help and exit");
-  app.set_version_flag("-V,--version", std::string("sonimox-cli ") + SONIMOX_VERSION,
-                       "show the version and exit");
+  std::string version = std::string("sonimox-cli ") + SONIMOX_VERSION + "\n" + kLicenceLines;
+  version.pop_back();  // the flag ends it with a line break of its own
+  app.set_version_flag("-V,--version", version, "show the version and the licence and exit");
   app.option_defaults()->disable_flag_override();  // "--force=yes" is a mistake, not a switch
   app.require_subcommand(1);
 

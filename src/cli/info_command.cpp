@@ -9,6 +9,7 @@
 #include "cli/song_source.h"
 #include "engine/engine.h"
 #include "engine/voice.h"
+#include "model/song_text.h"
 
 namespace sonimox::cli {
 
@@ -22,23 +23,10 @@ const char* GrooveName(int g) {
   return g >= 0 && g < 4 ? names[g] : "?";
 }
 
-// Song texts are 8-bit Windows text; shown as UTF-8 (bytes above 127 taken as Latin-1).
-std::string Utf8(const std::string& s) {
-  std::string out;
-  for (unsigned char ch : s) {
-    if (ch < 0x80) {
-      out += static_cast<char>(ch);
-    } else {
-      out += static_cast<char>(0xC0 | (ch >> 6));
-      out += static_cast<char>(0x80 | (ch & 0x3F));
-    }
-  }
-  return out;
-}
-
-std::string Json(const std::string& s) {
+// A UTF-8 text as a JSON string.
+std::string JsonString(const std::string& utf8) {
   std::string out = "\"";
-  for (char c : Utf8(s)) {
+  for (const char c : utf8) {
     const auto ch = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -52,6 +40,11 @@ std::string Json(const std::string& s) {
     }
   }
   return out + "\"";
+}
+
+// A name of the Song (Latin-1) as a JSON string.
+std::string JsonName(std::string_view name) {
+  return JsonString(Latin1ToUtf8(name));
 }
 
 std::string Format(const char* fmt, auto... args) {
@@ -140,7 +133,7 @@ std::string SongInfoText(const Song& song, const std::string& path) {
               song.instruments.size());
   for (size_t s = 0; s < song.subsongs.size(); ++s) {
     const Subsong& sub = song.subsongs[s];
-    t += Format("\nSubsong %zu: \"%s\"\n", s + 1, Utf8(FixedString(sub.name)).c_str());
+    t += Format("\nSubsong %zu: \"%s\"\n", s + 1, Latin1ToUtf8(FixedString(sub.name)).c_str());
     t += Format("  Tempo %d bpm, groove %s, %d channels\n", sub.bpm, GrooveName(sub.groove), sub.channelCount);
     t += "  Start " + Position(sub.startBar, sub.startRow) + ", loop " + Position(sub.loopBar, sub.loopRow) +
          ", end " + Position(sub.endBar, sub.endRow) + ", song loop " + (sub.songLoop ? "on" : "off") + "\n";
@@ -150,7 +143,7 @@ std::string SongInfoText(const Song& song, const std::string& path) {
   for (size_t i = 0; i < song.instruments.size(); ++i) {
     if (!song.instruments[i]) continue;
     const Instrument& instr = *song.instruments[i];
-    t += Format("  %zu \"%s\": ", i + 1, Utf8(FixedString(instr.name)).c_str());
+    t += Format("  %zu \"%s\": ", i + 1, Latin1ToUtf8(FixedString(instr.name)).c_str());
     const int owner = SampleOwner(song, int(i));
     if (owner < 0) {
       t += Format("wave %d, wavelength %d\n", instr.waveform + 1, instr.wavelength);
@@ -160,15 +153,16 @@ std::string SongInfoText(const Song& song, const std::string& path) {
       t += "\n";
     }
   }
+  // Numbered from 1, as the song editor's pattern list numbers them.
   t += "\nPatterns:\n";
   for (size_t p = 0; p < song.patternNames.size(); ++p)
-    t += "  " + std::to_string(p) + " \"" + Utf8(song.patternNames[p]) + "\"\n";  // names have any length
+    t += "  " + std::to_string(p + 1) + " \"" + Latin1ToUtf8(song.patternNames[p]) + "\"\n";  // any length
   return t;
 }
 
 std::string SongInfoJson(const Song& song, const std::string& path) {
   std::string j = "{\n";
-  j += "  \"file\": " + Json(path) + ",\n";
+  j += "  \"file\": " + JsonString(path) + ",\n";
   j += Format("  \"version\": %d,\n", song.header.version);
   j += Format("  \"subsongCount\": %zu,\n  \"patternCount\": %zu,\n  \"instrumentCount\": %zu,\n",
               song.subsongs.size(), song.patternNames.size(), song.instruments.size());
@@ -178,8 +172,9 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
     const PlayLength len = MeasurePlayLength(song, int(s));
     const bool ends = len.until == PlayLength::Until::endPosition || len.until == PlayLength::Until::loop;
     j += s ? ",\n" : "\n";
-    j += Format("    {\"number\": %zu, \"name\": %s, \"bpm\": %d, \"groove\": \"%s\", \"channels\": %d,\n", s + 1,
-                Json(FixedString(sub.name)).c_str(), sub.bpm, GrooveName(sub.groove), sub.channelCount);
+    j += Format("    {\"number\": %zu, \"name\": %s, \"bpm\": %d, \"groove\": \"%s\", \"channels\": %d,\n",
+                s + 1, JsonName(FixedString(sub.name)).c_str(), sub.bpm, GrooveName(sub.groove),
+                sub.channelCount);
     j += Format("     \"start\": {\"bar\": %d, \"row\": %d}, \"loop\": {\"bar\": %d, \"row\": %d}, "
                 "\"end\": {\"bar\": %d, \"row\": %d}, \"songLoop\": %s,\n",
                 sub.startBar, sub.startRow, sub.loopBar, sub.loopRow, sub.endBar, sub.endRow,
@@ -196,7 +191,7 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
     const int owner = SampleOwner(song, int(i));
     j += first ? "\n" : ",\n";
     first = false;
-    j += Format("    {\"number\": %zu, \"name\": %s, ", i + 1, Json(FixedString(instr.name)).c_str());
+    j += Format("    {\"number\": %zu, \"name\": %s, ", i + 1, JsonName(FixedString(instr.name)).c_str());
     if (owner < 0)
       j += Format("\"source\": \"wave\", \"wave\": %d, \"wavelength\": %d, \"frames\": 0}", instr.waveform + 1,
                   instr.wavelength);
@@ -206,8 +201,8 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
   }
   j += "\n  ],\n  \"patterns\": [";
   for (size_t p = 0; p < song.patternNames.size(); ++p)
-    j += (p ? ",\n    {\"number\": " : "\n    {\"number\": ") + std::to_string(p) +
-         ", \"name\": " + Json(song.patternNames[p]) + "}";
+    j += (p ? ",\n    {\"number\": " : "\n    {\"number\": ") + std::to_string(p + 1) +
+         ", \"name\": " + JsonName(song.patternNames[p]) + "}";
   j += "\n  ]\n}\n";
   return j;
 }
@@ -218,8 +213,9 @@ constexpr const char* kDescription =
     "Show what a Sonimox song (.sms, or a .zip holding one) holds: its version and counts, each\n"
     "Subsong (name, tempo, groove, channels, start, loop and end positions, song loop, and how\n"
     "long it plays until its end position or its first loop), each Instrument (name, wave or\n"
-    "sample, frames) and the pattern names. SONG may also be a Digital Mugician module (.dmu),\n"
-    "shown as the tracker's Import button converts it.";
+    "sample, frames) and the patterns, numbered from 1 as the song editor's pattern list numbers\n"
+    "them. SONG may also be a Digital Mugician module (.dmu), shown as the tracker's Import button\n"
+    "converts it.";
 
 constexpr const char* kNotes = "Exit status: 0 on success, 1 on a usage error, 2 when SONG cannot be loaded.";
 

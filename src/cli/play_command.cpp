@@ -11,6 +11,7 @@
 #include "cli/options.h"
 #include "cli/song_source.h"
 #include "edit/arrangement_ops.h"
+#include "model/song_text.h"
 #include "platform/sdl_sound_output.h"
 
 namespace sonimox::cli {
@@ -83,7 +84,7 @@ int Play(const PlayOptions& o) {
   sigemptyset(&action.sa_mask);
   for (const int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &action, nullptr);
   const bool terminal = ::isatty(STDERR_FILENO) != 0;
-  const std::string name = FixedString(s.song.CurrentSubsong().name);
+  const std::string name = Latin1ToUtf8(FixedString(s.song.CurrentSubsong().name));
   const auto start = std::chrono::steady_clock::now();
   auto elapsed = [&] {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -30,9 +30,16 @@ namespace {
 
 constexpr const char* kDescription =
     "Render a Subsong of a Sonimox song (.sms, or a .zip holding one) into a 44100 Hz 16-bit\n"
-    "stereo WAV file, exactly as the tracker's Render to Disk writes it right after the song\n"
-    "was loaded. SONG may also be a Digital Mugician module (.dmu), converted as the tracker's\n"
-    "Import button converts it.";
+    "stereo WAV file with the tracker's engine and mixer. SONG may also be a Digital Mugician\n"
+    "module (.dmu), converted as the tracker's Import button converts it.\n"
+    "\n"
+    "The file equals, byte for byte, what the tracker's Render to Disk writes for that Subsong\n"
+    "in a tracker that has just started and loaded the song, before its sound output played a\n"
+    "period of it: both begin with a fresh tick countdown (2200 frames to the first row) and the\n"
+    "random numbers from their start. Once the tracker's engine has run, Render to Disk starts\n"
+    "where its countdown stands, inside a tick: the first row comes up to one tick sooner and\n"
+    "the rest is the same music that much earlier, and effects that draw random numbers go on\n"
+    "from where the tracker's numbers are.";
 
 constexpr const char* kNotes =
     "A progress bar is shown on standard error when it is a terminal. The file appears only\n"

@@ -14,6 +14,7 @@ struct EditReport {
   int help = -1;                        // help message index to show, -1 = none
   std::optional<UserMessage> message;   // a message box to show after the operation
   bool changed = false;                 // the Song or the editor state changed
+  std::string note;                     // free text the help bar shows after message `help`
 };
 
 // Asks a yes/no question and returns true for Yes. Called on the user-interface thread, never

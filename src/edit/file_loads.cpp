@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "edit/help_ids.h"
+#include "edit/sample_sharing.h"
 #include "edit/wave_ops.h"
 
 namespace sonimox {
@@ -45,7 +46,19 @@ EditReport AddLoadedInstrument(SongDoor& door, std::unique_ptr<Instrument> instr
     return report;
   }
   step.InsertInstrument(song.InstrumentCount(), std::move(instrument));
-  song.currentInstrument = song.InstrumentCount() - 1;
+  const int index = song.InstrumentCount() - 1;
+  Instrument& loaded = song.Instr(index);
+  if (loaded.sharedSample != 0) {
+    // A file keeps the number of the Instrument whose sample it shared in the song it came from;
+    // in this song that number may name no sample at all.
+    const int named = loaded.sharedSample;
+    step.AllSamplePlayback();
+    ValidateSamplePoints(song);  // ends such a sharing and keeps the points inside what it plays
+    if (loaded.sharedSample == 0)
+      report.note = "Instrument loaded. It shared the sample of instrument " + std::to_string(named) +
+                    ", which has no sample in this song: the sharing has been ended.";
+  }
+  song.currentInstrument = index;
   report.help = kHelpInstrumentLoaded;
   report.changed = step.Commit();
   return report;

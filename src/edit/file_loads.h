@@ -20,7 +20,8 @@ PatternReport AddLoadedPattern(SongDoor& door, std::vector<PatternCell> cells, s
 
 // The instrument editor's Load Instr: appends the Instrument at the end of the list (instrument
 // numbers in the patterns keep their meaning) and makes it current; help 86. Also used for an
-// Instrument read without its sample frames (the reader's kInstrumentNoSampleMemory).
+// Instrument read without its sample frames (the reader's kInstrumentNoSampleMemory). A
+// `sharedSample` that names no Instrument with a sample in this Song is cleared, with a note.
 EditReport AddLoadedInstrument(SongDoor& door, std::unique_ptr<Instrument> instrument);
 
 // The instrument editor's waveform Load: wave `currentWave` of Instrument `currentInstrument`

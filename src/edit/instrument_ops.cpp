@@ -70,7 +70,12 @@ EditReport DeleteInstrument(SongDoor& door, const AskYesNo& ask) {
                     MessageIcon::warning}))
     return {};
 
+  // The step keeps the deleted Instrument, its sample with it.
+  const UndoPlan plan =
+      PlanUndo(door, sizeof(Instrument) + song.Instr(index).sampleData.size() * sizeof(int16_t), ask);
+  if (plan == UndoPlan::cancel) return {};
   EditStep step(door, "Delete instrument");
+  if (plan == UndoPlan::withoutUndo) step.WithoutUndo();
   step.AllCells();
   for (PatternCell& cell : song.patterns) {
     if (cell.instrument == n)

@@ -9,10 +9,15 @@
 
 namespace sonimox {
 
-EditReport LoadSampleFrames(SongDoor& door, int instrument, std::vector<int16_t> frames, std::string name) {
+EditReport LoadSampleFrames(SongDoor& door, int instrument, std::vector<int16_t> frames, std::string name,
+                            const AskYesNo& ask) {
   Song& song = door.song;
   if (instrument < 0 || instrument >= song.InstrumentCount()) return {};
+  // The step keeps the frames the new ones replace.
+  const UndoPlan plan = PlanUndo(door, song.Instr(instrument).sampleData.size() * sizeof(int16_t), ask);
+  if (plan == UndoPlan::cancel) return {};
   EditStep step(door, "Load sample");
+  if (plan == UndoPlan::withoutUndo) step.WithoutUndo();
   step.ReplaceSample(instrument, std::move(frames));
   step.AllSamplePlayback();
   step.InstrumentMember<&Instrument::sampleName>(instrument);

@@ -15,7 +15,9 @@ namespace sonimox {
 // its loop flags are cleared; every Instrument's points are validated (those that share this
 // sample stay inside the new frames); the channels are reset. When it is the current Instrument,
 // the sample display shows the whole sample and the selections are cleared. One undo step
-// ("Load sample"); kHelpSampleLoaded. An index out of range changes nothing.
-EditReport LoadSampleFrames(SongDoor& door, int instrument, std::vector<int16_t> frames, std::string name);
+// ("Load sample"); kHelpSampleLoaded. An index out of range changes nothing. When keeping the old
+// frames for the undo would exceed the history's budget, `ask` is asked first (PlanUndo).
+EditReport LoadSampleFrames(SongDoor& door, int instrument, std::vector<int16_t> frames, std::string name,
+                            const AskYesNo& ask = {});
 
 }  // namespace sonimox

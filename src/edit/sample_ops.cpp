@@ -3,10 +3,12 @@
 #include "edit/sample_ops.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <utility>
 
 #include "edit/report_helpers.h"
+#include "edit/sample_sharing.h"
 
 namespace sonimox {
 
@@ -61,25 +63,55 @@ bool FillClipboard(EditorState& state, const Played& played, Range range) {
   return true;
 }
 
-// The in-place edits share their frame: a selection, one step that records the range, then
-// previousSelection and the cleared selection. `edit` gets the played frames and the range.
+// What the undo of `frames` frames keeps.
+size_t FrameBytes(size_t frames) {
+  return frames * sizeof(int16_t);
+}
+
+// Starts a step by its plan; false (and no step) when the edit is not to be made.
+bool Begin(EditStep& step, UndoPlan plan) {
+  if (plan == UndoPlan::cancel) {
+    step.Cancel();
+    return false;
+  }
+  if (plan == UndoPlan::withoutUndo) step.WithoutUndo();
+  return true;
+}
+
+// How an in-place edit changes the frames of its range, for its undo: by changing the first
+// `touched` frames of it (the step keeps those as they were), or by reversing the range (the step
+// keeps nothing).
+enum class InPlace { frames, reverse };
+
+// The in-place edits share their frame: a selection, one step that records the range (or as much
+// of it as the edit touches), then previousSelection and the cleared selection. `edit` gets the
+// played frames and the range.
 template <typename Edit>
-EditReport EditSelection(SongDoor& door, const char* label, int help, bool remember, Edit edit) {
+EditReport EditSelection(SongDoor& door, const AskYesNo& ask, const char* label, int help, bool remember,
+                         InPlace kind, Edit edit, int touchedLimit = INT32_MAX) {
   Song& song = door.song;
   EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
   const Played played = CurrentPlayed(song);
   Range range;
   if (!SelectedRange(state, played.Size(), range)) return reports::HelpOnly(kHelpNeedSelection);
-  if (range.Length() > 0) {
+  const int touched = std::min(range.Length(), touchedLimit);
+  if (touched > 0) {
+    const size_t keeps = kind == InPlace::reverse ? 0 : FrameBytes(size_t(touched));
+    const UndoPlan plan = PlanUndo(door, keeps, ask);
     EditStep step(door, label);
-    try {
-      step.SampleFrames(played.owner, range.start, range.Length());
-    } catch (const std::bad_alloc&) {
-      step.Cancel();
-      return Refusal(kNoMemoryForSample);
+    if (!Begin(step, plan)) return {};
+    if (kind == InPlace::reverse) {
+      step.ReverseFrames(played.owner, range.start, range.Length());
+    } else {
+      try {
+        step.SampleFrames(played.owner, range.start, touched);
+      } catch (const std::bad_alloc&) {
+        step.Cancel();
+        return Refusal(kNoMemoryForSample);
+      }
+      edit(*played.frames, range);
     }
-    edit(*played.frames, range);
     step.Commit();
   }
   if (remember) state.previousSelection = state.sampleSelection;
@@ -103,7 +135,7 @@ EditReport CopySample(SongDoor& door) {
   return report;
 }
 
-EditReport CutSample(SongDoor& door) {
+EditReport CutSample(SongDoor& door, const AskYesNo& ask) {
   Song& song = door.song;
   EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
@@ -112,14 +144,18 @@ EditReport CutSample(SongDoor& door) {
   Range range;
   if (!SelectedRange(state, played.Size(), range)) return reports::HelpOnly(kHelpNeedSelection);
 
+  // The step keeps the frames cut (all of them when nothing worth keeping is left).
+  const int remaining = played.Size() - range.Length();
+  const UndoPlan plan =
+      PlanUndo(door, FrameBytes(size_t(remaining <= 1 ? played.Size() : range.Length())), ask);
   EditStep step(door, "Cut");
+  if (!Begin(step, plan)) return {};
   ResetChannels(door.engine);
   // Without the copy in the clipboard the cut frames would be lost: stop there.
   if (!FillClipboard(state, played, range)) return Refusal(kNoMemoryForClipboard, true);
   state.previousSelection.Clear();
   state.sampleSelection.Clear();
 
-  const int remaining = played.Size() - range.Length();
   try {
     if (remaining <= 1) {
       // Nothing worth keeping: the owner loses its sample.
@@ -134,6 +170,7 @@ EditReport CutSample(SongDoor& door) {
     }
   } catch (const std::bad_alloc&) {
     step.Cancel();
+    ValidateSamplePoints(song);  // a step without undo could not restore the frames
     return Refusal(kNoMemoryForSample, true);
   }
   step.AllSamplePlayback();
@@ -148,17 +185,28 @@ EditReport CutSample(SongDoor& door) {
   return reports::Done(kHelpSampleCut);
 }
 
-EditReport PasteSample(SongDoor& door) {
+EditReport PasteSample(SongDoor& door, const AskYesNo& ask) {
   Song& song = door.song;
   EditorState& state = door.editor;
   if (!ValidCurrent(song)) return {};
   if (state.sampleClipboard.empty()) return reports::HelpOnly(kHelpEmptyClipboard);
 
-  EditStep step(door, "Paste");
-  ResetChannels(door.engine);
   const int current = song.currentInstrument;
   const Played played = CurrentPlayed(song);
   const std::vector<int16_t>& clip = state.sampleClipboard;
+  // The step keeps the frames a paste replaces: the Instrument's own old ones for a new sample,
+  // those written over for a range, none for an insert.
+  Range range;
+  const bool selected = SelectedRange(state, played.Size(), range);
+  size_t keeps = 0;
+  if (played.Size() == 0)
+    keeps = FrameBytes(song.Instr(current).sampleData.size());
+  else if (selected)
+    keeps = FrameBytes(size_t(std::min(int(clip.size()), range.Length())));
+  const UndoPlan plan = PlanUndo(door, keeps, ask);
+  EditStep step(door, "Paste");
+  if (!Begin(step, plan)) return {};
+  ResetChannels(door.engine);
   if (played.Size() == 0) {
     try {
       step.ReplaceSample(current, clip);
@@ -181,8 +229,7 @@ EditReport PasteSample(SongDoor& door) {
     return reports::Done(kHelpSamplePasted);
   }
 
-  Range range;
-  if (!SelectedRange(state, played.Size(), range)) return {};
+  if (!selected) return {};
   EditReport report = reports::Done(kHelpSamplePasted);
   if (range.Length() == 0) {
     try {
@@ -206,44 +253,51 @@ EditReport PasteSample(SongDoor& door) {
   return report;
 }
 
-EditReport MixInSample(SongDoor& door) {
+EditReport MixInSample(SongDoor& door, const AskYesNo& ask) {
   const EditorState& state = door.editor;
   if (!state.sampleSelection.None() && state.sampleSelection.selStart == state.sampleSelection.selEnd)
     return Refusal("You need to set a range first");
   const int m = std::clamp(state.mixPercent, 1, 99);
   const std::vector<int16_t>& clip = state.sampleClipboard;
-  return EditSelection(door, "Mix in", kHelpSampleMixed, false, [&](std::vector<int16_t>& x, Range r) {
-    const int n = std::min(int(clip.size()), r.Length());
-    for (int i = 0; i < n; ++i) {
-      int16_t& v = x[size_t(r.start + i)];
-      v = static_cast<int16_t>((100 - m) * v / 100 + m * clip[size_t(i)] / 100);
-    }
-  });
+  // Only as many frames as the clipboard holds change.
+  return EditSelection(
+      door, ask, "Mix in", kHelpSampleMixed, false, InPlace::frames,
+      [&](std::vector<int16_t>& x, Range r) {
+        const int n = std::min(int(clip.size()), r.Length());
+        for (int i = 0; i < n; ++i) {
+          int16_t& v = x[size_t(r.start + i)];
+          v = static_cast<int16_t>((100 - m) * v / 100 + m * clip[size_t(i)] / 100);
+        }
+      },
+      int(std::min(clip.size(), size_t(INT32_MAX))));
 }
 
-EditReport ZeroSample(SongDoor& door) {
-  return EditSelection(door, "Zero", kHelpSampleZeroed, true, [](std::vector<int16_t>& x, Range r) {
-    std::fill(x.begin() + r.start, x.begin() + r.end, int16_t{0});
-  });
+EditReport ZeroSample(SongDoor& door, const AskYesNo& ask) {
+  return EditSelection(door, ask, "Zero", kHelpSampleZeroed, true, InPlace::frames,
+                       [](std::vector<int16_t>& x, Range r) {
+                         std::fill(x.begin() + r.start, x.begin() + r.end, int16_t{0});
+                       });
 }
 
 EditReport ReverseSample(SongDoor& door) {
-  return EditSelection(door, "Reverse", kHelpSampleReversed, true, [](std::vector<int16_t>& x, Range r) {
-    std::reverse(x.begin() + r.start, x.begin() + r.end);
-  });
+  // The step reverses the range itself; an undo reverses it back.
+  return EditSelection(door, {}, "Reverse", kHelpSampleReversed, true, InPlace::reverse,
+                       [](std::vector<int16_t>&, Range) {});
 }
 
-EditReport AverageSample(SongDoor& door) {
-  return EditSelection(door, "Average", kHelpSampleAveraged, true, [](std::vector<int16_t>& x, Range r) {
-    for (int i = r.start + 1; i <= r.end - 2; ++i)
-      x[size_t(i)] = static_cast<int16_t>((x[size_t(i - 1)] + x[size_t(i + 1)]) / 2);
-  });
+EditReport AverageSample(SongDoor& door, const AskYesNo& ask) {
+  return EditSelection(door, ask, "Average", kHelpSampleAveraged, true, InPlace::frames,
+                       [](std::vector<int16_t>& x, Range r) {
+                         for (int i = r.start + 1; i <= r.end - 2; ++i)
+                           x[size_t(i)] = static_cast<int16_t>((x[size_t(i - 1)] + x[size_t(i + 1)]) / 2);
+                       });
 }
 
-EditReport AmplifySample(SongDoor& door) {
+EditReport AmplifySample(SongDoor& door, const AskYesNo& ask) {
   const int percent = std::clamp(door.editor.amplifyPercent, 20, 500);
   return EditSelection(
-      door, "Amplify", kHelpSampleAmplified, true, [percent](std::vector<int16_t>& x, Range r) {
+      door, ask, "Amplify", kHelpSampleAmplified, true, InPlace::frames,
+      [percent](std::vector<int16_t>& x, Range r) {
         for (int i = r.start; i < r.end; ++i)
           x[size_t(i)] =
               static_cast<int16_t>(std::clamp(x[size_t(i)] * percent / 100, -kAmplifyLimit, kAmplifyLimit));

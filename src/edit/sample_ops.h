@@ -8,6 +8,10 @@
 // there is none. A selection is used as far as it lies inside the sample. Cut, Paste and
 // DeleteSample change a buffer's size or existence and reset the channels. The in-place edits
 // leave the voices playing, so a sounding note hears the change at once.
+//
+// An undo step keeps only what the edit needs: the frames it replaces (Reverse keeps none). Those
+// that take `ask` ask it first when that would exceed the undo history's budget (PlanUndo): Yes
+// makes the edit without an undo step, No (or no `ask`) leaves everything as it was.
 #pragma once
 
 #include "edit/edit_report.h"
@@ -23,18 +27,18 @@ EditReport CopySample(SongDoor& door);
 // Copy, then removes the selected frames. A sample left with one frame or none is deleted; one
 // shorter than 128 frames is padded with zeros to 128. Points validated, view end = F;
 // kHelpSampleCut.
-EditReport CutSample(SongDoor& door);
+EditReport CutSample(SongDoor& door, const AskYesNo& ask = {});
 // Without a sample: the clipboard becomes the Instrument's new sample "Generated". With an insertion
 // point: the clipboard is inserted there. With a range: the range is overwritten with at most the
 // clipboard's length. kHelpSamplePasted; kHelpEmptyClipboard with an empty clipboard.
-EditReport PasteSample(SongDoor& door);
+EditReport PasteSample(SongDoor& door, const AskYesNo& ask = {});
 // Mixes the clipboard into the range at mixPercent; kHelpSampleMixed.
-EditReport MixInSample(SongDoor& door);
-EditReport ZeroSample(SongDoor& door);     // kHelpSampleZeroed
-EditReport ReverseSample(SongDoor& door);  // kHelpSampleReversed
-EditReport AverageSample(SongDoor& door);  // kHelpSampleAveraged
+EditReport MixInSample(SongDoor& door, const AskYesNo& ask = {});
+EditReport ZeroSample(SongDoor& door, const AskYesNo& ask = {});     // kHelpSampleZeroed
+EditReport ReverseSample(SongDoor& door);                            // kHelpSampleReversed
+EditReport AverageSample(SongDoor& door, const AskYesNo& ask = {});  // kHelpSampleAveraged
 // Multiplies by amplifyPercent / 100, limited to -32760..32760; kHelpSampleAmplified.
-EditReport AmplifySample(SongDoor& door);
+EditReport AmplifySample(SongDoor& door, const AskYesNo& ask = {});
 // Crossfades the crossfadeFrames frames before the end point into those before the loop point;
 // kHelpLoopCrossfaded. Refused with a message when the loop point is closer to the start than that.
 EditReport MakeLoopPoint(SongDoor& door);

@@ -202,7 +202,11 @@ EditReport DeleteSample(SongDoor& door, const AskYesNo& ask) {
     ShowWholeSample(door.editor, in.SampleFrames());
     return reports::Done(kHelpSharingEnded);
   }
+  // The step keeps the deleted frames.
+  const UndoPlan plan = PlanUndo(door, in.sampleData.size() * sizeof(int16_t), ask);
+  if (plan == UndoPlan::cancel) return {};
   EditStep step(door, "Delete sample");
+  if (plan == UndoPlan::withoutUndo) step.WithoutUndo();
   if (in.HasSample()) step.ReplaceSample(current, {});
   step.AllSamplePlayback();
   ValidateSamplePoints(song);

@@ -3,6 +3,7 @@
 // proportion to its region, never to the whole Song.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -158,21 +159,6 @@ struct SamplePlayback {
   static size_t HeapBytes(const Value&) { return 0; }
 };
 
-// Frames [start, start + count) of an Instrument's own sample data, whose length the edit keeps.
-struct SampleFrames {
-  int instrument = 0, start = 0, count = 0;
-  using Value = std::vector<int16_t>;
-  static constexpr unsigned kEffects = kNoEffect;
-  Value Read(const Song& s) const {
-    const std::vector<int16_t>& frames = s.Instr(instrument).sampleData;
-    return Value(frames.begin() + start, frames.begin() + start + count);
-  }
-  void Write(Song& s, const Value& v) const {
-    std::copy(v.begin(), v.end(), s.Instr(instrument).sampleData.begin() + start);
-  }
-  static size_t HeapBytes(const Value& v) { return v.capacity() * sizeof(int16_t); }
-};
-
 // The 16 × 16 arpeggio tables (256 bytes).
 struct ArpeggioTables {
   using Value = std::array<int8_t, kArpeggioTables * kArpeggioSteps>;
@@ -183,6 +169,52 @@ struct ArpeggioTables {
 };
 
 }  // namespace regions
+
+// Frames [start, start + held size) of an Instrument's own sample data changed in place (Zero,
+// Amplify, Average, Mix in, a paste over a range, a crossfade). Only the frames not in the Song now
+// are held: the frames before the edit while it can be undone, those after it while it can be
+// redone. Undo and redo exchange them with the Song's, so neither allocates.
+class SampleFramesChange final : public SongChange {
+ public:
+  SampleFramesChange(int instrument, size_t start, std::vector<int16_t> before)
+      : instrument_(instrument), start_(start), held_(std::move(before)) {}
+  bool Capture(const Song& song) override {
+    const std::vector<int16_t>& frames = song.Instr(instrument_).sampleData;
+    return !std::equal(held_.begin(), held_.end(), frames.begin() + ptrdiff_t(start_));
+  }
+  void Undo(Song& song) override { Swap(song); }
+  void Redo(Song& song) override { Swap(song); }
+  size_t Bytes() const override { return sizeof(*this) + held_.capacity() * sizeof(int16_t); }
+
+ private:
+  void Swap(Song& song) {
+    std::swap_ranges(held_.begin(), held_.end(),
+                     song.Instr(instrument_).sampleData.begin() + ptrdiff_t(start_));
+  }
+  int instrument_;
+  size_t start_;
+  std::vector<int16_t> held_;
+};
+
+// Frames [start, start + count) of an Instrument's own sample data reversed. Reversing them again
+// undoes and redoes it, so the change holds no frames at all.
+class SampleReverseChange final : public SongChange {
+ public:
+  SampleReverseChange(int instrument, size_t start, size_t count)
+      : instrument_(instrument), start_(start), count_(count) {}
+  bool Capture(const Song&) override { return count_ > 1; }
+  void Undo(Song& song) override { Reverse(song); }
+  void Redo(Song& song) override { Reverse(song); }
+  size_t Bytes() const override { return sizeof(*this); }
+
+ private:
+  void Reverse(Song& song) const {
+    const auto first = song.Instr(instrument_).sampleData.begin() + ptrdiff_t(start_);
+    std::reverse(first, first + ptrdiff_t(count_));
+  }
+  int instrument_;
+  size_t start_, count_;
+};
 
 // Frames replaced in an Instrument's own sample data: `removed` frames at `position` gave way to
 // `inserted` ones (a cut, an insert, a whole new sample). Only the frames that differ are kept.

@@ -106,6 +106,24 @@ EditView SongDoor::CurrentView() const {
 }
 
 UndoReport Undo(SongDoor& door) { return Restore<true>(door); }
+
+UndoPlan PlanUndo(const SongDoor& door, size_t bytes, const AskYesNo& ask) {
+  // What a step costs besides its frames: the step itself, its label, a few changes.
+  constexpr size_t kStepOverhead = 4096;
+  if (bytes <= door.history.Budget() && door.history.Budget() - bytes >= kStepOverhead)
+    return UndoPlan::record;
+  if (ask && ask(BeyondUndoQuestion(door.history.Budget()))) return UndoPlan::withoutUndo;
+  return UndoPlan::cancel;
+}
+
+UserMessage BeyondUndoQuestion(size_t budgetBytes) {
+  const size_t mb = budgetBytes >> 20;
+  return {kConfirmCaption,
+          "This edit cannot be undone: it needs more than the " + std::to_string(mb) +
+              " MB the undo history may keep (see Preferences).\n"
+              "Nothing before it can be undone either once it is made.\nContinue anyway?",
+          MessageIcon::warning};
+}
 UndoReport Redo(SongDoor& door) { return Restore<false>(door); }
 
 EditStep::EditStep(SongDoor& door, std::string label, std::string mergeKey) : door_(door), lock_(door.engine.lock) {
@@ -156,7 +174,11 @@ void EditStep::AllSamplePlayback() {
 }
 
 void EditStep::SampleFrames(int instrument, int start, int count) {
-  Name(regions::SampleFrames{instrument, start, count});
+  if (withoutUndo_) return;
+  const std::vector<int16_t>& frames = song().Instr(instrument).sampleData;
+  const auto first = frames.begin() + start;
+  pending_.push_back(std::make_unique<SampleFramesChange>(instrument, size_t(start),
+                                                          std::vector<int16_t>(first, first + count)));
 }
 
 void EditStep::ArpeggioTables() { Name(regions::ArpeggioTables{}); }
@@ -164,48 +186,50 @@ void EditStep::ArpeggioTables() { Name(regions::ArpeggioTables{}); }
 void EditStep::InsertInstrument(int index, std::unique_ptr<Instrument> instrument) {
   Close();
   lists::Instruments::Put(song(), index, std::move(instrument));
-  Add(std::make_unique<ListChange<lists::Instruments>>(index, true));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Instruments>>(index, true));
 }
 
 void EditStep::RemoveInstrument(int index) {
   Close();
   auto held = lists::Instruments::Take(song(), index);
-  Add(std::make_unique<ListChange<lists::Instruments>>(index, false, std::move(held)));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Instruments>>(index, false, std::move(held)));
 }
 
 void EditStep::InsertPattern(int index, std::vector<PatternCell> cells, std::string name) {
   Close();
   cells.resize(kPatternRows);
   lists::Patterns::Put(song(), index, {std::move(cells), std::move(name)});
-  Add(std::make_unique<ListChange<lists::Patterns>>(index, true));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Patterns>>(index, true));
 }
 
 void EditStep::RemovePattern(int index) {
   Close();
   auto held = lists::Patterns::Take(song(), index);
-  Add(std::make_unique<ListChange<lists::Patterns>>(index, false, std::move(held)));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Patterns>>(index, false, std::move(held)));
 }
 
 void EditStep::InsertSubsong(int index, const Subsong& subsong) {
   Close();
   lists::Subsongs::Put(song(), index, std::make_unique<Subsong>(subsong));
-  Add(std::make_unique<ListChange<lists::Subsongs>>(index, true));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Subsongs>>(index, true));
 }
 
 void EditStep::RemoveSubsong(int index) {
   Close();
   auto held = lists::Subsongs::Take(song(), index);
-  Add(std::make_unique<ListChange<lists::Subsongs>>(index, false, std::move(held)));
+  if (!withoutUndo_) Add(std::make_unique<ListChange<lists::Subsongs>>(index, false, std::move(held)));
 }
 
 void EditStep::SpliceSample(int instrument, size_t position, size_t removeCount, std::span<const int16_t> insert) {
   Close();
   std::vector<int16_t>& frames = song().Instr(instrument).sampleData;
   const auto first = frames.begin() + ptrdiff_t(position);
-  std::vector<int16_t> removed(first, first + ptrdiff_t(removeCount));
+  std::vector<int16_t> removed;
+  if (!withoutUndo_) removed.assign(first, first + ptrdiff_t(removeCount));
   frames.erase(first, first + ptrdiff_t(removeCount));
   frames.insert(frames.begin() + ptrdiff_t(position), insert.begin(), insert.end());
-  Add(std::make_unique<SampleSpliceChange>(instrument, position, std::move(removed), insert.size()));
+  if (!withoutUndo_)
+    Add(std::make_unique<SampleSpliceChange>(instrument, position, std::move(removed), insert.size()));
 }
 
 void EditStep::ReplaceSample(int instrument, std::vector<int16_t> frames) {
@@ -213,10 +237,18 @@ void EditStep::ReplaceSample(int instrument, std::vector<int16_t> frames) {
   std::vector<int16_t>& data = song().Instr(instrument).sampleData;
   std::vector<int16_t> old = std::move(data);
   data = std::move(frames);
-  Add(std::make_unique<SampleSpliceChange>(instrument, 0, std::move(old), data.size()));
+  if (!withoutUndo_) Add(std::make_unique<SampleSpliceChange>(instrument, 0, std::move(old), data.size()));
+}
+
+void EditStep::ReverseFrames(int instrument, int start, int count) {
+  Close();
+  auto change = std::make_unique<SampleReverseChange>(instrument, size_t(start), size_t(count));
+  change->Redo(song());
+  if (!withoutUndo_ && change->Capture(song())) Add(std::move(change));
 }
 
 void EditStep::Close() {
+  if (withoutUndo_) pending_.clear();
   for (auto& change : pending_)
     if (change->Capture(door_.song)) step_.changes.push_back(std::move(change));
   pending_.clear();
@@ -228,6 +260,14 @@ bool EditStep::Commit() {
   if (done_) return false;
   done_ = true;
   Close();
+  if (withoutUndo_) {
+    // Whatever it changed, no step can be undone across it.
+    door_.history.Clear();
+    ++door_.changeCount;
+    ++door_.changeSerial;
+    if (lock_.owns_lock()) lock_.unlock();
+    return true;
+  }
   const bool changed = !step_.changes.empty();
   if (changed) {
     step_.after = door_.CurrentView();
@@ -241,6 +281,11 @@ bool EditStep::Commit() {
 
 void EditStep::Cancel() {
   if (done_) return;
+  if (withoutUndo_) {
+    ResetChannels(door_.engine);  // a voice may point into frames that came or went
+    Commit();                     // nothing to restore from
+    return;
+  }
   done_ = true;
   Close();
   for (auto it = step_.changes.rbegin(); it != step_.changes.rend(); ++it) (*it)->Undo(door_.song);

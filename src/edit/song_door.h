@@ -58,6 +58,20 @@ struct UndoReport : EditReport {
 UndoReport Undo(SongDoor& door);
 UndoReport Redo(SongDoor& door);
 
+// An edit whose undo step would hold more than the history's budget cannot be undone; before it is
+// made the user is asked (BeyondUndoQuestion). Yes makes it without an undo step, and the history
+// is cleared with it: an older step cannot be undone across a change it does not know.
+enum class UndoPlan {
+  record,       // within the budget: one undo step as usual
+  withoutUndo,  // beyond it, and the user agreed: EditStep::WithoutUndo
+  cancel,       // beyond it, and the user said No (or nobody could be asked): no edit
+};
+// For an edit that keeps `bytes` (its frames, mostly) for its undo. Without `ask`, beyond the
+// budget is a cancel.
+UndoPlan PlanUndo(const SongDoor& door, size_t bytes, const AskYesNo& ask);
+// "This edit cannot be undone…", with the budget in MB; caption "Oh oh...", Yes/No.
+UserMessage BeyondUndoQuestion(size_t budgetBytes);
+
 // One step in the making. Construct it before touching the Song: it takes the engine lock and
 // notes the view. Name each region before changing it (the region's state is recorded then, and
 // again when the step ends); the list operations and sample splices are performed here. The step
@@ -96,6 +110,8 @@ class EditStep {
   void Wave(int instrument, int wave, const sonimox::Wave& before);
   void SamplePlayback(int instrument);
   void AllSamplePlayback();  // before ValidateSamplePoints
+  // Frames of an Instrument's own sample data about to change in place; the step keeps only the
+  // frames not in the Song (see SampleFramesChange).
   void SampleFrames(int instrument, int start, int count);
   void ArpeggioTables();
 
@@ -111,6 +127,14 @@ class EditStep {
   void SpliceSample(int instrument, size_t position, size_t removeCount, std::span<const int16_t> insert);
   // The same taking the new frames whole (no copy): the sample data becomes `frames`.
   void ReplaceSample(int instrument, std::vector<int16_t> frames);
+  // Reverses `count` frames at `start` of Instrument `instrument`'s own sample data; the step holds
+  // no frames for it.
+  void ReverseFrames(int instrument, int start, int count);
+
+  // Makes this step one without undo (UndoPlan::withoutUndo), before anything is named or changed:
+  // nothing is captured or held, and the end of the step clears the history. Cancel cannot restore
+  // such a step; the caller keeps the Song valid.
+  void WithoutUndo() { withoutUndo_ = true; }
 
   // Records the step now (the destructor does otherwise). Returns whether anything changed.
   bool Commit();
@@ -120,6 +144,7 @@ class EditStep {
  private:
   template <typename R>
   void Name(R region) {
+    if (withoutUndo_) return;
     pending_.push_back(std::make_unique<RegionChange<R>>(std::move(region), door_.song));
   }
   // Captures the regions named so far (their state now is their state after the edit).
@@ -131,6 +156,7 @@ class EditStep {
   UndoStep step_;
   std::vector<std::unique_ptr<SongChange>> pending_;
   bool done_ = false;
+  bool withoutUndo_ = false;
 };
 
 template <auto Member>

@@ -42,8 +42,10 @@ inline constexpr std::array<FileTypeInfo, kFileTypeCount> kFileTypes{{
     {FileType::pattern, ".smp", "Sonimox Pattern", "one pattern of 64 rows with its name",
      "Load and Save in the pattern editor", "application/x-sonimox-pattern"},
     {FileType::sample, ".wav", "Sample",
-     "a sample (16-bit mono PCM, read at any sample rate), or a rendered song (44100 Hz, 16-bit stereo)",
-     "Load Sample and Save Sample in the sample editor; Render to Disk writes songs", "audio/x-wav"},
+     "a sample (any WAV; AIFF, FLAC and Ogg Vorbis files load too; all become mono 16-bit 44100 Hz), or a "
+     "rendered song (44100 Hz, 16-bit stereo)",
+     "Load Sample and Save Sample (mono 16-bit 44100 Hz) in the sample editor; Render to Disk writes songs",
+     "audio/x-wav"},
     {FileType::module, ".dmu", "Mugician Song", "a Digital Mugician module from the Amiga",
      "Import in the song editor (read only)", "audio/x-digital-mugician"},
 }};

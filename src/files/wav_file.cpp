@@ -1,6 +1,8 @@
-// WAV sample load and save.
+// Sample load (the plain WAV frame for frame, other forms converted) and save.
 #include "files/wav_file.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -8,6 +10,8 @@
 
 #include "files/atomic_file.h"
 #include "files/byte_io.h"
+#include "files/sample_decode.h"
+#include "model/song_text.h"
 
 namespace sonimox {
 
@@ -91,6 +95,8 @@ UserMessage WavResultMessage(int code, const WriteFailure& failure) {
       return Bummer("Not enough memory error");
     case kWavCannotSave:
       return NamingFile(Bummer("Couldn't save sample"), failure);
+    case kWavNotReadable:
+      return Bummer("Couldn't load sample.\nSonimox reads WAV, AIFF, FLAC and Ogg Vorbis samples");
   }
   return Bummer("Unknown error");
 }
@@ -128,6 +134,54 @@ int ReadSampleImage(const uint8_t* image, size_t length, std::vector<int16_t>& f
   return kWavOk;
 }
 
+int ReadSampleBytes(const uint8_t* image, size_t length, LoadedSample& out) {
+  out.form.clear();
+  out.problem.clear();
+  WaveChunks chunks;
+  const int plain = CheckWaveImage(image, length, chunks);
+  if (plain == kWavOk) {
+    // Mono 16-bit PCM: taken frame for frame, then brought to 44100 Hz when it names another rate.
+    const uint32_t rate = U32At(image + chunks.fmtOffset + 4);
+    std::vector<int16_t> frames;
+    const int code = ReadSampleImage(image, length, frames);
+    if (code != kWavOk || rate == 44100 || rate == 0) {
+      out.frames = std::move(frames);
+      return code;
+    }
+    std::vector<float> in, converted;
+    try {
+      in.resize(frames.size());
+      std::transform(frames.begin(), frames.end(), in.begin(), [](int16_t f) { return float(f) / 32768.0f; });
+      std::vector<int16_t>().swap(frames);
+      if (double(in.size()) * 44100.0 / rate > double(kMaxSampleFrames)) {
+        out.problem = "it is longer than the longest sample Sonimox holds";
+        return kWavNotReadable;
+      }
+      if (!ConvertTo44100(in, rate, converted)) return kWavOutOfMemory;
+      std::vector<float>().swap(in);
+      out.frames.resize(converted.size());
+    } catch (const std::bad_alloc&) {
+      return kWavOutOfMemory;
+    }
+    std::transform(converted.begin(), converted.end(), out.frames.begin(), FrameOf);
+    out.form = "mono " + std::to_string(rate) + " Hz 16-bit";
+    return kWavOk;
+  }
+  DecodedSample decoded;
+  const int code = DecodeSampleImage(image, length, decoded);
+  out.problem = std::move(decoded.problem);
+  if (code == kWavOk) {
+    out.frames = std::move(decoded.frames);
+    out.form = std::move(decoded.form);
+    return kWavOk;
+  }
+  // A RIFF/WAVE file whose chunks are broken keeps the WAV message.
+  if (code == kWavNotReadable && plain == kWavNotValid && length >= 12 && IdIs(image, "RIFF") &&
+      IdIs(image + 8, "WAVE"))
+    return kWavNotValid;
+  return code;
+}
+
 int ReadSampleFile(const std::string& path, LoadedSample& out) {
   std::vector<uint8_t> image;
   try {
@@ -143,14 +197,39 @@ int ReadSampleFile(const std::string& path, LoadedSample& out) {
   } catch (const std::bad_alloc&) {
     return kWavOutOfMemory;
   }
-  std::vector<int16_t> frames;
-  const int code = ReadSampleImage(image.data(), image.size(), frames);
+  LoadedSample read;
+  const int code = ReadSampleBytes(image.data(), image.size(), read);
+  out.problem = std::move(read.problem);
   if (code != kWavOk && code != kWavNoSampleMemory) return code;
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(path, ec);
-  out.name = ec ? path : full.lexically_normal().string();
-  out.frames = std::move(frames);
+  // The name is the Song's 8-bit text; the file system's names are UTF-8.
+  out.name = Utf8ToLatin1(ec ? path : full.lexically_normal().string()).text;
+  out.frames = std::move(read.frames);
+  out.form = std::move(read.form);
   return code;
+}
+
+UserMessage SampleLoadMessage(int code, const std::string& path, const std::string& problem) {
+  UserMessage message = WavResultMessage(code);
+  if (message.Empty()) return message;
+  message.text += "\n\n" + path;
+  if (!problem.empty()) message.text += "\n" + problem;
+  return message;
+}
+
+std::string SampleConvertedText(const std::string& form) {
+  if (form.empty()) return {};
+  return "The sample has been loaded: " + form + ", converted.";
+}
+
+bool IsSampleFileName(const std::string& path) {
+  const std::string ext = std::filesystem::path(path).extension().string();
+  std::string lower;
+  for (const char c : ext) lower += char(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* known : {".wav", ".aif", ".aiff", ".aifc", ".flac", ".ogg", ".oga"})
+    if (lower == known) return true;
+  return false;
 }
 
 std::vector<uint8_t> WaveFileBytes(const std::vector<int16_t>& frames) {

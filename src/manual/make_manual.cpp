@@ -91,7 +91,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "make_manual: sonimox-cli lists no commands\n");
     return 1;
   }
-  while (!version.empty() && (version.back() == '\n' || version.back() == '\r')) version.pop_back();
+  // The first line names the version; the licence follows it.
+  version = version.substr(0, version.find('\n'));
+  if (!version.empty() && version.back() == '\r') version.pop_back();
   if (version.rfind("sonimox ", 0) == 0) version.erase(0, 8);
 
   const std::map<std::string, std::string> parts = {

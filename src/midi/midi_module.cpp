@@ -26,6 +26,29 @@ int FirstReservedChannel(const MidiState& state, int midiChannel) {
   return first;
 }
 
+}  // namespace
+
+void FirstUseMidiSetup(MidiState& state) {
+  state.setups = {};
+  MidiChannelSetup& first = state.setups[0];
+  first.active = 1;
+  first.instrumentIndex = 0;
+  first.reservedChannels = kFirstUseVoices;
+}
+
+std::vector<MissingInstrument> FallBackToFirstInstrument(MidiState& state, int instrumentCount) {
+  std::vector<MissingInstrument> missing;
+  for (int c = 0; c < kMidiChannels; ++c) {
+    MidiChannelSetup& setup = state.setups[size_t(c)];
+    if (setup.instrumentIndex < instrumentCount) continue;
+    missing.push_back({c, setup.instrumentIndex});
+    setup.instrumentIndex = 0;
+  }
+  return missing;
+}
+
+namespace {
+
 void PlayModuleNote(MidiState& state, PlaybackEngine& engine, int midiChannel, int note) {
   MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
   if (!setup.active || setup.reservedChannels <= 0) return;

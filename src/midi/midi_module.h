@@ -52,6 +52,19 @@ struct MidiState {
   bool activityLit = false;     // the MIDI module's activity light: false black, true red
 };
 
+// The set-up of a first start, when none was saved: MIDI channel 0 active on Instrument 1 with 4
+// playback channels, every other MIDI channel inactive with none, so that a keyboard plays at once.
+inline constexpr int kFirstUseVoices = 4;
+void FirstUseMidiSetup(MidiState& state);
+
+// MIDI channels whose Instrument the Song lacks (a set-up saved with another song) play
+// Instrument 1 instead. Returns those MIDI channels, with the Instrument each named (0-based).
+struct MissingInstrument {
+  int midiChannel;
+  int instrumentIndex;
+};
+std::vector<MissingInstrument> FallBackToFirstInstrument(MidiState& state, int instrumentCount);
+
 // Selects device `index` of deviceNames (-1 or an index beyond the list: none) and keeps its name.
 void SelectMidiDevice(MidiState& state, int index);
 // After deviceNames changed (read again, or a name restored from the settings): the selection

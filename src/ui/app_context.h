@@ -24,15 +24,25 @@ class Prompts;
 
 inline constexpr int32_t kDefaultAutosaveMinutes = 2;
 inline constexpr int32_t kMaxAutosaveMinutes = 120;
+// The memory the undo history may keep, in MB.
+inline constexpr int32_t kDefaultUndoMegabytes = int32_t(kDefaultUndoBudget >> 20);
+inline constexpr int32_t kMinUndoMegabytes = 16;
+inline constexpr int32_t kMaxUndoMegabytes = 4096;
 
-// The persistent settings ("latency", "polymode", "annoyoffflg", "nopopupflg", and "autosave").
+// The persistent settings ("latency", "polymode", "annoyoffflg", "nopopupflg", "autosave" and
+// "undomemory").
 struct Settings {
   int32_t latencyBytes = 27648;
   int32_t polyphonicKeyboard = 0;
   int32_t helpBarDisabled = 0;
   int32_t popupHelpDisabled = 0;
   int32_t autosaveMinutes = kDefaultAutosaveMinutes;  // 0: no autosave
+  int32_t undoMegabytes = kDefaultUndoMegabytes;
 };
+// The undo history's budget the settings give.
+inline size_t UndoBudgetBytes(const Settings& settings) {
+  return size_t(settings.undoMegabytes) << 20;
+}
 
 inline constexpr int32_t kLatencyShort = 6960;
 inline constexpr int32_t kLatencyMedium = 27648;

@@ -48,6 +48,16 @@ constexpr int kWelcome[kScreenCount] = {kHelpWelcomeSongEditor, kHelpWelcomePatt
                                         kHelpWelcomeInstrumentEditor, kHelpWelcomeSampleEditor,
                                         kHelpWelcomeMidiModule};
 
+// The help bar's line at the start of a run, after the song editor's welcome.
+constexpr char kManualLine[] = "F1 opens the manual here and in the MIDI module; About has its button too.";
+static_assert(sizeof(kManualLine) - 1 <= 77, "the bar shows 77 characters of a line");
+
+// The pattern, instrument and sample editors play notes from the keyboard, and there F1 sets the
+// keyboard octave; elsewhere it opens the manual.
+bool F1OpensManual(ScreenId id) {
+  return id == kSongEditor || id == kMidiModule;
+}
+
 // The first local file among the dragged URLs that holds a whole Song; empty when there is none.
 QString DroppedSongFile(const QMimeData* data) {
   if (!data || !data->hasUrls()) return {};
@@ -135,7 +145,14 @@ void EditorScreen::OpenScreen() {
   if (TakesMidi()) ctx_.midiWindow = this;
   if (!keyCatcher_) keyCatcher_ = new KeyCatcher(this);
   helpTimer_.start();
-  ShowHelp(WelcomeMessage());
+  if (ctx_.shell.splashPending && id_ == kSongEditor) {
+    // The first screen of a run says where the manual is.
+    std::string welcome = HelpMessageText(WelcomeMessage());
+    welcome.resize((welcome.size() + kHelpLineWidth - 1) / kHelpLineWidth * kHelpLineWidth, ' ');
+    ShowHelpText(welcome + kManualLine);
+  } else {
+    ShowHelp(WelcomeMessage());
+  }
   if (!ctx_.settings.popupHelpDisabled) EnableToolTips(true);
   OnOpen();
   // Every control built by now takes part in ending runs of "-"/"+" clicks.
@@ -269,6 +286,10 @@ void EditorScreen::KeyPressed(const KeyStroke& key) {
     return;  // no note, no entry
   }
   ctx_.session.door.history.BreakRun();
+  if (key.vk == vk::kF1 && F1OpensManual(id_)) {
+    OpenHelpPage();
+    return;
+  }
   KeyMessage(key);
 }
 
@@ -321,6 +342,7 @@ void EditorScreen::ShowControls() {
 void EditorScreen::ApplyReport(const EditReport& report, int soundResult) {
   ctx_.ReportSoundResult(this, soundResult);
   ShowHelp(report.help);
+  if (!report.note.empty()) ShowHelpText(HelpBarLines(report.note));
   if (report.message) Warn(*report.message);
   FocusKeyCatcher();
 }
@@ -414,9 +436,10 @@ void EditorScreen::closeEvent(QCloseEvent* event) {
 }
 
 void EditorScreen::keyPressEvent(QKeyEvent* event) {
-  // F1 on a control other than the KeyCatcher asks for the help page.
+  // F1 on a control other than the KeyCatcher asks for the help page (where F1 is no octave key,
+  // KeyPressed has opened it already).
   if (event->key() == Qt::Key_F1) {
-    OpenHelpPage();
+    if (!F1OpensManual(id_)) OpenHelpPage();
     return;
   }
   QDialog::keyPressEvent(event);

@@ -19,6 +19,7 @@
 #include "model/effect_types.h"
 #include "ui/control_table.h"
 #include "ui/screen_parts.h"
+#include "ui/song_text_qt.h"
 #include "ui/value_field.h"
 #include "ui/wave_display.h"
 
@@ -422,7 +423,7 @@ void InstrumentEditor::RefreshControls() {
 
   const bool hasInstrument = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   if (hasInstrument && song.Instr(song.currentInstrument).HasSample()) {
-    sampleName_->setText(QString::fromStdString(FixedString(song.Instr(song.currentInstrument).sampleName)));
+    sampleName_->setText(ShownText(song.Instr(song.currentInstrument).sampleName));
     sampleName_->end(false);  // scrolled to its end
   } else {
     sampleName_->clear();

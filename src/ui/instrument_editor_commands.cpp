@@ -8,8 +8,10 @@
 #include "edit/sample_ops.h"
 #include "files/instrument_file.h"
 #include "files/waveform_file.h"
+#include "ui/help_messages.h"
 #include "ui/instrument_editor.h"
 #include "ui/prompts.h"
+#include "ui/song_text_qt.h"
 #include "ui/wave_display.h"
 #include "ui/screen_parts.h"
 
@@ -31,8 +33,10 @@ void InstrumentEditor::RenameCommand() {
   ShowHelp(kHelpRenameInstrument);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenameInstrument(ctx.session.door, entry.text.toStdString());
+    const SongText name = TypedText(entry.text);
+    RenameInstrument(ctx.session.door, name.text);
     RefreshControls();
+    if (name.replaced) ShowHelpText(kReplacedCharactersText);
   }
   FocusKeyCatcher();
 }
@@ -65,6 +69,7 @@ void InstrumentEditor::LoadInstrumentCommand() {
         const EditReport report = AddLoadedInstrument(ctx.session.door, std::move(instrument));
         RefreshControls();
         ShowHelp(report.help);
+        if (!report.note.empty()) ShowHelpText(HelpBarLines(report.note));
         if (report.message) Warn(*report.message);
       }
     }

@@ -11,8 +11,10 @@
 #include "midi/midi_module.h"
 #include "model/user_message.h"
 #include "ui/dialog_units.h"
+#include "ui/help_messages.h"
 #include "ui/screen_controls.h"
 #include "ui/screen_parts.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -230,6 +232,8 @@ void MidiModule::OnOpen() {
     current = ctx.session.editor.entryInstrument > 0 ? ctx.session.editor.entryInstrument - 1 : 0;
   SelectInstrument(ctx.session.door, current);
 
+  const std::vector<MissingInstrument> missing =
+      FallBackToFirstInstrument(ctx.midi, ctx.session.song.InstrumentCount());
   FillInstrumentLists();
   const bool present = FollowSelectedDevice(ctx.midi);
   ShowDevices();
@@ -242,7 +246,26 @@ void MidiModule::OnOpen() {
   // The light starts black: the first notification lights it.
   ctx.midi.activityLit = false;
   light_->setPalette(QPalette(kLightOff, kLightOff));
-  if (!present) ShowDeviceAbsent();
+  if (!present)
+    ShowDeviceAbsent();
+  else
+    ShowFallBack(missing);
+}
+
+void MidiModule::ShowFallBack(const std::vector<MissingInstrument>& missing) {
+  if (missing.empty()) return;
+  std::string text;
+  if (missing.size() == 1) {
+    text = "MIDI channel " + std::to_string(missing[0].midiChannel) + " played Instrument " +
+           std::to_string(missing[0].instrumentIndex + 1) +
+           ", which this song does not have: it plays Instrument 1 now.";
+  } else {
+    text = "MIDI channels";
+    for (size_t i = 0; i < missing.size(); ++i)
+      text += (i ? ", " : " ") + std::to_string(missing[i].midiChannel);
+    text += " played Instruments this song does not have: they play Instrument 1 now.";
+  }
+  ShowHelpText(HelpBarLines(text));
 }
 
 void MidiModule::OnClose() {
@@ -332,8 +355,12 @@ void MidiModule::SongReplaced() {
 }
 
 void MidiModule::SongChanged() {
+  // Another song, or an undo, may have taken away an Instrument a MIDI channel plays.
+  const std::vector<MissingInstrument> missing =
+      FallBackToFirstInstrument(context().midi, context().session.song.InstrumentCount());
   FillInstrumentLists();
   RefreshMidiModule();
+  ShowFallBack(missing);
 }
 
 }  // namespace sonimox

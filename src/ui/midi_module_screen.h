@@ -78,6 +78,8 @@ class MidiModule : public EditorScreen {
   void ReservationChanged();
   // Says in the help bar that the chosen device is not there.
   void ShowDeviceAbsent();
+  // The help bar's note of MIDI channels that fell back to Instrument 1.
+  void ShowFallBack(const std::vector<MissingInstrument>& missing);
 
   DropList* deviceList_ = nullptr;
   CpuMeter* meter_ = nullptr;

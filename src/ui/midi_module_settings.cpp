@@ -47,6 +47,10 @@ std::optional<int> ReadInt(QSettings& store, const char* name) {
 }  // namespace
 
 void LoadMidiModuleSettings(QSettings& store, MidiState& midi, PlaybackEngine& engine) {
+  if (!store.childGroups().contains(QString::fromLatin1(kGroup))) {
+    FirstUseMidiSetup(midi);  // nothing saved yet: a keyboard plays at once
+    return;
+  }
   store.beginGroup(QString::fromLatin1(kGroup));
   for (int row = 0; row < kMidiChannels; ++row) {
     MidiChannelSetup& setup = midi.setups[size_t(row)];

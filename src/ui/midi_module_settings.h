@@ -12,7 +12,8 @@ struct PlaybackEngine;
 
 // Reads what the store holds; a missing or unreadable value keeps what the field holds, a value
 // out of range is limited to its range, and the reservations keep to 16 channels in all. The
-// device is chosen by its name: when no such device is there now, none is selected.
+// device is chosen by its name: when no such device is there now, none is selected. A store that
+// holds no set-up at all gives the first-use set-up (FirstUseMidiSetup).
 void LoadMidiModuleSettings(QSettings& store, MidiState& midi, PlaybackEngine& engine);
 // Writes the whole set-up.
 void SaveMidiModuleSettings(QSettings& store, const MidiState& midi, const PlaybackEngine& engine);

@@ -15,6 +15,7 @@
 #include "ui/control_table.h"
 #include "ui/prompts.h"
 #include "ui/screen_parts.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -249,8 +250,7 @@ void PatternEditor::RefreshControls() {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
     for (int p = 1; p < song.PatternCount() && size_t(p) < song.patternNames.size(); ++p)
-      patternList_->addItem(
-          QStringLiteral("%1:%2").arg(p).arg(QString::fromStdString(song.patternNames[size_t(p)])));
+      patternList_->addItem(QStringLiteral("%1:%2").arg(p).arg(ShownText(song.patternNames[size_t(p)])));
     patternList_->setCurrentRow(song.currentPattern - 1);
   }
   FillInstrumentList();
@@ -258,9 +258,8 @@ void PatternEditor::RefreshControls() {
   instrumentList_->setCurrentIndex(entry >= 0 && entry < instrumentList_->count() ? entry : -1);
   quantizeList_->setCurrentIndex(QuantizeIndex(ctx.session.editor.quantizeValue));
   const int p = song.currentPattern;
-  nameButton_->setText(p >= 0 && size_t(p) < song.patternNames.size()
-                           ? QString::fromStdString(song.patternNames[size_t(p)])
-                           : QString());
+  nameButton_->setText(
+      p >= 0 && size_t(p) < song.patternNames.size() ? ShownText(song.patternNames[size_t(p)]) : QString());
 }
 
 void PatternEditor::RedrawGrid() {
@@ -281,8 +280,10 @@ void PatternEditor::RenameCurrentPattern(int help) {
   ShowHelp(help);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.session.door, ctx.session.song.currentPattern, entry.text.toStdString());
+    const SongText name = TypedText(entry.text);
+    RenamePattern(ctx.session.door, ctx.session.song.currentPattern, name.text);
     RefreshControls();
+    if (name.replaced) ShowHelpText(kReplacedCharactersText);
   }
   FocusKeyCatcher();
 }

@@ -69,6 +69,15 @@ PreferencesDialog::PreferencesDialog(AppContext& ctx, QWidget* parent) : QDialog
   autosave_->setValue(ctx.settings.autosaveMinutes);
   connect(autosave_, &QSpinBox::valueChanged, this, &PreferencesDialog::AutosaveChosen);
 
+  // How much memory the undo history may keep; a larger edit asks before it is made.
+  PlaceControl<QLabel>(this, 0, 126, 55, 56, 8, QStringLiteral("Undo memory:"));
+  undo_ = PlaceControl<QSpinBox>(this, 1194, 126, 65, 54, 12);
+  undo_->setRange(kMinUndoMegabytes, kMaxUndoMegabytes);
+  undo_->setSingleStep(16);
+  undo_->setSuffix(QStringLiteral(" MB"));
+  undo_->setValue(ctx.settings.undoMegabytes);
+  connect(undo_, &QSpinBox::valueChanged, this, &PreferencesDialog::UndoMemoryChosen);
+
   auto* accept = PlaceControl<QPushButton>(this, 1, 66, 70, 50, 14, QStringLiteral("Accept"));
   if (width() > DluX(186)) accept->move((width() - accept->width()) / 2, accept->y());  // stays centred
   accept->setDefault(true);
@@ -79,6 +88,11 @@ void PreferencesDialog::LatencyChosen(int entry) {
   if (entry < 0 || entry > 2) return;
   ctx_.settings.latencyBytes = kLatencies[entry];
   ctx_.RestartAudio(this, /*resetChannels=*/true);
+}
+
+void PreferencesDialog::UndoMemoryChosen(int megabytes) {
+  ctx_.settings.undoMegabytes = megabytes;
+  ctx_.session.door.history.SetBudget(UndoBudgetBytes(ctx_.settings));  // the oldest steps go when it shrinks
 }
 
 void PreferencesDialog::AutosaveChosen(int minutes) {

@@ -1,4 +1,5 @@
-// "Sonimox - Preferences": latency, keyboard polyphony, help bar, tooltips and the autosave period.
+// "Sonimox - Preferences": latency, keyboard polyphony, help bar, tooltips, the autosave period and
+// the memory the undo history may keep.
 #pragma once
 
 #include <QDialog>
@@ -21,14 +22,17 @@ class PreferencesDialog : public QDialog {
 
   QComboBox* latencyList() const { return latency_; }
   QSpinBox* autosaveMinutes() const { return autosave_; }
+  QSpinBox* undoMegabytes() const { return undo_; }
 
  private:
   void LatencyChosen(int entry);
   void AutosaveChosen(int minutes);
+  void UndoMemoryChosen(int megabytes);
 
   AppContext& ctx_;
   QComboBox* latency_ = nullptr;
   QSpinBox* autosave_ = nullptr;
+  QSpinBox* undo_ = nullptr;
 };
 
 }  // namespace sonimox

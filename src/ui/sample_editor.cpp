@@ -19,6 +19,7 @@
 #include "ui/control_table.h"
 #include "ui/dialog_units.h"
 #include "ui/screen_controls.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -79,7 +80,11 @@ void SampleEditor::BuildControls() {
   };
   AddPointRows(rows);
   // The buttons of the sample area: a sample operation of edit/ or a command of the screen.
-  const auto operation = [this](EditReport (*run)(SongDoor&)) {
+  // The operations whose undo may not fit the budget ask first; the others never ask.
+  const auto operation = [this](EditReport (*run)(SongDoor&, const sonimox::AskYesNo&)) {
+    return Command{[this, run] { AfterOperation(run(context().session.door, AskUser())); }};
+  };
+  const auto neverAsks = [this](EditReport (*run)(SongDoor&)) {
     return Command{[this, run] { AfterOperation(run(context().session.door)); }};
   };
   const auto command = [this](void (SampleEditor::*run)()) { return Command{[this, run] { (this->*run)(); }}; };
@@ -113,10 +118,10 @@ void SampleEditor::BuildControls() {
       button(1196, {263, 192, 34, 12}, "Cut", "Cut the selected range from the sample into the clipboard",
              operation(CutSample)),
       button(1041, {299, 192, 34, 12}, "Copy", "Copy the selected range from the sample into the clipboard",
-             operation(CopySample)),
+             neverAsks(CopySample)),
       button(1044, {371, 192, 34, 12}, "Zero", "Mute the selected range from the sample", operation(ZeroSample)),
       button(1200, {263, 207, 34, 12}, "Reverse", "This will reverse the selected range in the sample",
-             operation(ReverseSample)),
+             neverAsks(ReverseSample)),
       button(1203, {299, 207, 34, 12}, "Average", "This will smoothen out the selected range in the sample",
              operation(AverageSample)),
       button(1209, {335, 207, 28, 12}, "Mix in:",
@@ -142,7 +147,7 @@ void SampleEditor::BuildControls() {
   const ControlRow more[] = {
       button(1212, {59, 277, 60, 12}, "Make Looppoint",
              "Recalculate the sample so that the sample will loop better. (Sample has to loop somewhat already)",
-             operation(MakeLoopPoint)),
+             neverAsks(MakeLoopPoint)),
       button(1057, {215, 254, 50, 14}, "Save Sample", "Save this sample as a Wave file to disk",
              command(&SampleEditor::SaveSampleCommand)),
       button(1228, {270, 254, 50, 14}, "Delete Sample", "Delete the sample from memory",
@@ -379,9 +384,7 @@ void SampleEditor::RefreshValues() {
   lengthText_->setText(QString::number(int64_t{frames} * 2));
   const int owner = valid ? PlayedSampleOwner(song, song.currentInstrument) : -1;
   // A long path shows its end: the file's own name.
-  const QString name = owner >= 0 && frames > 0
-                           ? QString::fromStdString(FixedString(song.Instr(owner).sampleName))
-                           : QString();
+  const QString name = owner >= 0 && frames > 0 ? ShownText(song.Instr(owner).sampleName) : QString();
   nameText_->setText(nameText_->fontMetrics().elidedText(name, Qt::ElideLeft, nameText_->width()));
   loopBox_->setChecked(valid && song.Instr(song.currentInstrument).loopFlg != 0);
   bidirBox_->setChecked(valid && song.Instr(song.currentInstrument).bidirLoopFlg != 0);
@@ -394,7 +397,7 @@ void SampleEditor::FillSharingList() {
   const QSignalBlocker quiet(sharingList_);
   sharing_ = SampleSharingList(song);
   sharingList_->clear();
-  for (const SampleSharingEntry& e : sharing_) sharingList_->addItem(QString::fromStdString(e.text));
+  for (const SampleSharingEntry& e : sharing_) sharingList_->addItem(ShownText(e.text));
   const bool valid = song.currentInstrument >= 0 && song.currentInstrument < song.InstrumentCount();
   sharingList_->setCurrentIndex(
       valid ? SharingListIndex(sharing_, song.Instr(song.currentInstrument).sharedSample) : 0);
@@ -518,7 +521,7 @@ void SampleEditor::MidiEventsQueued() {
 
 void SampleEditor::KeyMessage(const KeyStroke& key) {
   PlayKeys(key);
-  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().session.door));
+  if (key.vk == vk::kDelete && HasPlayedSample()) AfterOperation(CutSample(context().session.door, AskUser()));
 }
 
 }  // namespace sonimox

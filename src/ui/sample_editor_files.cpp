@@ -1,5 +1,5 @@
-// The sample editor's WAV files: Load Sample (from the open dialog or a dropped file), Save Sample,
-// and Delete Sample.
+// The sample editor's files: Load Sample (from the open dialog or a dropped file: WAV, AIFF, FLAC or
+// Ogg Vorbis), Save Sample (a WAV), and Delete Sample.
 #include <optional>
 
 #include <QDragEnterEvent>
@@ -11,6 +11,7 @@
 #include "edit/sample_load.h"
 #include "edit/sample_ops.h"
 #include "files/wav_file.h"
+#include "ui/help_messages.h"
 #include "ui/prompts.h"
 #include "ui/sample_editor.h"
 #include "ui/screen_parts.h"
@@ -19,13 +20,14 @@ namespace sonimox {
 
 namespace {
 
-// The first local .wav file among the dragged URLs; empty when there is none.
-QString DroppedWave(const QMimeData* data) {
+// The first local sample file among the dragged URLs (the kinds Load Sample offers); empty when
+// there is none.
+QString DroppedSample(const QMimeData* data) {
   if (!data || !data->hasUrls()) return {};
   for (const QUrl& url : data->urls()) {
     if (!url.isLocalFile()) continue;
     const QString path = url.toLocalFile();
-    if (QFileInfo(path).suffix().compare(QLatin1String("wav"), Qt::CaseInsensitive) == 0) return path;
+    if (IsSampleFileName(path.toStdString())) return path;
   }
   return {};
 }
@@ -33,7 +35,7 @@ QString DroppedWave(const QMimeData* data) {
 // The open or save dialog of Load and Save Sample. (Keys typed into it are its own: a screen takes
 // keys only while it is itself the active window.)
 std::optional<QString> AskWaveFile(AppContext& ctx, QWidget* parent, bool save) {
-  const QString filter = QString::fromLatin1(kWavFileFilter);
+  const QString filter = QString::fromLatin1(save ? kWavFileFilter : kSampleOpenFilter);
   const QString extension = QString::fromLatin1(kWavDefaultExtension);
   return save ? ctx.prompts->SaveFile(parent, filter, extension)
               : ctx.prompts->OpenFile(parent, filter, extension);
@@ -59,12 +61,15 @@ void SampleEditor::LoadSampleFrom(const QString& path) {
   const int code = ReadSampleFile(path.toStdString(), loaded);
   if (code != kWavOk) {
     // Whatever went wrong, the Instrument keeps the sample it had.
-    Warn(WavResultMessage(code));
+    Warn(SampleLoadMessage(code, path.toStdString(), loaded.problem));
     FocusKeyCatcher();
     return;
   }
-  AfterOperation(LoadSampleFrames(ctx.session.door, ctx.session.song.currentInstrument, std::move(loaded.frames),
-                                  std::move(loaded.name)));
+  const EditReport report = LoadSampleFrames(ctx.session.door, ctx.session.song.currentInstrument, std::move(loaded.frames),
+                                             std::move(loaded.name), AskUser());
+  AfterOperation(report);
+  // A file in another form says what it was.
+  if (report.changed && !loaded.form.empty()) ShowHelpText(HelpBarLines(SampleConvertedText(loaded.form)));
 }
 
 void SampleEditor::SaveSampleCommand() {
@@ -85,16 +90,16 @@ void SampleEditor::DeleteSampleCommand() {
   AfterOperation(DeleteSample(context().session.door, AskUser()));
 }
 
-// A .wav loads a sample; a song or a module goes to every screen's drop.
+// A sample file loads a sample; a song or a module goes to every screen's drop.
 void SampleEditor::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedWave(event->mimeData()).isEmpty())
+  if (!DroppedSample(event->mimeData()).isEmpty())
     event->acceptProposedAction();
   else
     EditorScreen::dragEnterEvent(event);
 }
 
 void SampleEditor::dropEvent(QDropEvent* event) {
-  const QString path = DroppedWave(event->mimeData());
+  const QString path = DroppedSample(event->mimeData());
   if (path.isEmpty()) return EditorScreen::dropEvent(event);
   event->acceptProposedAction();
   LoadSampleFrom(path);

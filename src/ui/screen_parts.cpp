@@ -9,6 +9,7 @@
 
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -42,7 +43,7 @@ void PlaceArtwork(QWidget* screen, Dlu place) {
 QStringList InstrumentNames(const Song& song) {
   QStringList names;
   for (int i = 0; i < song.InstrumentCount(); ++i)
-    names << QStringLiteral("%1:%2").arg(i + 1).arg(QString::fromStdString(FixedString(song.Instr(i).name)));
+    names << QStringLiteral("%1:%2").arg(i + 1).arg(ShownText(song.Instr(i).name));
   return names;
 }
 

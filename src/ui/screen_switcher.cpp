@@ -77,6 +77,7 @@ void ScreenSwitcher::Startup() {
   ctx_.shell.splashPending = 1;
   ctx_.settings = Settings{};
   if (auto store = settings_()) LoadSettings(*store, ctx_.settings);
+  ctx_.session.door.history.SetBudget(UndoBudgetBytes(ctx_.settings));
 
   // Qt places controls with base units of 6 x 13 pixels (see dialog_units.h).
   TakeDisplayMetrics(ctx_, 13);
@@ -113,6 +114,8 @@ void ScreenSwitcher::Startup() {
   if (auto store = settings_()) {
     LoadMidiModuleSettings(*store, ctx_.midi, ctx_.session.engine);
     ctx_.fileFolders.Load(*store);
+  } else {
+    FirstUseMidiSetup(ctx_.midi);
   }
   shutDown_ = false;
 

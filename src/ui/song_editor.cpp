@@ -23,6 +23,7 @@
 #include "ui/control_table.h"
 #include "ui/prompts.h"
 #include "ui/screen_parts.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -174,7 +175,11 @@ void SongEditor::BuildControls() {
        .binding = Command{[this, &door] {
          ShowHelp(kHelpRenameSubsong);
          const ValueEntry entry = context().prompts->EnterValue(this);
-         if (entry.accepted) ApplyReport(RenameSubsong(door, entry.text.toStdString()));
+         if (entry.accepted) {
+           const SongText name = TypedText(entry.text);
+           ApplyReport(RenameSubsong(door, name.text));
+           if (name.replaced) ShowHelpText(kReplacedCharactersText);
+         }
        }}},
       {.kind = ControlKind::button,
        .id = 1103,
@@ -438,14 +443,14 @@ void SongEditor::RefreshControls() {
     const QSignalBlocker block(patternList_);
     patternList_->clear();
     for (int p = 0; p < song.PatternCount() && size_t(p) < song.patternNames.size(); ++p)
-      patternList_->addItem(QStringLiteral("%1:%2").arg(p + 1).arg(QString::fromStdString(song.patternNames[size_t(p)])));
+      patternList_->addItem(QStringLiteral("%1:%2").arg(p + 1).arg(ShownText(song.patternNames[size_t(p)])));
     patternList_->setCurrentRow(song.currentPattern);
   }
   {
     const QSignalBlocker block(subsongList_);
     subsongList_->clear();
     for (size_t s = 0; s < song.subsongs.size(); ++s)
-      subsongList_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(QString::fromStdString(FixedString(song.subsongs[s].name))));
+      subsongList_->addItem(QStringLiteral("%1:%2").arg(s + 1).arg(ShownText(song.subsongs[s].name)));
     subsongList_->setCurrentIndex(song.currentSubsong);
   }
   ShowControls();
@@ -479,9 +484,11 @@ void SongEditor::RenamePatternAt(int row) {
   ShowHelp(kHelpRenamePattern);
   const ValueEntry entry = ctx.prompts->EnterValue(this);
   if (entry.accepted) {
-    RenamePattern(ctx.session.door, row, entry.text.toStdString());
+    const SongText name = TypedText(entry.text);
+    RenamePattern(ctx.session.door, row, name.text);
     RefreshControls();
     Redraw();
+    if (name.replaced) ShowHelpText(kReplacedCharactersText);
   }
 }
 

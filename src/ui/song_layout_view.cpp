@@ -15,6 +15,7 @@
 #include "edit/layout_selection.h"
 #include "edit/selections.h"
 #include "ui/device_pictures.h"
+#include "ui/song_text_qt.h"
 
 namespace sonimox {
 
@@ -131,7 +132,7 @@ void SongLayoutView::ComposeLayout() {
           if (named) {
             p.setClipRect(x + 2, top, w, kLaneHeight);
             p.setPen(QColor::fromRgb(layout_colour::kText));
-            p.drawText(x + 2, top + ascent, QString::fromStdString(song.patternNames[size_t(e.pattern)]));
+            p.drawText(x + 2, top + ascent, ShownText(song.patternNames[size_t(e.pattern)]));
             p.setClipping(false);
           }
         }

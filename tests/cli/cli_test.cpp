@@ -18,6 +18,7 @@
 #include "engine/render.h"
 #include "engine/test_songs.h"
 #include "files/song_file.h"
+#include "model/licence.h"
 
 namespace sonimox::cli {
 namespace {
@@ -74,7 +75,8 @@ TEST(Cli, HelpAndVersion) {
   }
   const Outcome version = RunTool("--version");
   EXPECT_EQ(version.status, kExitOk);
-  EXPECT_EQ(version.out, std::string("sonimox-cli ") + SONIMOX_VERSION + "\n");
+  EXPECT_EQ(version.out, std::string("sonimox-cli ") + SONIMOX_VERSION + "\n" + kLicenceLines);
+  EXPECT_EQ(std::string(SONIMOX_VERSION).rfind("2.0.", 0), 0u) << "the release the About box names";
   const Outcome help = RunTool("--help");
   EXPECT_EQ(help.status, kExitOk);
   EXPECT_NE(help.out.find("  render "), std::string::npos);
@@ -322,12 +324,12 @@ TEST(CliInfo, TextAndJsonDescribeTheSong) {
   l.song.instruments.push_back(std::move(shared));
 
   const std::string text = SongInfoText(l.song, "x.sms");
-  for (const char* line : {"Version: 3457\n", "Subsongs: 1, patterns: 2, instruments: 3\n",
-                           "  Tempo 120 bpm, groove None, 4 channels\n",
-                           "  Start 0:00, loop 0:00, end 1:00, song loop off\n",
-                           "  Length 8.00 s (until the end position)\n", "  1 \"Empty\": wave 1, wavelength 256\n",
-                           "  2 \"Drum\": sample, 1234 frames\n", "  3 \"Empty\": sample, 1234 frames (of instrument 2)\n",
-                           "  0 \"Empty\"\n", "  1 \"Pat1\"\n"})
+  for (const char* line :
+       {"Version: 3457\n", "Subsongs: 1, patterns: 2, instruments: 3\n",
+        "  Tempo 120 bpm, groove None, 4 channels\n", "  Start 0:00, loop 0:00, end 1:00, song loop off\n",
+        "  Length 8.00 s (until the end position)\n", "  1 \"Empty\": wave 1, wavelength 256\n",
+        "  2 \"Drum\": sample, 1234 frames\n", "  3 \"Empty\": sample, 1234 frames (of instrument 2)\n",
+        "  1 \"Empty\"\n", "  2 \"Pat1\"\n"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 
   TempDir dir;
@@ -337,10 +339,11 @@ TEST(CliInfo, TextAndJsonDescribeTheSong) {
       "python3 -c \"import json,sys; d=json.load(open(sys.argv[1])); "
       "s=d['subsongs'][0]; i=d['instruments']; "
       "assert s['name']=='Say '+chr(34)+'hi'+chr(34)+chr(92)+chr(1)+chr(233), s['name']; "
-      "assert s['lengthSeconds']==7.999 and s['lengthFrames']==352768 and s['lengthUntil']=='end' and s['songLoop'] is False; "
+      "assert s['lengthSeconds']==7.999 and s['lengthFrames']==352768 and s['lengthUntil']=='end' and "
+      "s['songLoop'] is False; "
       "assert s['end']=={'bar':1,'row':0}; "
       "assert i[1]['source']=='sample' and i[1]['frames']==1234 and i[2]['sampleOf']==2; "
-      "assert [p['name'] for p in d['patterns']]==['Empty','Pat1']\" " +
+      "assert [(p['number'],p['name']) for p in d['patterns']]==[(1,'Empty'),(2,'Pat1')]\" " +
       dir.File("info.json");
   EXPECT_EQ(std::system(check.c_str()), 0) << json;
 }

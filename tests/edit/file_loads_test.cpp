@@ -87,6 +87,42 @@ TEST_F(FileLoadsTest, AnInstrumentFileBecomesTheLastInstrumentWithItsSample) {
   EXPECT_EQ(FixedString(song.Instr(2).name), "Snare");
 }
 
+// A file that shared another Instrument's sample in the song it came from names a number that, in
+// this song, may be no Instrument (9) or one without a sample (2): the sharing ends, with a note,
+// and the Instrument saves as any other. A number naming a sample here is kept.
+TEST_F(FileLoadsTest, AnInstrumentFileSharingASampleThisSongLacksPlaysItsOwn) {
+  Instruments(2);
+  GiveSample(0, 1000);
+  struct Case {
+    int16_t shared;
+    int16_t kept;
+  };
+  for (const Case c : {Case{9, 0}, Case{2, 0}, Case{1, 1}}) {
+    SCOPED_TRACE(c.shared);
+    auto read = std::make_unique<Instrument>(InstrumentTemplate());
+    read->sharedSample = c.shared;
+    read->startPoint = 300;
+    read->loopPoint = 400;
+    read->endPoint = 900;
+    const EditReport report = AddLoadedInstrument(door, std::move(read));
+    EXPECT_EQ(report.help, kHelpInstrumentLoaded);
+    const Instrument& loaded = song.Instr(song.InstrumentCount() - 1);
+    EXPECT_EQ(loaded.sharedSample, c.kept);
+    EXPECT_EQ(CheckEditedSong(song), "");
+    if (c.kept == 0) {
+      EXPECT_EQ(report.note, "Instrument loaded. It shared the sample of instrument " +
+                                 std::to_string(c.shared) +
+                                 ", which has no sample in this song: the sharing has been ended.");
+      EXPECT_EQ(SaveInstrument(song, song.InstrumentCount() - 1, dir / "own.smi"), kInstrumentOk);
+    } else {
+      EXPECT_EQ(report.note, "");
+      EXPECT_EQ(loaded.endPoint, 900);
+    }
+    EXPECT_EQ(Undo(door).label, "Load instrument");
+  }
+  EXPECT_EQ(song.InstrumentCount(), 2);
+}
+
 TEST_F(FileLoadsTest, AShortWaveformFileReplacesItsPointsOfTheCurrentWaveAndPublishesThem) {
   std::vector<uint8_t> bytes(100);
   for (size_t i = 0; i < bytes.size(); i += 2) test::PutLE16(bytes, i, 1000 + int(i));
@@ -127,8 +163,9 @@ TEST_F(FileLoadsTest, AWavFileGoesIntoTheInstrumentNamedByAsMuchOfItsPathAsFits)
   ASSERT_EQ(ReadSampleFile(path, sample), kWavOk);
   const EditReport report = LoadSampleFrames(door, 0, std::move(sample.frames), std::move(sample.name));
   EXPECT_EQ(report.help, kHelpSampleLoaded);
-  EXPECT_EQ(song.Instr(0).SampleFrames(), 441);
-  EXPECT_EQ(song.Instr(0).endPoint, 441);
+  // 441 frames at 22050 Hz are 882 at 44100 Hz.
+  EXPECT_EQ(song.Instr(0).SampleFrames(), 882);
+  EXPECT_EQ(song.Instr(0).endPoint, 882);
   EXPECT_EQ(FixedString(song.Instr(0).sampleName), path.substr(0, 191));
   EXPECT_EQ(Undo(door).label, "Load sample");
   EXPECT_FALSE(song.Instr(0).HasSample());

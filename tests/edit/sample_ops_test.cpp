@@ -32,12 +32,27 @@ std::vector<int16_t> Ramp(int from, int to) {
 }
 
 using SampleEdit = EditReport (*)(SongDoor&);
+// The operations that may ask, as the tables here call them: nobody to ask.
+EditReport Cut(SongDoor& d) {
+  return CutSample(d);
+}
+EditReport Zero(SongDoor& d) {
+  return ZeroSample(d);
+}
+EditReport Average(SongDoor& d) {
+  return AverageSample(d);
+}
+EditReport Amplify(SongDoor& d) {
+  return AmplifySample(d);
+}
+EditReport MixIn(SongDoor& d) {
+  return MixInSample(d);
+}
 
 TEST_F(SampleOps, EditsThatNeedASelectionDoNothingWithoutOne) {
   state.sampleClipboard = {1, 2, 3};
   SoundChannel(0);
-  for (SampleEdit edit :
-       {&CopySample, &CutSample, &ZeroSample, &ReverseSample, &AverageSample, &AmplifySample, &MixInSample}) {
+  for (SampleEdit edit : {&CopySample, &Cut, &Zero, &ReverseSample, &Average, &Amplify, &MixIn}) {
     const EditReport r = edit(door);
     EXPECT_EQ(r.help, kHelpNeedSelection);
     EXPECT_FALSE(r.message);
@@ -212,14 +227,14 @@ TEST_F(SampleOps, InPlaceEditsKeepVoicesAndRememberTheSelection) {
     std::vector<int16_t> want;
   };
   const Case cases[] = {
-      {&ZeroSample, kHelpSampleZeroed, {1, 2, 3, 4, 5}, 1, 4, {1, 0, 0, 0, 5}},
+      {&Zero, kHelpSampleZeroed, {1, 2, 3, 4, 5}, 1, 4, {1, 0, 0, 0, 5}},
       {&ReverseSample, kHelpSampleReversed, {1, 2, 3, 4, 5}, 1, 5, {1, 5, 4, 3, 2}},
       {&ReverseSample, kHelpSampleReversed, {1, 2, 3, 4, 5}, 0, 5, {5, 4, 3, 2, 1}},
-      {&AverageSample, kHelpSampleAveraged, {0, 100, 0, 100, 0}, 0, 5, {0, 0, 50, 25, 0}},  // uses the
-                                                                                            // smoothed left
-      {&AverageSample, kHelpSampleAveraged, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},  // (-1 + 0) / 2 truncates to
-                                                                                  // 0
-      {&AverageSample, kHelpSampleAveraged, {5, 100, -7}, 1, 3, {5, 100, -7}},    // two frames: no change
+      {&Average, kHelpSampleAveraged, {0, 100, 0, 100, 0}, 0, 5, {0, 0, 50, 25, 0}},  // uses the
+                                                                                      // smoothed left
+      {&Average, kHelpSampleAveraged, {-1, 7, 0, 9}, 0, 3, {-1, 0, 0, 9}},  // (-1 + 0) / 2 truncates to
+                                                                            // 0
+      {&Average, kHelpSampleAveraged, {5, 100, -7}, 1, 3, {5, 100, -7}},    // two frames: no change
   };
   for (const Case& c : cases) {
     Frames(c.in);

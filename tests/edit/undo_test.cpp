@@ -579,3 +579,135 @@ TEST_F(UndoTest, StepsOfOneSamplePointAreOneRun) {
 
 }  // namespace
 }  // namespace sonimox
+
+namespace sonimox {
+namespace {
+
+// Seven minutes at 44100 Hz: 37 MB of frames, more than half the default budget.
+constexpr int kSevenMinutes = 7 * 60 * 44100;
+
+std::vector<int16_t> LongSample(int frames) {
+  std::vector<int16_t> v(static_cast<size_t>(frames));
+  for (size_t k = 0; k < v.size(); ++k) v[k] = int16_t(int(k * 7919 % 60001) - 30000);
+  return v;
+}
+
+// A whole loaded 7-minute sample reversed, then amplified, each undone and redone, with the load
+// still there to undo behind them: each step holds at most one copy of the frames.
+TEST_F(UndoTest, AWholeSevenMinuteSampleEditedStaysUndoableBehindItsLoad) {
+  ASSERT_EQ(door.history.Budget(), kDefaultUndoBudget);
+  const std::vector<int16_t> original = LongSample(kSevenMinutes);
+  ASSERT_EQ(LoadSampleFrames(door, 1, original, "long.wav").help, kHelpSampleLoaded);
+  song.currentInstrument = 1;
+
+  Select(0, kSevenMinutes);
+  EXPECT_EQ(ReverseSample(door).help, kHelpSampleReversed);
+  EXPECT_LT(door.history.Bytes(), size_t(1) << 20) << "a reversal holds no frames";
+  const std::vector<int16_t> reversed(original.rbegin(), original.rend());
+  EXPECT_TRUE(song.Instr(1).sampleData == reversed);
+
+  Select(0, kSevenMinutes);
+  state.amplifyPercent = 200;
+  EXPECT_EQ(AmplifySample(door).help, kHelpSampleAmplified);
+  EXPECT_LE(door.history.Bytes(), size_t(kSevenMinutes) * 2 + (size_t(1) << 20))
+      << "one copy: the frames before";
+  const std::vector<int16_t> amplified = song.Instr(1).sampleData;
+
+  EXPECT_EQ(Undo(door).label, "Amplify");
+  EXPECT_TRUE(song.Instr(1).sampleData == reversed);
+  EXPECT_EQ(Undo(door).label, "Reverse");
+  EXPECT_TRUE(song.Instr(1).sampleData == original);
+  EXPECT_EQ(Redo(door).label, "Reverse");
+  EXPECT_EQ(Redo(door).label, "Amplify");
+  EXPECT_TRUE(song.Instr(1).sampleData == amplified);
+  Undo(door);
+  Undo(door);
+  EXPECT_EQ(Undo(door).label, "Load sample");
+  EXPECT_FALSE(song.Instr(1).HasSample());
+  EXPECT_LE(door.history.Bytes(), door.history.Budget());
+}
+
+// Every edit whose undo would hold more than the budget asks first. No (or nobody to ask) leaves
+// the Song and the history as they were; Yes makes it and clears the history, as the question says.
+TEST_F(UndoTest, AnEditBeyondTheBudgetAsksFirstAndNeverEmptiesTheHistorySilently) {
+  constexpr int kFrames = 9 * 1024 * 1024;  // 18 MB of frames, beyond a budget of 16
+  struct Case {
+    const char* name;
+    std::function<EditReport(UndoSong&, const AskYesNo&)> op;
+    bool asksOtherQuestions = false;  // cannot go without `ask`
+  };
+  const Case cases[] = {
+      {"zero", [](UndoSong& t, const AskYesNo& a) { return ZeroSample(t.door, a); }},
+      {"amplify", [](UndoSong& t, const AskYesNo& a) { return AmplifySample(t.door, a); }},
+      {"average", [](UndoSong& t, const AskYesNo& a) { return AverageSample(t.door, a); }},
+      {"mix in", [](UndoSong& t, const AskYesNo& a) { return MixInSample(t.door, a); }},
+      {"paste over", [](UndoSong& t, const AskYesNo& a) { return PasteSample(t.door, a); }},
+      {"cut", [](UndoSong& t, const AskYesNo& a) { return CutSample(t.door, a); }},
+      {"load over it",
+       [](UndoSong& t, const AskYesNo& a) {
+         return LoadSampleFrames(t.door, 1, std::vector<int16_t>(500, 3), "x", a);
+       }},
+      {"delete sample", [](UndoSong& t, const AskYesNo& a) { return DeleteSample(t.door, a); }, true},
+      {"delete instrument", [](UndoSong& t, const AskYesNo& a) { return DeleteInstrument(t.door, a); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UndoSong t;
+    t.door.history.SetBudget(size_t(16) << 20);
+    t.GiveSample(1, kFrames);
+    t.song.currentInstrument = 1;
+    t.state.sampleClipboard = LongSample(kFrames);
+    t.state.amplifyPercent = 300;
+    RenameInstrument(t.door, "Kept");  // a step that must stay undoable after a No
+    const std::vector<uint8_t> before = t.Bytes();
+    const auto samples = t.Samples();
+
+    // The budget's question gets the answer; any other ("still used in the patterns") a Yes.
+    std::vector<std::string> asked;
+    auto answer = [&asked](bool yes) {
+      return [&asked, yes](const UserMessage& q) {
+        if (q.text.rfind("This edit cannot be undone", 0) != 0) return true;
+        asked.push_back(q.text);
+        return yes;
+      };
+    };
+    std::vector<AskYesNo> refusals = {answer(false)};
+    if (!c.asksOtherQuestions) refusals.push_back({});
+    for (const AskYesNo& no : refusals) {
+      t.Select(0, kFrames);
+      EXPECT_FALSE(c.op(t, no).changed);
+      EXPECT_EQ(t.Bytes(), before);
+      EXPECT_TRUE(t.Samples() == samples);
+      ASSERT_EQ(t.door.history.UndoCount(), 1u);  // the rename
+    }
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].rfind(
+                  "This edit cannot be undone: it needs more than the 16 MB the undo history may keep", 0),
+              0u)
+        << asked[0];
+
+    t.Select(0, kFrames);
+    const uint64_t changes = t.door.changeCount;
+    EXPECT_TRUE(c.op(t, answer(true)).changed);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(t.Samples() != samples);
+    EXPECT_FALSE(t.door.history.CanUndo());
+    EXPECT_FALSE(t.door.history.CanRedo());
+    EXPECT_GT(t.door.changeCount, changes);
+    EXPECT_EQ(CheckEditedSong(t.song), "");
+  }
+}
+
+// A reversal holds no frames, so it never asks however long the range.
+TEST_F(UndoTest, AReversalBeyondTheBudgetNeverAsks) {
+  door.history.SetBudget(size_t(16) << 20);
+  GiveSample(1, 12 * 1024 * 1024);
+  song.currentInstrument = 1;
+  Select(0, 12 * 1024 * 1024);
+  EXPECT_EQ(ReverseSample(door).help, kHelpSampleReversed);
+  EXPECT_EQ(Undo(door).label, "Reverse");
+  EXPECT_EQ(song.Instr(1).sampleData[5], 5);
+}
+
+}  // namespace
+}  // namespace sonimox

@@ -141,29 +141,26 @@ TEST(WavLoad, RealFilesAreAcceptedOrRefusedByTheFirstFailingRule) {
   }
 }
 
-TEST(WavLoad, SpeechAt22050HzIsCopiedFrameForFrame) {
-  // espeak-ng speaks at 22050 Hz; the frames are taken as they are, so at the engine's 44100 Hz
-  // the sample plays in half the time, an octave up.
+TEST(WavLoad, SpeechAt22050HzIsConvertedTo44100HzAndKeepsItsPitch) {
+  // espeak-ng speaks at 22050 Hz: its 3814 frames become twice as many at the engine's 44100 Hz,
+  // so the sample lasts as long as the file and sounds at its pitch.
   const std::vector<uint8_t> image = ReadFixture("speech_mono16.wav");
   WaveChunks chunks;
   ASSERT_TRUE(FindWaveChunks(image.data(), image.size(), chunks));
   ASSERT_EQ(chunks.dataSize, 7628u);
   LoadedSample sample;
   ASSERT_EQ(ReadSampleFile(Fixture("speech_mono16.wav"), sample), kWavOk);
-  ASSERT_EQ(sample.frames.size(), 3814u);
-  for (size_t k = 0; k < 3814; ++k) {
-    const int16_t expected =
-        int16_t(image[chunks.dataOffset + 2 * k] | (image[chunks.dataOffset + 2 * k + 1] << 8));
-    ASSERT_EQ(sample.frames[k], expected) << k;
-  }
+  EXPECT_EQ(sample.frames.size(), 7628u);
+  EXPECT_EQ(sample.form, "mono 22050 Hz 16-bit");
+  EXPECT_EQ(SampleConvertedText(sample.form), "The sample has been loaded: mono 22050 Hz 16-bit, converted.");
   EXPECT_EQ(sample.name, fs::absolute(Fixture("speech_mono16.wav")).lexically_normal().string());
 }
 
 TEST(WavLoad, FileErrorsLeaveWhatWasReadBeforeAndNamesAreFullPaths) {
-  LoadedSample sample{kBefore, "before"};
+  LoadedSample sample{kBefore, "before", {}, {}};
   EXPECT_EQ(ReadSampleFile("/nonexistent/sample.wav", sample), kWavCannotLoad);
   EXPECT_EQ(ReadSampleFile(std::string(SONIMOX_FIXTURES), sample), kWavCannotLoad);  // a directory
-  EXPECT_EQ(ReadSampleFile(Fixture("stereo16.wav"), sample), kWavNotMono);
+  EXPECT_EQ(ReadSampleFile(std::string(SONIMOX_FIXTURES) + "/songs/zipped.sms", sample), kWavNotReadable);
   EXPECT_EQ(sample.frames, kBefore);
   EXPECT_EQ(sample.name, "before");
 
@@ -174,7 +171,7 @@ TEST(WavLoad, FileErrorsLeaveWhatWasReadBeforeAndNamesAreFullPaths) {
   fs::copy_file(Fixture("tone_mono16.wav"), file);
   ASSERT_EQ(ReadSampleFile(file.string(), sample), kWavOk);
   EXPECT_EQ(sample.name, file.string());
-  EXPECT_EQ(sample.frames.size(), 441u);
+  EXPECT_EQ(sample.frames.size(), 882u);  // 441 frames of 22050 Hz
   const fs::path cwd = fs::current_path();
   fs::current_path(dir);
   ASSERT_EQ(ReadSampleFile("./" + file.filename().string(), sample), kWavOk);
@@ -333,7 +330,7 @@ TEST(WavSave, WritesTheHeaderAndThePlayedFrames) {
   ASSERT_EQ(ReadSampleFile(Fixture("speech_mono16.wav"), speech), kWavOk);
   song.Instr(0).sampleData = speech.frames;
   ASSERT_EQ(SaveSampleFile(song, 0, path), kWavOk);
-  EXPECT_EQ(fs::file_size(path), 44u + 2 * 3814);
+  EXPECT_EQ(fs::file_size(path), 44u + 2 * speech.frames.size());
 }
 
 TEST(WavSave, AFailedSaveIsReported) {

@@ -103,12 +103,21 @@ class DesktopInstall(unittest.TestCase):
         for t in types:
             self.assertIn(f'<mime-type type="{t}">', mime)
 
+    def test_the_licence_is_stated_where_debian_and_the_sources_keep_it(self):
+        with open(self.path("doc/sonimox/copyright"), encoding="utf-8") as f:
+            copyright = f.read()
+        self.assertTrue(copyright.startswith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"))
+        self.assertEqual(re.findall(r"^License: (\S+)", copyright, re.M), ["GPL-3.0-or-later"] * 2)
+        with open(os.path.join(SOURCE, "COPYING"), encoding="utf-8") as f:
+            self.assertIn("GNU GENERAL PUBLIC LICENSE\n                       Version 3, 29 June 2007", f.read())
+
     def test_metainfo_validates_with_this_release(self):
         metainfo = self.path("metainfo", APP_ID + ".metainfo.xml")
         run(["appstreamcli", "validate", "--no-net", "--pedantic", metainfo])
         with open(metainfo, encoding="utf-8") as f:
             text = f.read()
         self.assertEqual(re.search(r'<release version="([^"]+)"', text).group(1), VERSION)
+        self.assertIn("<project_license>GPL-3.0-or-later</project_license>", text)
         self.assertIn(f"<launchable type=\"desktop-id\">{APP_ID}.desktop</launchable>", text)
         # Each screenshot is one of docs/screenshots.
         for name in re.findall(r"/screenshots/([\w@]+\.png)</image>", text):
@@ -174,8 +183,10 @@ class CommandLineHelp(unittest.TestCase):
         result = run([TRACKER, "--help"], env=self.without_display())
         self.assertTrue(result.stdout.startswith("Usage: sonimox [OPTIONS] [FILE]\n"))
         self.assertEqual(run([TRACKER, "-h"], env=self.without_display()).stdout, result.stdout)
-        self.assertEqual(run([TRACKER, "--version"], env=self.without_display()).stdout, f"sonimox {VERSION}\n")
-        self.assertEqual(run([TRACKER, "-V"], env=self.without_display()).stdout, f"sonimox {VERSION}\n")
+        version = run([TRACKER, "--version"], env=self.without_display()).stdout
+        self.assertTrue(version.startswith(f"sonimox {VERSION}\nLicense GPL-3.0-or-later: "), version)
+        self.assertEqual(run([TRACKER, "-V"], env=self.without_display()).stdout, version)
+        self.assertTrue(run([CLI, "--version"]).stdout.startswith(f"sonimox-cli {VERSION}\nLicense GPL-3.0-or-later: "))
 
     def test_tracker_refuses_what_it_does_not_know(self):
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen", SDL_AUDIODRIVER="dummy")

@@ -182,10 +182,9 @@ class MidiModuleLiveTest : public QObject {
           QCOMPARE(devices->itemText(0).toStdString(), seqPort);
           QCOMPARE(devices->itemText(1), QStringLiteral("Sonimox MIDI In"));
           QCOMPARE(devices->currentIndex(), 0);
-          // MIDI channel 0 active with 4 channels reserved.
-          click(row0.active);
-          prompts->values.push_back(ValueEntry{true, 4, QStringLiteral("4")});
-          press(row0.channels[0]);
+          // The first start's set-up plays at once: MIDI channel 0 active with 4 channels reserved.
+          QVERIFY(static_cast<QCheckBox*>(control(row0.active))->isChecked());
+          QCOMPARE(int(ctx.midi.setups[0].reservedChannels), 4);
           QCOMPARE(ctx.session.engine.channelsInUse, 4);
           QVERIFY(ctx.session.sound().Running());
           clock.start();

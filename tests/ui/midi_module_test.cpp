@@ -190,7 +190,7 @@ class MidiModuleTest : public QObject {
     QCOMPARE(screen->focusWidget(), static_cast<QWidget*>(screen->keyCatcher()));
   }
 
-  // The start-up state: nothing reserved, so no channel is in use and nothing plays.
+  // Nothing reserved: no channel is in use and nothing plays.
   void allCountsZeroMeansNoChannelsAndNotesPlayNothing() {
     QCOMPARE(ctx->session.engine.channelsInUse, 0);
     QVERIFY(ctx->session.engine.midiModuleMode);
@@ -469,6 +469,35 @@ class MidiModuleTest : public QObject {
     QCOMPARE(InstrumentList(2)->currentIndex(), 4);
   }
 
+  // A set-up kept from another song may name Instruments this song lacks: those MIDI channels play
+  // Instrument 1, and the help bar says so; also when an undo takes an Instrument away.
+  void rowsNamingAMissingInstrumentPlayInstrumentOne() {
+    Close();
+    Setup(5).instrumentIndex = 9;
+    Open();
+    QCOMPARE(int(Setup(5).instrumentIndex), 0);
+    QCOMPARE(InstrumentList(5)->currentText(), QStringLiteral("1:Piano"));
+    QCOMPARE(HelpShown(),
+             std::string("MIDI channel 5 played Instrument 10, which this song does not have: it plays"));
+    Setup(5).active = 1;
+    Setup(5).reservedChannels = 1;
+    restartMidiAudio(ctx->midi, ctx->session.engine, ctx->session.sound());
+    Send({{0x95, 60, 100}});
+    QCOMPARE(Sounding(ctx->session.engine).size(), size_t(1));
+
+    Choose(InstrumentList(2), 4);
+    Choose(InstrumentList(7), 3);
+    {
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.song.instruments.resize(3);
+    }
+    screen->SongChanged();
+    QCOMPARE(int(Setup(2).instrumentIndex), 0);
+    QCOMPARE(int(Setup(7).instrumentIndex), 0);
+    QCOMPARE(HelpShown(),
+             std::string("MIDI channels 2, 7 played Instruments this song does not have: they play"));
+  }
+
   void theLoadMeterShowsTheMeanOfTheLastSixteenPeriods() {
     std::array<int, 16> history{};
     for (int i = 0; i < 16; ++i) history[size_t(i)] = i * 4;  // mean 30
@@ -492,9 +521,10 @@ class MidiModuleTest : public QObject {
     QVERIFY(!ctx->midiWindow);
   }
 
-  // The set-up is kept in the settings store and comes back at the next start: the rows, the
-  // delay, the amplification and the device by its name. A device that is not there selects
-  // nothing, and the module says so.
+  // The first start, with nothing stored, plays at once: MIDI channel 0 active on Instrument 1 with
+  // 4 channels. The set-up is kept in the settings store and comes back at the next start: the
+  // rows, the delay, the amplification and the device by its name. A device that is not there
+  // selects nothing, and the module says so.
   void theSetUpSurvivesARestartOfTheProgram() {
     Close();
     ctx.reset();
@@ -522,6 +552,17 @@ class MidiModuleTest : public QObject {
             auto control = [m](int id) { return m->findChild<QWidget*>(ControlName(id)); };
             if (run == 0) {
               QCOMPARE(app.midi.selectedMidiDevice, 0);  // nothing stored yet
+              QCOMPARE(int(app.midi.setups[0].active), 1);
+              QCOMPARE(int(app.midi.setups[0].instrumentIndex), 0);
+              QCOMPARE(int(app.midi.setups[0].reservedChannels), 4);
+              for (int row = 1; row < 16; ++row) {
+                QCOMPARE(int(app.midi.setups[size_t(row)].active), 0);
+                QCOMPARE(int(app.midi.setups[size_t(row)].reservedChannels), 0);
+              }
+              QCOMPARE(app.session.engine.channelsInUse, 4);
+              QVERIFY(static_cast<QCheckBox*>(control(Row(0).active))->isChecked());
+              QCOMPARE(static_cast<QComboBox*>(control(Row(0).instrument))->currentText(),
+                       QStringLiteral("1:Piano"));
               static_cast<QAbstractButton*>(control(Row(3).active))->click();
               static_cast<QAbstractButton*>(control(Row(3).controlChange))->click();
               auto* list = static_cast<QComboBox*>(control(Row(3).instrument));
@@ -543,7 +584,8 @@ class MidiModuleTest : public QObject {
               QCOMPARE(int(app.midi.setups[3].echoLevel), 1);
               QCOMPARE(int(app.midi.setups[12].reservedChannels), 1);
               QCOMPARE(int(app.midi.setups[12].active), 0);
-              QCOMPARE(app.session.engine.channelsInUse, 4);
+              QCOMPARE(int(app.midi.setups[0].reservedChannels), 4);  // the first start's, kept
+              QCOMPARE(app.session.engine.channelsInUse, 8);
               QCOMPARE(int(app.session.engine.midiMix.midiEchoDelay), 32868);
               QCOMPARE(int(app.session.engine.midiMix.midiAmplification), 90);
               QCOMPARE(static_cast<QComboBox*>(control(Row(3).instrument))->currentText(),

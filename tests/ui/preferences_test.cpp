@@ -50,6 +50,35 @@ class PreferencesTest : public QObject {
          {{"latency", 6960}, {"polymode", 0}, {"annoyoffflg", 0}, {"nopopupflg", 0}, {"autosave", 999}},
          {6960, 0, 0, 0, 120}},
         {"autosavegap", {{"latency", 6960}, {"autosave", 9}}, {6960, 0, 0, 0, 2}},
+        // The undo history's memory in MB comes after it, limited to 16..4096.
+        {"undo",
+         {{"latency", 6960},
+          {"polymode", 0},
+          {"annoyoffflg", 0},
+          {"nopopupflg", 0},
+          {"autosave", 5},
+          {"undomemory", 256}},
+         {6960, 0, 0, 0, 5, 256}},
+        {"undohuge",
+         {{"latency", 6960},
+          {"polymode", 0},
+          {"annoyoffflg", 0},
+          {"nopopupflg", 0},
+          {"autosave", 5},
+          {"undomemory", 100000}},
+         {6960, 0, 0, 0, 5, 4096}},
+        {"undotiny",
+         {{"latency", 6960},
+          {"polymode", 0},
+          {"annoyoffflg", 0},
+          {"nopopupflg", 0},
+          {"autosave", 5},
+          {"undomemory", 1}},
+         {6960, 0, 0, 0, 5, 16}},
+        // An older store without it keeps the default, its other values limited as ever.
+        {"undomissing",
+         {{"latency", 6960}, {"polymode", 0}, {"annoyoffflg", 0}, {"nopopupflg", 0}, {"autosave", 999}},
+         {6960, 0, 0, 0, 120, 64}},
     };
     for (const Case& c : cases) {
       QSettings store(Store(c.name), QSettings::IniFormat);
@@ -60,19 +89,20 @@ class PreferencesTest : public QObject {
                    s.polyphonicKeyboard == c.expected.polyphonicKeyboard &&
                    s.helpBarDisabled == c.expected.helpBarDisabled &&
                    s.popupHelpDisabled == c.expected.popupHelpDisabled &&
-                   s.autosaveMinutes == c.expected.autosaveMinutes,
+                   s.autosaveMinutes == c.expected.autosaveMinutes &&
+                   s.undoMegabytes == c.expected.undoMegabytes,
                c.name);
     }
   }
 
   void savedSettingsReadBack() {
-    const Settings written{10000, 1, 0, 1, 7};
+    const Settings written{10000, 1, 0, 1, 7, 256};
     {
       QSettings store(Store("roundtrip"), QSettings::IniFormat);
       SaveSettings(store, written);
     }
     QSettings store(Store("roundtrip"), QSettings::IniFormat);
-    QCOMPARE(store.allKeys().size(), 5);
+    QCOMPARE(store.allKeys().size(), 6);
     Settings read;
     LoadSettings(store, read);
     QCOMPARE(read.latencyBytes, 10000);
@@ -80,6 +110,7 @@ class PreferencesTest : public QObject {
     QCOMPARE(read.helpBarDisabled, 0);
     QCOMPARE(read.popupHelpDisabled, 1);
     QCOMPARE(read.autosaveMinutes, 7);
+    QCOMPARE(read.undoMegabytes, 256);
   }
 
   void dialogControlsSitAtTheirPlaces() {
@@ -132,6 +163,17 @@ class PreferencesTest : public QObject {
     autosave->setValue(0);
     QCOMPARE(autosave->text(), QStringLiteral("Off"));
     QCOMPARE(ctx.settings.autosaveMinutes, 0);
+    // The undo history's memory acts at once.
+    QSpinBox* undo = d.findChild<QSpinBox*>("id1194");
+    QVERIFY(undo);
+    QCOMPARE(undo->geometry().topLeft(), QPoint(DluX(126), DluY(65)));
+    QCOMPARE(undo->text(), QStringLiteral("64 MB"));
+    QCOMPARE(ctx.session.door.history.Budget(), size_t(64) << 20);
+    undo->setValue(512);
+    QCOMPARE(ctx.settings.undoMegabytes, 512);
+    QCOMPARE(ctx.session.door.history.Budget(), size_t(512) << 20);
+    undo->setValue(1);
+    QCOMPARE(undo->value(), 16);
   }
 
   void latencyListShowsTheStoredValue() {

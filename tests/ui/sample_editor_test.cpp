@@ -607,21 +607,63 @@ class SampleEditorTest : public QObject {
     });
   }
 
+  // An edit whose undo would not fit in the history's memory asks through the prompts before it
+  // is made; No keeps the sample and everything undoable, Yes makes it and says nothing is left.
+  void anEditBeyondTheUndoMemoryAsksFirst() {
+    ctx->session.door.history.SetBudget(size_t(16) << 20);
+    GiveSample(Ramp(9 * 1024 * 1024));  // 18 MB
+    const SampleState before = State();
+    Ed().sampleSelection = {0, 9 * 1024 * 1024};
+    prompts->yesNo = {false};
+    Click(1044);  // Zero
+    const std::vector<const AskedPrompt*> asked = Asked(QStringLiteral("question"));
+    QCOMPARE(asked.size(), size_t(1));
+    QVERIFY2(
+        asked[0]->text.startsWith(QStringLiteral("This edit cannot be undone: it needs more than the 16 MB")),
+        qPrintable(asked[0]->text));
+    QCOMPARE(asked[0]->caption, QStringLiteral("Oh oh..."));
+    QVERIFY(State() == before);
+    QVERIFY(ctx->session.door.history.CanUndo());  // the load is still there
+
+    prompts->yesNo = {true};
+    Click(1044);
+    QVERIFY(ShowsHelp(kHelpSampleZeroed));
+    QVERIFY(std::all_of(Played().begin(), Played().end(), [](int16_t f) { return f == 0; }));
+    screen->UndoLast();
+    QCOMPARE(HelpShown(), std::string("Nothing to undo."));
+  }
+
   void loadSampleFromTheWavFixtures() {
     // Cancel changes nothing.
     Click(1056);
     QCOMPARE(Asked(QStringLiteral("open")).back()->text,
-             QStringLiteral("Sample (*.wav)|*.wav|All Files (*.*)|*.*||"));
+             QStringLiteral("Samples (*.wav *.aif *.aiff *.aifc *.flac *.ogg *.oga)|"
+                            "*.wav;*.aif;*.aiff;*.aifc;*.flac;*.ogg;*.oga|All Files (*.*)|*.*||"));
     QVERIFY(!Current().HasSample());
 
+    // The plain form is taken as it is; the others say on the help bar what they were.
+    struct Loaded {
+      const char* file;
+      const char* converted;  // the help bar's line; none for the plain form
+    };
     std::vector<SampleState> states;
-    for (const char* name : {"tone_mono16.wav", "list_before_fmt.wav", "speech_mono16.wav"}) {
+    for (const Loaded l :
+         {Loaded{"sine441_mono16_44100.wav", nullptr},
+          Loaded{"list_before_fmt.wav", "The sample has been loaded: mono 22050 Hz 16-bit, converted."},
+          Loaded{"sine441_stereo24_48000.flac",
+                 "The sample has been loaded: FLAC stereo 48000 Hz 24-bit, converted."},
+          Loaded{"speech_mono16.wav", "The sample has been loaded: mono 22050 Hz 16-bit, converted."}}) {
+      const char* name = l.file;
       prompts->files.push_back(Fixture(name));
       Click(1056);
-      std::vector<int16_t> expected;
-      std::vector<uint8_t> image = ReadBytes(Fixture(name));
-      QCOMPARE(ReadSampleImage(image.data(), image.size(), expected), int(kWavOk));
+      LoadedSample read;
+      QCOMPARE(ReadSampleFile(Fixture(name).toStdString(), read), int(kWavOk));
+      const std::vector<int16_t>& expected = read.frames;
       QCOMPARE(Played(), expected);
+      if (l.converted)
+        QCOMPARE(HelpShown(), std::string(l.converted));
+      else
+        QVERIFY(ShowsHelp(kHelpSampleLoaded));
       QCOMPARE(Current().endPoint, int(expected.size()));
       QCOMPARE(Shown(1048), QString::number(expected.size()));
       QCOMPARE(Shown(1132), QString::number(expected.size() * 2));
@@ -629,7 +671,6 @@ class SampleEditorTest : public QObject {
                QFileInfo(Fixture(name)).absoluteFilePath());
       QVERIFY2(Shown(1131).endsWith(QString::fromLatin1(name)), qPrintable(Shown(1131)));
       QCOMPARE(Ed().viewEnd, int(expected.size()));
-      QVERIFY(ShowsHelp(kHelpSampleLoaded));
       QVERIFY(Control(1196)->isEnabled());
       states.push_back(State());
     }
@@ -640,23 +681,27 @@ class SampleEditorTest : public QObject {
       const char* file;
       const char* starts;
     };
-    for (Refused r : {Refused{"stereo16.wav", "At this time, Sonimox only supports 1 channel samples."},
-                      Refused{"stereo_msadpcm.wav", "At this time, Sonimox only supports 1 channel samples."},
-                      Refused{"mono_float.wav", "At this time, Sonimox only supports the 'Windows PCM'"},
-                      Refused{"mono24.wav", "At this time, Sonimox only supports 16 bits samples."},
-                      Refused{"mono8.wav", "At this time, Sonimox only supports 16 bits samples."},
-                      Refused{"missing.wav", "Couldn't load sample"}}) {
-      prompts->files.push_back(Fixture(r.file));
+    QFile notes(dir.filePath(QStringLiteral("notes.wav")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("These are my notes, not a sample.\n");
+    notes.close();
+    for (Refused r :
+         {Refused{"notes.wav",
+                  "Couldn't load sample.\nSonimox reads WAV, AIFF, FLAC and Ogg Vorbis samples\n\n"},
+          Refused{"missing.wav", "Couldn't load sample\n\n"}}) {
+      const QString path =
+          QString::fromLatin1(r.file) == QLatin1String("notes.wav") ? notes.fileName() : Fixture(r.file);
+      prompts->files.push_back(path);
       Click(1056);
       const AskedPrompt* warning = Asked(QStringLiteral("message")).back();
-      QVERIFY2(warning->text.startsWith(QString::fromLatin1(r.starts)), qPrintable(warning->text));
+      QVERIFY2(warning->text.startsWith(QString::fromLatin1(r.starts) + path), qPrintable(warning->text));
       QCOMPARE(warning->caption, QStringLiteral("Bummer"));
       QVERIFY(State() == loaded);
     }
     // A load is one undo step.
     screen->UndoLast();
-    QVERIFY(State() == states[1]);
-    QVERIFY(Shown(1131).endsWith(QStringLiteral("list_before_fmt.wav")));
+    QVERIFY(State() == states[2]);
+    QVERIFY(Shown(1131).endsWith(QStringLiteral("sine441_stereo24_48000.flac")));
   }
 
   void saveSampleRoundTrip() {
@@ -697,20 +742,32 @@ class SampleEditorTest : public QObject {
   }
 
   void droppedWavLoadsLikeLoadSample() {
-    QVERIFY(DropFile(Fixture("tone_mono16.wav")));
+    QVERIFY(DropFile(Fixture("sine441_mono16_44100.wav")));
     QVERIFY(Current().HasSample());
     QCOMPARE(QString::fromStdString(FixedString(Current().sampleName)),
-             QFileInfo(Fixture("tone_mono16.wav")).absoluteFilePath());
-    QVERIFY(Shown(1131).endsWith(QStringLiteral("tone_mono16.wav")));
+             QFileInfo(Fixture("sine441_mono16_44100.wav")).absoluteFilePath());
+    QVERIFY(Shown(1131).endsWith(QStringLiteral("sine441_mono16_44100.wav")));
     QVERIFY(ShowsHelp(kHelpSampleLoaded));
     QVERIFY(Asked(QStringLiteral("open")).empty());
+    // The other kinds Load Sample offers are taken too.
+    for (const char* name :
+         {"sine441_stereo_44100.ogg", "sine441_mono16_32000.aiff", "sine441_stereo24_48000.flac"}) {
+      QVERIFY2(DropFile(Fixture(name)), name);
+      QVERIFY2(Shown(1131).endsWith(QString::fromLatin1(name)), name);
+      QCOMPARE(Played().size(), size_t(2205));
+    }
     // A refused file gives the same message as Load Sample and leaves the sample.
     const SampleState before = State();
-    QVERIFY(DropFile(Fixture("stereo16.wav")));
+    QFile notes(dir.filePath(QStringLiteral("notes.flac")));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("These are my notes, not a sample.\n");
+    notes.close();
+    QVERIFY(DropFile(notes.fileName()));
     QCOMPARE(Asked(QStringLiteral("message")).size(), size_t(1));
     QVERIFY(Asked(QStringLiteral("message"))
                 .back()
-                ->text.startsWith(QStringLiteral("At this time, Sonimox only supports 1 channel samples.")));
+                ->text.startsWith(QStringLiteral(
+                    "Couldn't load sample.\nSonimox reads WAV, AIFF, FLAC and Ogg Vorbis samples")));
     QVERIFY(State() == before);
     // Other files are not taken here (songs and modules go to every screen's drop).
     QVERIFY(!DropFile(QStringLiteral(SONIMOX_FIXTURES "/render_record.txt")));

@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -54,11 +56,60 @@ class ScreenKeysTest : public QObject {
   Q_OBJECT
 
   QTemporaryDir dir;
+  std::vector<QUrl> opened;  // what the desktop was asked to open
+
+ public slots:
+  void Open(const QUrl& url) { opened.push_back(url); }
 
  private slots:
   void initTestCase() {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     QDir::setCurrent(dir.path());  // the file dialog opens on an empty directory
+  }
+
+  // F1 opens the manual where it is no octave key (the song editor and the MIDI module), once per
+  // press, whichever control has the focus; in the editors that play notes it chooses the octave,
+  // and opens the manual only from a control other than the KeyCatcher.
+  void f1OpensTheManualWhereItChoosesNoOctave_data() {
+    QTest::addColumn<int>("id");
+    for (int id = 0; id < kScreenCount; ++id) QTest::newRow(qPrintable(ScreenTitle(id))) << id;
+  }
+
+  void f1OpensTheManualWhereItChoosesNoOctave() {
+    QFETCH(int, id);
+    const bool manual = id == kSongEditor || id == kMidiModule;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), this, "Open");
+    opened.clear();
+    AppContext ctx;
+    ctx.prompts = std::make_unique<QtPrompts>(ctx.keyboard);
+    ctx.helpBar.Create(16);
+    ctx.shell.splashPending = 0;
+    ctx.session.engine.channelsInUse = 4;
+    NewSong(ctx.session.engine);
+    InstallDefaultArpeggioTables(ctx.session.song);
+    QCOMPARE(ctx.StartAudioReporting(nullptr), 0);
+    InstallKeyboardFilter(ctx.keyboard);
+    std::unique_ptr<EditorScreen> screen = CreateScreen(ctx, ScreenId(id));
+    screen->OpenScreen();
+    screen->show();
+    QVERIFY(QTest::qWaitForWindowActive(screen.get()));
+
+    screen->FocusKeyCatcher();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_F1);
+    QCOMPARE(opened.size(), size_t(manual ? 1 : 0));
+    QCOMPARE(ctx.session.editor.keyboardBaseNote, manual ? 84 : 12);
+    if (manual)
+      QVERIFY2(opened[0].toLocalFile().endsWith(QStringLiteral("/help/index.html")),
+               qPrintable(opened[0].toString()));
+
+    screen->screenButton(kSongEditor == id ? kPatternEditor : kSongEditor)->setFocus();
+    QTest::keyClick(screen->windowHandle(), Qt::Key_F1);
+    QCOMPARE(opened.size(), size_t(manual ? 2 : 1));
+
+    screen->CloseScreen();
+    screen.reset();
+    RemoveKeyboardFilter(ctx.keyboard);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   }
 
   void keysTypedIntoAnotherWindowStayThere_data() {

@@ -112,6 +112,10 @@ class ShellTest : public QObject {
                 QCOMPARE(ctx.keyboard.target, static_cast<KeyTarget*>(s));
                 QVERIFY(ctx.midiWindow == nullptr);  // the song editor takes no MIDI
                 QVERIFY(std::string(ctx.helpBar.text().substr(80, 29)) == "Welcome to the Song Editor...");
+                // The first screen of a run says where the manual is, after its welcome.
+                QCOMPARE(std::string(ctx.helpBar.text().substr(80 + 2 * 80, 74)),
+                         std::string(
+                             "F1 opens the manual here and in the MIDI module; About has its button too."));
                 QVERIFY(s->tooltipsEnabled());
                 QCOMPARE(s->findChild<QPushButton*>("id1061")->toolTip(), QStringLiteral("Switch to the pattern editor"));
                 QVERIFY(!s->screenButton(kSongEditor)->isEnabled());
