@@ -15,7 +15,7 @@ void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyp
     {
       EngineLock lock(engine.lock);
       const int channel = AdvanceLiveNoteChannel(engine, polyphonicKeyboard);
-      NoteOn(engine, channel, engine.song.currentInstrument + 1, note);
+      LiveNoteOn(engine, channel, engine.song.currentInstrument + 1, note);
     }
     if (afterNote) afterNote(note);
   }
