@@ -1,12 +1,16 @@
 # Debian packages the project needs, in one place. Sourced by scripts/run and scripts/test.
 
-# To build and run the tracker and the command-line tool.
+# To build and run the tracker and the command-line tool. JACK's development files are jackd2's,
+# named before RtMidi's (which would otherwise pull in JACK 1's), so that JACK 2's library is the
+# one linked.
 SONIMOX_BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libzip-dev
   libsndfile1-dev libsoxr-dev
   libcli11-dev
   libsdl2-dev
+  libsamplerate0-dev
+  libjack-jackd2-dev
   librtmidi-dev
   libdbus-1-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev

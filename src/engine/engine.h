@@ -15,6 +15,10 @@ inline constexpr int kOutputRate = 44100;       // frames per second
 inline constexpr uint16_t kDefaultTickFrames = 2200;  // samplesPerTick for tempo 0 and after audio start
 inline constexpr int kFreqRows = 16;             // fine-tune rows of the frequency table
 inline constexpr int kFreqColumns = 128;         // notes per row
+// Frames over which a released voice fades to silence: 5.8 ms, long enough not to click, short
+// enough to end a note at once. The gains fall by 1/256 of their value per frame.
+inline constexpr int kReleaseFrames = 256;
+static_assert(kReleaseFrames == 256, "the release ramp's factor is in 1/256 (mixer.cpp)");
 
 // Pseudo-random numbers 0..32767: x = x * 214013 + 2531011 (mod 2^32), result (x >> 16) & 0x7FFF.
 struct RandomSource {
@@ -68,6 +72,10 @@ struct ChannelState {
   int64_t endPos = 0;     // 24.8 frames
   int16_t loopFlg = 0, bidirLoopFlg = 0;
   int16_t direction = 0;  // 0 forward, 1 backward
+  // Frames of the release ramp done (ReleaseVoice): the voice's gains fall linearly to silence
+  // over kReleaseFrames frames and stay there until the next note-on. -1: not released (every
+  // note of a song; only live notes end this way).
+  int releasePos = -1;
   std::array<EffectState, kEffectSlots> effectState{};
   std::array<Wave, kWaves> workWaves{};
 };

@@ -10,7 +10,7 @@ namespace sonimox {
 int PlayLiveNote(PlaybackEngine& engine, bool polyphonicKeyboard, int instrument, int note) {
   EngineLock hold(engine.lock);
   const int channel = AdvanceLiveNoteChannel(engine, polyphonicKeyboard);
-  if (note >= 0) NoteOn(engine, channel, instrument, note);
+  if (note >= 0) LiveNoteOn(engine, channel, instrument, note);
   return channel;
 }
 

@@ -13,8 +13,8 @@ namespace sonimox {
 // One live note, from the PC keyboard, an editor's MIDI note or a key that plays none: takes the
 // next live-note channel (round-robin over the channels in use with a polyphonic keyboard, else
 // channel 0) and, when `note` is 0 or more, starts it there with `instrument` (a cell's instrument
-// number: 1-based, 0 keeps the channel's). Every key from Space on moves the counter, a note key or
-// not. Returns the channel.
+// number: 1-based, 0 keeps the channel's) as a live note: it sounds from this frame on (LiveNoteOn).
+// Every key from Space on moves the counter, a note key or not. Returns the channel.
 int PlayLiveNote(PlaybackEngine& engine, bool polyphonicKeyboard, int instrument, int note);
 
 // Space in the editors: every voice falls silent (ResetChannels).

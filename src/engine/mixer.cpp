@@ -46,6 +46,8 @@ struct VoiceMix {
   int64_t frameCount = 0;
   int64_t pos = -1, loopPos = 0, endPos = 0;
   int16_t loopFlg = 0, bidirLoopFlg = 0, direction = 0;
+  // Frames into the release ramp, -1 while the voice is not released (ChannelState::releasePos).
+  int32_t releasePos = -1;
 
   bool Audible() const { return (gL | gR | eL | eR) != 0; }
   bool HasEcho() const { return (eL | eR) != 0; }
@@ -126,6 +128,8 @@ void SetUpVoice(PlaybackEngine& engine, int c, int echoLevel, VoiceMix& v) {
   v.gR = static_cast<int16_t>((linear * right) >> 8);
   v.eL = static_cast<int16_t>((echoLevel * v.gL) >> 8);
   v.eR = static_cast<int16_t>((echoLevel * v.gR) >> 8);
+  v.releasePos = ch.releasePos;
+  if (v.releasePos >= kReleaseFrames) v.gL = v.gR = v.eL = v.eR = 0;  // faded out
 }
 
 void SetUpSegment(PlaybackEngine& engine, SegmentMix& seg) {
@@ -170,10 +174,11 @@ bool PowerOfTwoMask(uint32_t mask) {
   return ((mask + 1) & mask) == 0;
 }
 
-// The frame-by-frame recurrence, for a wave mask that is not one less than a power of two (only
-// damaged data has one).
-template <bool kEcho>
-void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+// The frame-by-frame recurrence of a wave voice: calls sink(i, x) with each frame's value. For a
+// mask one less than a power of two it puts every frame where the closed form of the vector
+// kernels puts it.
+template <typename Sink>
+void ForEachWaveValue(const VoiceMix& v, uint16_t& phase, int frames, Sink&& sink) {
   const uint32_t step = v.step;
   const uint32_t mask = v.mask;
   uint32_t p = phase;
@@ -182,11 +187,16 @@ void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
     const uint32_t pair = v.pairs[p >> 8];
     const int32_t a = static_cast<int16_t>(pair);
     const int32_t next = static_cast<int16_t>(pair >> 16);  // the next buffer entry, past the played length
-    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
-    AddBuses<kEcho>(b, i, x, v);
+    sink(i, ((next * f) >> 8) + ((a * (255 - f)) >> 8));
     p = (p + step) & mask;
   }
   phase = static_cast<uint16_t>(p);
+}
+
+// For a wave mask that is not one less than a power of two (only damaged data has one).
+template <bool kEcho>
+void AddWaveStepwise(const VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  ForEachWaveValue(v, phase, frames, [&](int i, int32_t x) { AddBuses<kEcho>(b, i, x, v); });
 }
 
 // Wavelengths 32 to 256: the phase of frame i in closed form, in vector lanes where the machine
@@ -226,17 +236,17 @@ int32_t SampleFrame(const VoiceMix& v, int64_t index) {
   return static_cast<uint64_t>(index) < static_cast<uint64_t>(v.frameCount) ? v.frames[index] : 0;
 }
 
-// A sample position is 24.8; -1 means the voice has finished. Frame by frame, as written.
-template <bool kEcho>
-void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
+// A sample position is 24.8; -1 means the voice has finished. Frame by frame, as written: calls
+// sink(i, x) with the value of each frame that sounds.
+template <typename Sink>
+void ForEachSampleValue(VoiceMix& v, int frames, Sink&& sink) {
   int64_t s = v.pos;
   const int64_t step = v.step;
   for (int i = 0; i < frames && s != -1; ++i) {
     const int32_t f = static_cast<int32_t>(s & 255);
     const int32_t a = SampleFrame(v, s >> 8);
     const int32_t next = SampleFrame(v, (s + 256) >> 8);
-    const int32_t x = ((next * f) >> 8) + ((a * (255 - f)) >> 8);
-    AddBuses<kEcho>(b, i, x, v);
+    sink(i, ((next * f) >> 8) + ((a * (255 - f)) >> 8));
     if (v.direction == 0) {
       s += step;
       if (s >= v.endPos) {
@@ -258,6 +268,11 @@ void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
     }
   }
   v.pos = s;
+}
+
+template <bool kEcho>
+void AddSampleStepwise(VoiceMix& v, int frames, Buses& b) {
+  ForEachSampleValue(v, frames, [&](int i, int32_t x) { AddBuses<kEcho>(b, i, x, v); });
 }
 
 // Adds `count` frames of a stretch of evenly stepping positions, from `bus` on: the frames whose
@@ -354,7 +369,37 @@ void AddSample(VoiceMix& v, int frames, Buses& b) {
   v.pos = s;
 }
 
+// A released voice: its gains fall by 1/256 of their value per frame, frame by frame, from its
+// place in the ramp; once the ramp is done it only moves on (ForEach with nothing to add).
+void AddReleasingVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  const int32_t start = v.releasePos;
+  const auto add = [&](int i, int32_t x) {
+    const int32_t left = kReleaseFrames - (start + i);  // the ramp's factor in 1/256
+    if (left <= 0) return;
+    b.dryL[i] += (x * ((v.gL * left) >> 8)) >> 8;
+    b.dryR[i] += (x * ((v.gR * left) >> 8)) >> 8;
+    b.echoL[i] += (x * ((v.eL * left) >> 8)) >> 8;
+    b.echoR[i] += (x * ((v.eR * left) >> 8)) >> 8;
+  };
+  switch (v.source) {
+    case Source::silent:
+      AdvanceWave(v, phase, frames);
+      break;
+    case Source::wave:
+      if (start >= kReleaseFrames)
+        AdvanceWave(v, phase, frames);
+      else
+        ForEachWaveValue(v, phase, frames, add);
+      break;
+    case Source::sample:
+      ForEachSampleValue(v, frames, add);
+      break;
+  }
+  v.releasePos = std::min(start + frames, kReleaseFrames);
+}
+
 void AddVoice(VoiceMix& v, uint16_t& phase, int frames, Buses& b) {
+  if (v.releasePos >= 0) return AddReleasingVoice(v, phase, frames, b);
   switch (v.source) {
     case Source::silent:
       AdvanceWave(v, phase, frames);
@@ -522,11 +567,13 @@ void RenderFrames(MixerState& m, SegmentMix& seg, int frames, int16_t* out) {
   }
 }
 
-void StoreSamplePositions(PlaybackEngine& engine, const SegmentMix& seg) {
+// What the rendering moved on: sample positions and directions, and release ramps.
+void StoreVoicePositions(PlaybackEngine& engine, const SegmentMix& seg) {
   for (int c = 0; c < seg.voices; ++c) {
     const VoiceMix& v = seg.voice[size_t(c)];
-    if (v.source != Source::sample) continue;
     ChannelState& ch = engine.channels[size_t(c)];
+    if (v.releasePos >= 0) ch.releasePos = v.releasePos;
+    if (v.source != Source::sample) continue;
     ch.samplePos = v.pos;
     ch.direction = v.direction;
   }
@@ -659,12 +706,12 @@ void MixFramesInto(PlaybackEngine& engine, MixerState& m, int count, int16_t* ou
       return;
     }
     RenderFrames<false>(m, seg, length, out);
-    StoreSamplePositions(engine, seg);
+    StoreVoicePositions(engine, seg);
     if (tick) {
       const auto phases = m.wavePhase;
       const uint16_t echoIndex = m.echoIndex;
       m.fadePos = 0;
-      RenderFrames<true>(m, seg, kFadeFrames, m.fadeBuffer.data());  // seg's sample voices are copies
+      RenderFrames<true>(m, seg, kFadeFrames, m.fadeBuffer.data());  // seg's voice positions are copies
       m.wavePhase = phases;
       m.echoIndex = echoIndex;
       EngineTick(engine);

@@ -41,28 +41,52 @@ void LoadInstrument(PlaybackEngine& engine, ChannelState& ch, int index) {
   ch.instrument = index;
 }
 
-}  // namespace
-
-void NoteOn(PlaybackEngine& engine, int channel, int instrument, int note) {
-  if (!voice::ValidChannel(channel)) return;
-  if (instrument < 0 || instrument > voice::UsableInstrumentCount(engine.song)) return;
+// NoteOn; returns whether the note started (false when it was ignored).
+bool StartNote(PlaybackEngine& engine, int channel, int instrument, int note) {
+  if (!voice::ValidChannel(channel)) return false;
+  if (instrument < 0 || instrument > voice::UsableInstrumentCount(engine.song)) return false;
   ChannelState& ch = engine.channels[size_t(channel)];
-  if (ch.instrument == -1 && instrument == 0) return;
+  if (ch.instrument == -1 && instrument == 0) return false;
 
   ch.arpStep = ch.amPos = ch.panPos = ch.fmPos = 0;
   ch.note = note;
   ch.freq = 0;
   ch.bendNote = note;
   ch.bend = ch.bendTarget = ch.bendSpeed = 0;
+  ch.releasePos = -1;
   engine.lastNoteChannel = channel;
   if (instrument != 0) LoadInstrument(engine, ch, instrument - 1);
 
   const Instrument* instr = voice::ChannelInstrument(engine, ch);
-  if (instr == nullptr) return;
+  if (instr == nullptr) return true;
   for (int k = 0; k < kEffectSlots; ++k) {
     const EffectSlot& slot = instr->effects[size_t(k)];
     if (slot.type != 0 && slot.resetEffect != 0) ResetEffectState(ch.effectState[size_t(k)]);
   }
+  return true;
+}
+
+}  // namespace
+
+void NoteOn(PlaybackEngine& engine, int channel, int instrument, int note) {
+  StartNote(engine, channel, instrument, note);
+}
+
+void LiveNoteOn(PlaybackEngine& engine, int channel, int instrument, int note) {
+  if (!StartNote(engine, channel, instrument, note)) return;
+  if (channel >= engine.channelsInUse || engine.frameCountdown == 0) return;
+  if (engine.channels[size_t(channel)].instrument == -1) return;
+  // What EngineTick does for a channel after its row; the effects draw their random numbers now,
+  // where the note's own tick would have drawn them.
+  modulateChannel(engine, channel);
+  applyWaveEffects(engine, channel);
+}
+
+void ReleaseVoice(PlaybackEngine& engine, int channel) {
+  if (!voice::ValidChannel(channel)) return;
+  ChannelState& ch = engine.channels[size_t(channel)];
+  if (ch.instrument == -1 || ch.releasePos >= 0) return;
+  ch.releasePos = 0;
 }
 
 }  // namespace sonimox

@@ -47,6 +47,7 @@ void ResetChannels(PlaybackEngine& engine) {
     ch.fmPos = ch.fmDelayCount = 0;
     ch.samplePos = ch.endPos = 0;
     ch.sampleData = nullptr;
+    ch.releasePos = -1;
     for (EffectState& fx : ch.effectState) fx = EffectState{};
     for (Wave& w : ch.workWaves) w.fill(0);
   }

@@ -56,22 +56,36 @@ void PlayModuleNote(MidiState& state, PlaybackEngine& engine, int midiChannel, i
   if (setup.nextVoice >= setup.reservedChannels) setup.nextVoice = 0;
   const int channel = FirstReservedChannel(state, midiChannel) + setup.nextVoice;
   if (channel >= kChannels) return;  // only when the reservations were bypassed
-  EngineLock lock(engine.lock);
-  NoteOn(engine, channel, setup.instrumentIndex + 1, note);
+  LiveNoteOn(engine, channel, setup.instrumentIndex + 1, note);
+  // The voice now plays this key; the key it played before can no longer end it.
+  state.moduleKeys[size_t(channel)] = {int8_t(midiChannel), int8_t(note)};
 }
 
-void ChangeProgram(MidiState& state, const Song& song, int midiChannel, int program, bool& refresh) {
+// Releases every voice that plays the key (a key struck twice sounds on two voices).
+void EndModuleNote(MidiState& state, PlaybackEngine& engine, int midiChannel, int note) {
+  const ModuleKey key{int8_t(midiChannel), int8_t(note)};
+  for (int c = 0; c < kChannels; ++c) {
+    if (state.moduleKeys[size_t(c)] != key) continue;
+    ReleaseVoice(engine, c);
+    state.moduleKeys[size_t(c)] = {};
+  }
+}
+
+void ForgetModuleKeys(MidiState& state) {
+  state.moduleKeys.fill({});
+}
+
+bool ChangeProgram(MidiState& state, const Song& song, int midiChannel, int program) {
   MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
-  if (!setup.active || !setup.programChange) return;
+  if (!setup.active || !setup.programChange) return false;
   const int last = std::max(0, int(song.InstrumentCount()) - 1);
   setup.instrumentIndex = int16_t(std::clamp(program, 0, last));
-  refresh = true;
+  return true;
 }
 
 void ChangeControl(MidiState& state, PlaybackEngine& engine, int midiChannel, int control, int value) {
   if (control >= kControlAllSoundOff) {  // whatever the channel's flags say
-    EngineLock lock(engine.lock);
-    ResetChannels(engine);
+    SilenceMidiModule(state, engine);
     return;
   }
   MidiChannelSetup& setup = state.setups[size_t(midiChannel)];
@@ -85,7 +99,6 @@ void ChangeControl(MidiState& state, PlaybackEngine& engine, int midiChannel, in
     case kControlRunParam:
     case kControlRunDoubleParam: {
       const int param = control == kControlRunParam ? value : 2 * value;
-      EngineLock lock(engine.lock);
       // The engine channel numbered like the MIDI channel, whatever the reservations say.
       RunCommand(engine, 0, setup.controlParam, param, 0, midiChannel);
       break;
@@ -162,6 +175,7 @@ int restartMidiAudio(MidiState& state, PlaybackEngine& engine, SoundOutput& audi
     audio.Stop();
     engine.channelsInUse = reservedTotal(state);
     ResetChannels(engine);
+    ForgetModuleKeys(state);
     code = audio.Start();
     for (MidiChannelSetup& setup : state.setups) {
       setup.controlParam = 0;
@@ -183,6 +197,7 @@ int EnterMidiModule(MidiState& state, PlaybackEngine& engine, SoundOutput& audio
   buildChannelEcho(state, engine);
   engine.midiModuleMode = true;
   ResetChannels(engine);
+  ForgetModuleKeys(state);
   const int code = audio.Start();
   audio.Clear();
   return code;
@@ -198,6 +213,42 @@ int LeaveMidiModule(PlaybackEngine& engine, SoundOutput& audio) {
   return audio.Start();
 }
 
+bool ApplyMidiModuleEvent(MidiState& state, PlaybackEngine& engine, uint32_t message) {
+  const int status = int(message & 0xFF);
+  const int data1 = int((message >> 8) & 0xFF);
+  const int data2 = int((message >> 16) & 0xFF);
+  const int channel = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x90:
+      if (data2 > 0) {
+        PlayModuleNote(state, engine, channel, data1);
+      } else if (state.noteOffEndsNotes) {  // velocity 0: the release of a key
+        EndModuleNote(state, engine, channel, data1);
+      }
+      return false;
+    case 0x80:
+      if (state.noteOffEndsNotes) EndModuleNote(state, engine, channel, data1);
+      return false;
+    case 0xC0:
+      return ChangeProgram(state, engine.song, channel, data1);
+    case 0xB0:
+      ChangeControl(state, engine, channel, data1, data2);
+      return false;
+    default:  // aftertouch, pitch bend, system messages
+      return false;
+  }
+}
+
+void SilenceMidiModule(MidiState& state, PlaybackEngine& engine) {
+  ResetChannels(engine);
+  ForgetModuleKeys(state);
+}
+
+void MidiPanic(MidiState& state, PlaybackEngine& engine) {
+  EngineLock lock(engine.lock);
+  SilenceMidiModule(state, engine);
+}
+
 MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine) {
   MidiModuleUpdate update;
   state.activityLit = !state.activityLit;
@@ -206,22 +257,8 @@ MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine
   MidiEvent event;
   while (popEvent(*state.queue, event)) {
     if (event.device != state.selectedMidiDevice) continue;
-    const int status = event.Status();
-    const int channel = status & 0x0F;
-    switch (status & 0xF0) {
-      case 0x90:
-        // A note on with velocity 0 is a key's release: playing it would retrigger the note.
-        if (event.Data2() > 0) PlayModuleNote(state, engine, channel, event.Data1());
-        break;
-      case 0xC0:
-        ChangeProgram(state, engine.song, channel, event.Data1(), update.refreshDisplay);
-        break;
-      case 0xB0:
-        ChangeControl(state, engine, channel, event.Data1(), event.Data2());
-        break;
-      default:  // note off, aftertouch, pitch bend, system messages
-        break;
-    }
+    EngineLock lock(engine.lock);
+    if (ApplyMidiModuleEvent(state, engine, event.message)) update.refreshDisplay = true;
   }
   return update;
 }

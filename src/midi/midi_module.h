@@ -36,9 +36,17 @@ struct MidiChannelSetup {
   int16_t controlParam = 0;      // pattern command that control changes 17 and 18 run
 };
 
+// A key of a MIDI channel; none when midiChannel is -1.
+struct ModuleKey {
+  int8_t midiChannel = -1;
+  int8_t note = 0;
+  bool operator==(const ModuleKey&) const = default;
+};
+
 // Everything MIDI that lives as long as the program. Owned by the application, handed to the
-// functions below; written on the user-interface thread only (the driver's thread touches only
-// the queue). The module's mix settings that the mixer reads (`midiChannelEcho`, `midiEchoDelay`,
+// functions below; written on the user-interface thread (the driver's thread touches only the
+// queue), except where a real-time render applies the sound module's events itself: that render
+// holds the engine lock, and so must every writer of the set-ups while it runs. The module's mix settings that the mixer reads (`midiChannelEcho`, `midiEchoDelay`,
 // `midiAmplification`) live in the engine's `midiMix`, written under the engine lock by
 // buildChannelEcho, SetMidiEchoDelay and SetMidiAmplification.
 struct MidiState {
@@ -49,7 +57,12 @@ struct MidiState {
   // again (and across runs); empty while no device was ever known by name.
   std::string selectedDeviceName;
   std::array<MidiChannelSetup, kMidiChannels> setups{};
-  bool activityLit = false;     // the MIDI module's activity light: false black, true red
+  bool activityLit = false;  // the MIDI module's activity light: false black, true red
+  // In the sound module a note off (or a note on with velocity 0) releases the note it names;
+  // off, note offs are ignored and a note sounds until its voice plays another note.
+  bool noteOffEndsNotes = true;
+  // The key each engine channel plays in the sound module, for the note off that ends it.
+  std::array<ModuleKey, kChannels> moduleKeys{};
 };
 
 // The set-up of a first start, when none was saved: MIDI channel 0 active on Instrument 1 with 4
@@ -111,15 +124,28 @@ struct MidiModuleUpdate {
   bool refreshDisplay = false;  // a program change chose another Instrument
 };
 
-// The sound module's handler for one notification: toggles the activity light once, then plays
-// every queued event of the selected device (note on, program change, control changes 16, 17,
-// 18 and 123 and above); everything else is read and dropped. A note on with velocity 0 is the
-// release of a key (the MIDI standard's running-status note off) and plays nothing.
+// The sound module's answer to one short message of the selected device: note on (a live note
+// on the next voice of the MIDI channel's block), note off and note on with velocity 0 (the
+// release of that key's voice, while noteOffEndsNotes is set), program change, control changes
+// 16, 17, 18 and 123 and above; everything else is dropped. Allocates nothing and waits for
+// nothing: a real-time render applies events one by one at their frame through it. Call with the
+// engine lock held; whoever changes `state` while events may arrive holds the lock too. Returns
+// true when a program change chose another Instrument.
+bool ApplyMidiModuleEvent(MidiState& state, PlaybackEngine& engine, uint32_t message);
+
+// Silences the sound module at once, as control change 123 does: every channel is reset and no
+// key is held any more. Call with the engine lock held.
+void SilenceMidiModule(MidiState& state, PlaybackEngine& engine);
+// The Panic button: SilenceMidiModule under the engine lock.
+void MidiPanic(MidiState& state, PlaybackEngine& engine);
+
+// The sound module's handler for one notification: toggles the activity light once, then
+// applies every queued event of the selected device, each under the engine lock.
 MidiModuleUpdate handleMidiModuleEvents(MidiState& state, PlaybackEngine& engine);
 
 // The instrument and sample editors' handler for one notification: every queued note on of the
-// selected device (any MIDI channel, velocity above 0) plays the current Instrument on the next
-// live-note channel; a note on with velocity 0 releases a key and plays and records nothing.
+// selected device (any MIDI channel, velocity above 0) plays the current Instrument as a live
+// note on the next live-note channel; a note on with velocity 0 releases a key and plays and records nothing.
 // `afterNote` (may be empty) is called after each note with its note number, for the pattern
 // editor, which records it.
 void handleEditorMidiEvents(MidiState& state, PlaybackEngine& engine, bool polyphonicKeyboard,

@@ -79,5 +79,22 @@ TEST(MixFramesAllocation, MixingAndItsTicksAllocateNothing) {
   EXPECT_EQ(allocations.load(), before);
 }
 
+TEST(MixFramesAllocation, LiveNotesAndReleasesAllocateNothing) {
+  Song song;
+  PlaybackEngine engine{song};
+  testing::BuildFeatureSong(engine);
+  auto mixer = std::make_unique<MixerState>();
+  StartMixer(engine, *mixer);
+  engine.channelsInUse = 6;
+  const long before = allocations.load();
+  for (int call = 0; call < 200; ++call) {
+    LiveNoteOn(engine, call % 6, 1 + call % 5, 30 + call % 40);
+    MixFrames(engine, *mixer, 37 + call * 13 % 500);
+    ReleaseVoice(engine, (call + 3) % 6);
+    MixFrames(engine, *mixer, 64);
+  }
+  EXPECT_EQ(allocations.load(), before);
+}
+
 }  // namespace
 }  // namespace sonimox

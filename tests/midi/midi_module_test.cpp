@@ -64,6 +64,13 @@ struct MidiFixture : ::testing::Test {
       if (engine.channels[size_t(c)].instrument >= 0) out.push_back(c);
     return out;
   }
+  // Engine channels whose voices are fading out or faded.
+  std::vector<int> Released() const {
+    std::vector<int> out;
+    for (int c = 0; c < kChannels; ++c)
+      if (engine.channels[size_t(c)].releasePos >= 0) out.push_back(c);
+    return out;
+  }
   // Sends one note on, handles it and returns the engine channel that got it (-1: none).
   int PlayModuleNote(int midiChannel, int note) {
     ResetChannels(engine);
@@ -92,7 +99,7 @@ TEST_F(MidiFixture, NotesGoRoundRobinOverTheMidiChannelsBlock) {
 }
 
 // Releasing a key sends a note off, or a note on with velocity 0: neither retriggers the note
-// nor moves the round robin on.
+// nor moves the round robin on (nor, with no note sounding, ends anything).
 TEST_F(MidiFixture, KeyReleasesAndOtherMessagesPlayNothing) {
   Setup(0) = {.active = 1, .reservedChannels = 3};
   Send(0x80, 60, 0);   // note off
@@ -114,6 +121,87 @@ TEST_F(MidiFixture, KeyReleasesAndOtherMessagesPlayNothing) {
   EXPECT_EQ(engine.channels[1].note, 61);
   EXPECT_EQ(engine.channels[2].note, 62);
   EXPECT_EQ(Setup(0).nextVoice, 2);
+}
+
+TEST_F(MidiFixture, ANoteOffEndsTheVoiceThatPlaysItsKey) {
+  Setup(0) = {.active = 1, .reservedChannels = 3};
+  Setup(1) = {.active = 1, .instrumentIndex = 2, .reservedChannels = 2};
+  Send(0x90, 60);  // engine channel 1
+  Send(0x90, 62);  // 2
+  Send(0x91, 60);  // 4
+  Send(0x90, 64);  // 0
+  handleMidiModuleEvents(midi, engine);
+  ASSERT_EQ(Sounding(), (std::vector<int>{0, 1, 2, 4}));
+  struct Step {
+    int status, note, velocity;
+    std::vector<int> released;
+  };
+  for (const Step& step : {Step{0x80, 62, 64, {2}}, Step{0x90, 60, 0, {1, 2}},  // velocity 0
+                           Step{0x80, 61, 0, {1, 2}},                           // no voice plays it
+                           Step{0x82, 64, 0, {1, 2}},                           // another MIDI channel's key
+                           Step{0x81, 60, 0, {1, 2, 4}}}) {
+    Send(step.status, step.note, step.velocity);
+    handleMidiModuleEvents(midi, engine);
+    EXPECT_EQ(Released(), step.released) << std::hex << step.status << " " << std::dec << step.note;
+  }
+  EXPECT_EQ(Sounding(), (std::vector<int>{0, 1, 2, 4}));  // fading voices keep their Instrument
+  Send(0x90, 67);  // the round robin comes to channel 1 again: a new note there sounds
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_EQ(Released(), (std::vector<int>{2, 4}));
+}
+
+TEST_F(MidiFixture, AVoiceTakenByAnotherKeyIsNotEndedByTheOldKeysNoteOff) {
+  Setup(0) = {.active = 1, .reservedChannels = 2};
+  for (int note : {60, 62, 64}) Send(0x90, note);  // 64 takes 60's voice, channel 1
+  Send(0x80, 60);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_TRUE(Released().empty());
+  Send(0x80, 64);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_EQ(Released(), std::vector<int>{1});
+  // A key struck twice sounds on two voices; its note off ends both.
+  Send(0x90, 70);
+  Send(0x90, 70);
+  Send(0x80, 70);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_EQ(Released(), (std::vector<int>{0, 1}));
+}
+
+TEST_F(MidiFixture, WithNoteOffsIgnoredNotesSoundUntilTheirVoicePlaysAnother) {
+  midi.noteOffEndsNotes = false;
+  Setup(0) = {.active = 1, .reservedChannels = 2};
+  Send(0x90, 60);
+  Send(0x80, 60);
+  Send(0x90, 60, 0);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_EQ(Sounding(), std::vector<int>{1});
+  EXPECT_TRUE(Released().empty());
+  EXPECT_EQ(Setup(0).nextVoice, 1);  // velocity 0 still plays nothing
+}
+
+TEST_F(MidiFixture, PanicSilencesEveryVoiceAndForgetsTheKeys) {
+  Setup(0) = {.active = 1, .reservedChannels = 2};
+  Setup(4) = {.active = 1, .reservedChannels = 3};
+  Send(0x90, 60);
+  Send(0x94, 61);
+  handleMidiModuleEvents(midi, engine);
+  ASSERT_EQ(Sounding().size(), 2u);
+  MidiPanic(midi, engine);
+  EXPECT_TRUE(Sounding().empty());
+  Send(0x90, 72);  // channel 0 (the round robin runs on)
+  Send(0x90, 73);  // channel 1, where 60 played before the panic
+  Send(0x80, 60);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_TRUE(Released().empty());
+}
+
+// Module notes are live notes: the voice has its pitch at once, not at the next tick.
+TEST_F(MidiFixture, AModuleNoteSoundsAtItsPitchAtOnce) {
+  Setup(0) = {.active = 1, .reservedChannels = 1};
+  engine.frameCountdown = 500;
+  Send(0x90, 60);
+  handleMidiModuleEvents(midi, engine);
+  EXPECT_EQ(engine.channels[0].freq, engine.freqTable[0][60]);
 }
 
 TEST_F(MidiFixture, AnActiveChannelWithoutReservationPlaysNothingButTakesProgramChanges) {

@@ -94,15 +94,16 @@ class JackServer {
       for (const char* what : {"jackd", "wait", "midiseq"}) std::remove(LogPath(what).c_str());
   }
 
-  // Starts the server and waits until it takes clients. On failure `why` says what happened.
-  bool Start(std::string& why) {
+  // Starts the server (again, under the same name, after Stop) and waits until it takes clients.
+  // On failure `why` says what happened.
+  bool Start(std::string& why, int rate = 44100, int period = 1024) {
     name_ = "sonimox-test-" + std::to_string(getpid());
     dir_ = std::filesystem::temp_directory_path().string() + "/";
     setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     const std::string log = dir_ + name_ + "-jackd.log";
     if (!jackd_.Start({"jackd", "--no-realtime", "--timeout", "5000", "--name", name_, "-d", "dummy", "-r",
-                       "44100", "-p", "1024"},
+                       std::to_string(rate), "-p", std::to_string(period)},
                       log)) {
       why = "jackd is not installed (Debian package jackd2)";
       return false;
@@ -124,6 +125,9 @@ class JackServer {
     }
     return true;
   }
+  // Stops the server, as a user or a crash would.
+  void Stop() { jackd_.Stop(); }
+  bool Running() { return jackd_.Running(); }
   const std::string& name() const { return name_; }
   std::string LogPath(const std::string& what) const { return dir_ + name_ + "-" + what + ".log"; }
 

@@ -196,11 +196,12 @@ class MidiModuleLiveTest : public QObject {
           const std::vector<int16_t> played = Captured(diskFile);
           const size_t frames = played.size() / 2;
           QVERIFY2(frames > 44100, qPrintable(QString::number(frames)));
-          // After the latency and the first note, the output is not silent.
+          // After the latency and the first note the notes are heard, and the sequencer's note offs
+          // end them: each sounds for 2000 of its 11025 frames (and a short fade).
           const int loud = LoudFrames(played, 44100 / 2);
           qInfo("captured %d frames while the notes sounded, %d of them loud after the first half second",
                 int(frames), loud);
-          QVERIFY2(loud > int(frames - 44100 / 2) / 2,
+          QVERIFY2(loud > int(frames - 44100 / 2) / 10 && loud < int(frames - 44100 / 2) / 2,
                    qPrintable(QStringLiteral("%1 of %2").arg(loud).arg(frames)));
           // The channel made inactive, and the reservation cut what sounds ("-", "+").
           click(row0.active);

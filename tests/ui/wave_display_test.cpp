@@ -206,9 +206,8 @@ class WaveDisplayTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(WorkingWave(channel, 0) != Stored(), 2000);  // the slot has run
     display->Refresh(false);
     const QImage first = display->picture().copy();
-    QTest::qWait(kWaveRefreshMs);
-    display->Refresh(false);
-    QVERIFY(display->picture() != first);
+    // The note's first update ran at its key; the next comes with the engine's next tick.
+    QTRY_VERIFY_WITH_TIMEOUT((display->Refresh(false), display->picture() != first), 1000);
     QVERIFY(Mismatch(display->picture(), Stored()) != QString());
     // Through the screen's own timer too.
     screen->waveTimer().start();
