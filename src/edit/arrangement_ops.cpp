@@ -276,7 +276,7 @@ ArrangementReport SetPosition(SongDoor& door, SongPosition which, int bar, int r
     if (which != SongPosition::start) ApplyLoopRule(sub);
     report.changed = step.Commit();
   }
-  static constexpr int kHelp[] = {kHelpStartPosition, kHelpLoopPosition, kHelpEndPosition};
+  static constexpr HelpId kHelp[] = {kHelpStartPosition, kHelpLoopPosition, kHelpEndPosition};
   report.refreshControls = true;
   if (source == PositionSource::ruler) {
     report.help = kHelpRulerStart;  // the click on the ruler already removed the song cursor

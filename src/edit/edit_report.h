@@ -6,12 +6,13 @@
 #include <optional>
 #include <string>
 
+#include "edit/help_ids.h"
 #include "model/user_message.h"
 
 namespace sonimox {
 
 struct EditReport {
-  int help = -1;                        // help message index to show, -1 = none
+  HelpId help = kHelpNone;              // the help message to show
   std::optional<UserMessage> message;   // a message box to show after the operation
   bool changed = false;                 // the Song or the editor state changed
   std::string note;                     // free text the help bar shows after message `help`

@@ -20,7 +20,7 @@ bool CurrentPatternExists(const Song& song) {
 PatternCell* CurrentCells(Song& song) { return &song.Cell(song.currentPattern, 0); }
 
 // The report of an operation that rewrote the current pattern's grid.
-PatternReport Rewrote(int help) {
+PatternReport Rewrote(HelpId help) {
   PatternReport report;
   report.help = help;
   report.changed = true;
@@ -70,7 +70,7 @@ PatternReport TransposePattern(SongDoor& door, TransposeStep step) {
     if (cell.command == kPitchBend && cell.param != 0)
       cell.param = uint8_t(TransposeNoteValue(cell.param, step));
   }
-  static constexpr int kHelp[] = {kHelpNoteDown, kHelpNoteUp, kHelpOctaveDown, kHelpOctaveUp};
+  static constexpr HelpId kHelp[] = {kHelpNoteDown, kHelpNoteUp, kHelpOctaveDown, kHelpOctaveUp};
   return Rewrote(kHelp[int(step)]);
 }
 

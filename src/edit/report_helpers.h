@@ -9,20 +9,20 @@
 namespace sonimox::reports {
 
 // The operation changed something; the screen shows help message `help`.
-inline EditReport Done(int help) {
+inline EditReport Done(HelpId help) {
   EditReport r;
   r.help = help;
   r.changed = true;
   return r;
 }
 // Only a help message, nothing changed.
-inline EditReport HelpOnly(int help) {
+inline EditReport HelpOnly(HelpId help) {
   EditReport r;
   r.help = help;
   return r;
 }
 // A refusal or failure shown in a "Bummer" warning box.
-inline EditReport Refusal(std::string text, bool changed = false, int help = -1) {
+inline EditReport Refusal(std::string text, bool changed = false, HelpId help = kHelpNone) {
   EditReport r;
   r.help = help;
   r.message = sonimox::Bummer(std::move(text));

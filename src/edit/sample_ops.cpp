@@ -87,7 +87,7 @@ enum class InPlace { frames, reverse };
 // of it as the edit touches), then previousSelection and the cleared selection. `edit` gets the
 // played frames and the range.
 template <typename Edit>
-EditReport EditSelection(SongDoor& door, const AskYesNo& ask, const char* label, int help, bool remember,
+EditReport EditSelection(SongDoor& door, const AskYesNo& ask, const char* label, HelpId help, bool remember,
                          InPlace kind, Edit edit, int touchedLimit = INT32_MAX) {
   Song& song = door.song;
   EditorState& state = door.editor;

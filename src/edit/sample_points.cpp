@@ -40,7 +40,7 @@ int32_t& PointOf(Instrument& in, SamplePoint point) {
 
 constexpr const char* kPointLabel[] = {"Startpoint", "Looppoint", "Endpoint"};
 
-EditReport StorePoint(SongDoor& door, SamplePoint point, int64_t value, int help, std::string mergeKey = {}) {
+EditReport StorePoint(SongDoor& door, SamplePoint point, int64_t value, HelpId help, std::string mergeKey = {}) {
   Song& song = door.song;
   if (!ValidCurrent(song)) return {};
   const int current = song.currentInstrument;
@@ -60,7 +60,7 @@ void PlayWholeSample(Instrument& in, int frames) {
 }
 
 template <auto Flag>
-EditReport StoreFlag(SongDoor& door, const char* label, bool on, int help) {
+EditReport StoreFlag(SongDoor& door, const char* label, bool on, HelpId help) {
   Song& song = door.song;
   if (!ValidCurrent(song)) return {};
   EditStep step(door, label);
@@ -73,12 +73,12 @@ EditReport StoreFlag(SongDoor& door, const char* label, bool on, int help) {
 }  // namespace
 
 EditReport SetSamplePoint(SongDoor& door, SamplePoint point, int value) {
-  static constexpr int kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
+  static constexpr HelpId kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
   return StorePoint(door, point, value, kHelp[int(point)]);
 }
 
 EditReport StepSamplePoint(SongDoor& door, SamplePoint point, int direction) {
-  static constexpr int kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
+  static constexpr HelpId kHelp[] = {kHelpStartPoint, kHelpLoopPoint, kHelpEndPoint};
   const Song& song = door.song;
   if (!ValidCurrent(song)) return {};
   const int current = song.currentInstrument;
@@ -88,7 +88,7 @@ EditReport StepSamplePoint(SongDoor& door, SamplePoint point, int direction) {
 }
 
 EditReport SetSamplePointSixteenth(SongDoor& door, SamplePoint point, int sixteenths) {
-  static constexpr int kHelp[] = {kHelpStartSixteenth, kHelpLoopSixteenth, kHelpEndSixteenth};
+  static constexpr HelpId kHelp[] = {kHelpStartSixteenth, kHelpLoopSixteenth, kHelpEndSixteenth};
   if (sixteenths < 0 || sixteenths > 16 || !ValidCurrent(door.song)) return {};
   const int64_t frames = PlayedFrames(door.song, door.song.currentInstrument);
   return StorePoint(door, point, sixteenths * frames / 16, kHelp[int(point)]);

@@ -71,7 +71,7 @@ struct SongFieldInfo {
   int minimum, maximum;
   ValueRule rule;
   int step;  // what "-" and "+" move it by
-  int help;  // the help message shown after a change; -1 for none
+  HelpId help;  // the help message shown after a change; kHelpNone for none
   WaveFollow follow;
 };
 

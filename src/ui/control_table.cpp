@@ -234,7 +234,7 @@ int BoundControl::Value() const {
 
 void BoundControl::Show() {}
 
-int BoundControl::Store(int value) {
+HelpId BoundControl::Store(int value) {
   Session& session = screen_.session();
   if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) {
     const EditReport report = SetValue(session.door, *target, value);
@@ -249,7 +249,7 @@ int BoundControl::Store(int value) {
   return row_.help;
 }
 
-void BoundControl::AfterChange(int help) {
+void BoundControl::AfterChange(HelpId help) {
   Show();
   screen_.ShowHelp(help);
   if (row_.changed)

@@ -144,9 +144,9 @@ class BoundControl : public QObject {
   // Shows the number in the control.
   virtual void Show();
   // Stores a new number as the binding says; returns the help message the change reports.
-  int Store(int value);
+  HelpId Store(int value);
   // After a change: the number shown, the help message, the screen's follow-up, the focus back.
-  void AfterChange(int help);
+  void AfterChange(HelpId help);
 
  protected:
   EditorScreen& screen_;

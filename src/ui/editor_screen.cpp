@@ -1,35 +1,26 @@
 // The screen contract shared by the five screens.
 #include "ui/editor_screen.h"
 
-#include <utility>
 #include <vector>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QGroupBox>
+#include <QFrame>
 #include <QKeyEvent>
-#include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QUrl>
 #include <QWindow>
 
-#include "edit/autosave.h"
 #include "edit/help_ids.h"
-#include "edit/replace_song.h"
 #include "ui/about_box.h"
-#include "ui/device_pictures.h"
 #include "ui/dialog_units.h"
+#include "ui/exit_question.h"
 #include "ui/help_messages.h"
 #include "ui/help_page.h"
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
 #include "ui/prompts.h"
-#include "ui/splash_screen.h"
 #include "ui/value_field.h"
-#include "ui/screen_parts.h"
 
 namespace sonimox {
 
@@ -44,7 +35,7 @@ constexpr const char* kSwitchTips[kScreenCount] = {
     "Switch to the song editor", "Switch to the pattern editor", "Switch to the instrument editor",
     "Switch to the sample editor", "Switch to the MIDI module"};
 constexpr int kSwitchX[kScreenCount] = {8, 64, 120, 175, 231};
-constexpr int kWelcome[kScreenCount] = {kHelpWelcomeSongEditor, kHelpWelcomePatternEditor,
+constexpr HelpId kWelcome[kScreenCount] = {kHelpWelcomeSongEditor, kHelpWelcomePatternEditor,
                                         kHelpWelcomeInstrumentEditor, kHelpWelcomeSampleEditor,
                                         kHelpWelcomeMidiModule};
 
@@ -56,17 +47,6 @@ static_assert(sizeof(kManualLine) - 1 <= 77, "the bar shows 77 characters of a l
 // keyboard octave; elsewhere it opens the manual.
 bool F1OpensManual(ScreenId id) {
   return id == kSongEditor || id == kMidiModule;
-}
-
-// The first local file among the dragged URLs that holds a whole Song; empty when there is none.
-QString DroppedSongFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (SongSourceOfName(path.toStdString()) != SongSource::none) return path;
-  }
-  return {};
 }
 
 constexpr CommonButtonIds kButtons[kScreenCount] = {
@@ -92,10 +72,7 @@ EditorScreen::EditorScreen(AppContext& ctx, ScreenId id) : QDialog(nullptr), ctx
                  Qt::WindowCloseButtonHint);
   resize(DluX(412), DluY(343));
   setAcceptDrops(true);
-  barImage_ = DevicePicture(this, HelpBarArea(ctx.shell.largeFonts).size(), 0xFFFFFFFF);
-  helpTimer_.setInterval(50);
-  helpTimer_.setObjectName(QStringLiteral("timer999"));
-  connect(&helpTimer_, &QTimer::timeout, this, [this] { TickHelpBar(false); });
+  helpBar_ = new ScreenHelpBar(this, ctx);
   BuildCommonControls();
 }
 
@@ -144,7 +121,7 @@ void EditorScreen::OpenScreen() {
   SetKeyboardTarget(ctx_.keyboard, this);
   if (TakesMidi()) ctx_.midiWindow = this;
   if (!keyCatcher_) keyCatcher_ = new KeyCatcher(this);
-  helpTimer_.start();
+  helpBar_->Start();
   if (ctx_.shell.splashPending && id_ == kSongEditor) {
     // The first screen of a run says where the manual is.
     std::string welcome = HelpMessageText(WelcomeMessage());
@@ -153,7 +130,7 @@ void EditorScreen::OpenScreen() {
   } else {
     ShowHelp(WelcomeMessage());
   }
-  if (!ctx_.settings.popupHelpDisabled) EnableToolTips(true);
+  if (!ctx_.settings.popupHelpDisabled) toolTips_.Enable(this, true);
   OnOpen();
   // Every control built by now takes part in ending runs of "-"/"+" clicks.
   for (QWidget* w : findChildren<QWidget*>()) w->installEventFilter(this);
@@ -165,13 +142,13 @@ void EditorScreen::CloseScreen() {
   OnClose();
   if (ctx_.keyboard.target == this) SetKeyboardTarget(ctx_.keyboard, nullptr);
   if (ctx_.midiWindow == this) ctx_.midiWindow = nullptr;
-  helpTimer_.stop();
-  if (!ctx_.settings.popupHelpDisabled) EnableToolTips(false);
+  helpBar_->Stop();
+  if (!ctx_.settings.popupHelpDisabled) toolTips_.Enable(this, false);
   const QRect g = geometry();
   ctx_.shell.screenRect = {g.left(), g.top(), g.left() + g.width(), g.top() + g.height()};
 }
 
-int EditorScreen::WelcomeMessage() const { return kWelcome[id_]; }
+HelpId EditorScreen::WelcomeMessage() const { return kWelcome[id_]; }
 
 void EditorScreen::StopPlayback() { StopSong(ctx_.session.engine); }
 
@@ -183,56 +160,9 @@ void EditorScreen::HandOver(ScreenId target) {
   done(0);
 }
 
-bool EditorScreen::OpenSongFile(const QString& path, bool ask) {
-  const SongSource source = SongSourceOfFile(path.toStdString());
-  if (source == SongSource::module) ShowHelp(kHelpImport);
-  if (ask && !AskYesNo(kLoseSongQuestion)) {
-    FocusKeyCatcher();
-    return false;
-  }
-  if (ask) StopPlayback();  // (at start nothing plays yet)
-  bool loaded = false;
-  {
-    FileCommandHold hold(ctx_.session);
-    loaded = TakeOverSongFile(source, path);
-  }
-  SongReplaced();
-  FocusKeyCatcher();
-  return loaded;
-}
-
-namespace {
-
-// Said on the help bar when a load or an import ended without a new Song.
-constexpr char kSongKept[] = "Nothing was loaded: the current song is kept as it was.";
-constexpr char kSongKeptImport[] = "Nothing was imported: the current song is kept as it was.";
-
-}  // namespace
-
-bool EditorScreen::TakeOverSongFile(SongSource source, const std::optional<QString>& path) {
-  SongFileLoad load;
-  if (path) {
-    // The output restarts with the current latency.
-    ctx_.session.sound().SetLatency(ctx_.settings.latencyBytes);
-    load = LoadSongFile(ctx_.session.door, source, path->toStdString());
-  }
-  if (!load.loaded) {
-    Warn(load.failure);
-    ShowHelpText(source == SongSource::module ? kSongKeptImport : kSongKept);
-    return false;
-  }
-  ctx_.ReportSoundResult(this, load.soundResult);
-  if (load.soundResult == 0 && source == SongSource::song) ShowHelp(kHelpSongLoaded);
-  return true;
-}
-
 void EditorScreen::AskExit() {
   ShowHelp(kHelpExit);
-  // With unsaved changes the question names them: they are lost with a confirmed exit.
-  const std::string unsaved = UnsavedChangesText(ctx_.session.door);
-  const std::string question = "Are you sure you want to exit?";
-  if (AskYesNo(
-          {kConfirmCaption, unsaved.empty() ? question : unsaved + "\n" + question, MessageIcon::warning})) {
+  if (ConfirmExit(ctx_, this)) {
     ctx_.shell.nextScreen = kEndProgram;
     done(0);
   } else {
@@ -254,11 +184,11 @@ void EditorScreen::ShowAbout() {
   FocusKeyCatcher();
 }
 
-void EditorScreen::ShowHelp(int index) {
+void EditorScreen::ShowHelp(HelpId index) {
   if (index >= 0) ctx_.helpBar.Show(index);
 }
 
-void EditorScreen::ShowPlayHelp(int index) {
+void EditorScreen::ShowPlayHelp(HelpId index) {
   const std::string warning = ctx_.session.sound().SchedulingWarning();
   if (warning.empty()) {
     ShowHelp(index);
@@ -364,65 +294,12 @@ void EditorScreen::FocusKeyCatcher() {
   if (keyCatcher_) keyCatcher_->setFocus(Qt::OtherFocusReason);
 }
 
-void EditorScreen::TickHelpBar(bool force) {
-  if (ctx_.helpBar.Tick(force, ctx_.settings.helpBarDisabled != 0, barImage_) && !force)
-    update(HelpBarArea(ctx_.shell.largeFonts));
-}
-
-const char* EditorScreen::ToolTipText(int id) const {
-  if (id == 0) return nullptr;
-  const auto it = toolTips_.find(id);
-  return it == toolTips_.end() ? nullptr : it->second;
-}
-
-void EditorScreen::EnableToolTips(bool on) {
-  tooltipsEnabled_ = on;
-  for (QWidget* w : findChildren<QWidget*>()) {
-    const QString name = w->objectName();
-    if (!name.startsWith(QLatin1String("id"))) continue;
-    bool ok = false;
-    const int id = name.mid(2).toInt(&ok);
-    const char* text = ok ? ToolTipText(id) : nullptr;
-    if (text) w->setToolTip(on ? QString::fromLatin1(text) : QString());
-  }
-}
-
-void EditorScreen::CheckSplash() {
-  if (!ctx_.shell.splashPending) return;
-  ctx_.shell.splashPending = 0;
-  splashShowing_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        {
-          SplashScreen splash(this);
-          splash.exec();
-        }
-        splashShowing_ = false;
-        OpenStartFile();
-      },
-      Qt::QueuedConnection);
-}
-
-void EditorScreen::OpenStartFile() {
-  if (ctx_.shell.startFile.empty()) return;
-  OpenSongFile(QString::fromStdString(std::exchange(ctx_.shell.startFile, {})), false);
-}
-
 void EditorScreen::done(int r) { QDialog::done(r); }
 
 void EditorScreen::paintEvent(QPaintEvent* event) {
-  // On a screen of another pixel density the bar is composed again at its ratio.
-  if (!FitsDevice(barImage_, this))
-    barImage_ = DevicePicture(this, HelpBarArea(ctx_.shell.largeFonts).size(), 0xFFFFFFFF);
   QPainter p(this);
   PaintScreen(p);
-  const QRect bar = HelpBarArea(ctx_.shell.largeFonts);
-  if (event->rect().intersects(bar)) {
-    // A paint shows the bar as it stands: repaints (the ruler's, a focus change) do not move it on.
-    ctx_.helpBar.Redraw(ctx_.settings.helpBarDisabled != 0, barImage_);
-    p.drawImage(bar.topLeft(), barImage_);
-  }
+  helpBar_->Paint(p, event->rect());
   p.end();
   AfterPaint();
   // The file named on the command line opens once the first screen shows (after the splash).
@@ -456,19 +333,6 @@ bool EditorScreen::eventFilter(QObject* watched, QEvent* event) {
       !watched->property(kStepButtonProperty).toBool())
     ctx_.session.door.history.BreakRun();
   return QDialog::eventFilter(watched, event);
-}
-
-void EditorScreen::dragEnterEvent(QDragEnterEvent* event) {
-  if (!DroppedSongFile(event->mimeData()).isEmpty()) event->acceptProposedAction();
-}
-
-void EditorScreen::dropEvent(QDropEvent* event) {
-  const QString path = DroppedSongFile(event->mimeData());
-  if (path.isEmpty()) return;
-  event->acceptProposedAction();
-  // The question waits until the drop is over: the program the file came from is not kept waiting.
-  QMetaObject::invokeMethod(
-      this, [this, path] { OpenSongFile(path); }, Qt::QueuedConnection);
 }
 
 void EditorScreen::showEvent(QShowEvent* event) {

@@ -1,16 +1,17 @@
-// The contract every screen follows: opening, handing over to another screen, closing, the exit
-// question, the common buttons ("SONG-EDIT" … "MIDI-MODULE", "About", "Preferences"), the help bar
-// and the tooltips; the keys every screen shares (undo and redo), and how a screen shows what an
-// operation reports. A screen is a QDialog that the ScreenSwitcher runs with exec().
+// The contract every screen follows: opening, handing over to another screen, closing, the common
+// buttons ("SONG-EDIT" … "MIDI-MODULE", "About", "Preferences"), the keys every screen shares (undo
+// and redo), and how a screen shows what an operation reports. A screen is a QDialog that the
+// ScreenSwitcher runs with exec(). Its help bar (ui/screen_help_bar.h), tooltips
+// (ui/screen_tooltips.h), the exit question (ui/exit_question.h) live apart; the songs it opens from
+// outside its dialogs (drops, the command line, the splash before them) are in
+// editor_screen_files.cpp.
 #pragma once
 
-#include <map>
 #include <optional>
 #include <string_view>
 
 #include <QDialog>
 #include <QImage>
-#include <QTimer>
 
 #include "edit/edit_report.h"
 #include "files/file_types.h"
@@ -18,6 +19,8 @@
 #include "ui/control_table.h"
 #include "ui/dialog_units.h"
 #include "ui/keyboard.h"
+#include "ui/screen_help_bar.h"
+#include "ui/screen_tooltips.h"
 
 class QPushButton;
 
@@ -129,10 +132,10 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   void AskExit();
   void ShowPreferences();
   void ShowAbout();
-  void ShowHelp(int index);
+  void ShowHelp(HelpId index);
   // The help message of a play command; while the sound timer runs at normal priority it goes on
   // with a line saying so.
-  void ShowPlayHelp(int index);
+  void ShowPlayHelp(HelpId index);
   // A line of free text on the help bar, animated as a message is.
   void ShowHelpText(std::string_view text);
   // The instrument and sample editors' keys: Space silences, F1..F8 set the octave, and every key
@@ -142,14 +145,14 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
 
   KeyCatcher* keyCatcher() const { return keyCatcher_; }
   QPushButton* screenButton(int target) const { return screenButtons_[target]; }
-  const QImage& helpBarImage() const { return barImage_; }
-  bool tooltipsEnabled() const { return tooltipsEnabled_; }
+  const QImage& helpBarImage() const { return helpBar_->image(); }
+  bool tooltipsEnabled() const { return toolTips_.enabled(); }
   // Advances the help bar one step (the 50 ms timer calls it with force false).
-  void TickHelpBar(bool force);
+  void TickHelpBar(bool force) { helpBar_->Tick(force); }
   // The tooltip text for a control identifier, nullptr for none.
-  const char* ToolTipText(int id) const;
+  const char* ToolTipText(int id) const { return toolTips_.Text(id); }
   // Gives control `id` the tooltip `text` (a constant text) when tooltips are on.
-  void SetToolTipText(int id, const char* text) { toolTips_[id] = text; }
+  void SetToolTipText(int id, const char* text) { toolTips_.Set(id, text); }
 
   void done(int r) override;
   void accept() override {}  // Enter does not end a screen
@@ -158,7 +161,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
  protected:
   virtual void OnOpen() {}
   virtual void OnClose() {}
-  virtual int WelcomeMessage() const;
+  virtual HelpId WelcomeMessage() const;
   virtual bool TakesMidi() const { return id_ != kSongEditor; }
   // The first step of a hand-over; the song and pattern editors run their own Stop action.
   virtual void StopPlayback();
@@ -189,18 +192,15 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
 
  private:
   void BuildCommonControls();
-  void EnableToolTips(bool on);
   void ShowRestore(const UndoReport& report, std::string_view done, std::string_view nothing);
 
   AppContext& ctx_;
   ScreenId id_;
   KeyCatcher* keyCatcher_ = nullptr;
   QPushButton* screenButtons_[kScreenCount] = {};
-  QTimer helpTimer_;
-  QImage barImage_;
-  bool tooltipsEnabled_ = false;
+  ScreenHelpBar* helpBar_ = nullptr;
+  ScreenToolTips toolTips_;
   bool splashShowing_ = false;  // posted or open: the start file waits for it
-  std::map<int, const char*> toolTips_;
 };
 
 }  // namespace sonimox

@@ -40,7 +40,7 @@ void HelpBar::Create(int dialogUnitHeight) {
 
 void HelpBar::Delete() { font_.reset(); }
 
-void HelpBar::Show(int index) { ShowText(HelpMessageText(index)); }
+void HelpBar::Show(HelpId index) { ShowText(HelpMessageText(index)); }
 
 void HelpBar::ShowText(std::string_view message) {
   std::memmove(text_.data(), text_.data() + offset_, kLine);

@@ -11,6 +11,8 @@
 #include <QImage>
 #include <QRect>
 
+#include "edit/help_ids.h"
+
 namespace sonimox {
 
 inline constexpr int kHelpTextSize = 1024;
@@ -35,7 +37,7 @@ class HelpBar {
   void Delete();
 
   // Starts message `index`: the visible line fades into the message's first line.
-  void Show(int index);
+  void Show(HelpId index);
   // Starts an arbitrary text (as Show does with a message).
   void ShowText(std::string_view message);
 

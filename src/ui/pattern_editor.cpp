@@ -275,7 +275,7 @@ void PatternEditor::ChoosePattern(int line) {
   FocusKeyCatcher();
 }
 
-void PatternEditor::RenameCurrentPattern(int help) {
+void PatternEditor::RenameCurrentPattern(HelpId help) {
   AppContext& ctx = context();
   ShowHelp(help);
   const ValueEntry entry = ctx.prompts->EnterValue(this);

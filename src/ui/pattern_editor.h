@@ -41,7 +41,7 @@ class PatternEditor : public EditorScreen {
   void LoadPatternCommand();
   void SavePatternCommand();
   // The name button (help 9) and a double-click in the pattern list (help 10).
-  void RenameCurrentPattern(int help);
+  void RenameCurrentPattern(HelpId help);
 
   // A pattern operation's report: besides the common part, the cursor goes to row 0 and field 0
   // and the lists are rewritten as the report asks.

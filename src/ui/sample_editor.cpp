@@ -37,7 +37,7 @@ constexpr int kNameTextId = 1131;
 constexpr int kSharingListId = 1102;
 constexpr int kPointModeIds[3] = {1230, 1232, 1233};
 constexpr int kSixteenthListIds[3] = {1220, 1218, 1219};
-constexpr int kPointModeHelp[] = {kHelpPointModeStart, kHelpPointModeLoop, kHelpPointModeEnd};
+constexpr HelpId kPointModeHelp[] = {kHelpPointModeStart, kHelpPointModeLoop, kHelpPointModeEnd};
 
 QStringList SixteenthEntries() {
   QStringList entries;
@@ -434,7 +434,7 @@ void SampleEditor::AfterOperation(const EditReport& report) {
   FocusKeyCatcher();
 }
 
-void SampleEditor::AfterView(int help) {
+void SampleEditor::AfterView(HelpId help) {
   ShowHelp(help);
   display_->ShowSelection();
   EnableControls();

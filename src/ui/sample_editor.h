@@ -76,7 +76,7 @@ class SampleEditor : public EditorScreen {
 
   // An operation's report, then the drag band from the selection, the picture and the values.
   void AfterOperation(const EditReport& report);
-  void AfterView(int help);
+  void AfterView(HelpId help);
   void SetPointMode(PointMode mode);
   void SetPointAt(int frame);
   void ScrollAction(int action);

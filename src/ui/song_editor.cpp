@@ -299,7 +299,7 @@ void SongEditor::BuildControls() {
   BuildControlTable(*this, scroll);
   view_->AttachScrollBar(Control<QScrollBar>(kScrollBarId));
   view_->raise();
-  connect(view_, &SongLayoutView::helpRequested, this, [this](int index) { ShowHelp(index); });
+  connect(view_, &SongLayoutView::helpRequested, this, [this](HelpId index) { ShowHelp(index); });
   connect(view_, &SongLayoutView::startPositionSet, this, &SongEditor::RefreshControls);
   connect(view_, &SongLayoutView::patternOpened, this, [this](int) { HandOver(kPatternEditor); });
 

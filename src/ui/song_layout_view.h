@@ -74,7 +74,7 @@ class SongLayoutView : public QWidget {
   void TurnWheel(const QWheelEvent& event);
 
  signals:
-  void helpRequested(int index);
+  void helpRequested(sonimox::HelpId index);
   void startPositionSet();         // the ruler was clicked: the screen refreshes its controls
   void patternOpened(int pattern);  // hand over to the pattern editor on this pattern
 

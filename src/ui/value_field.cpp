@@ -47,7 +47,7 @@ void ValueField::Show() {
   value_->setText(QString::number(Value() + (row_.shownPlusOne ? 1 : 0)));
 }
 
-int ValueField::Help() const {
+HelpId ValueField::Help() const {
   if (row_.help != kHelpNone) return row_.help;
   if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) return InfoOf(target->field).help;
   return kHelpNone;
@@ -56,7 +56,7 @@ int ValueField::Help() const {
 void ValueField::StepBy(int direction) {
   Session& session = screen_.session();
   direction = direction < 0 ? -1 : 1;
-  int help = row_.help;
+  HelpId help = row_.help;
   if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) {
     const EditReport report = StepValue(session.door, *target, direction);
     if (help == kHelpNone) help = report.help;
@@ -80,7 +80,7 @@ void ValueField::Enter() {
     return;
   }
   const int64_t typed = int64_t(entry.value) - (row_.shownPlusOne ? 1 : 0);
-  const int help = Store(int(std::clamp<int64_t>(typed, INT_MIN, INT_MAX)));
+  const HelpId help = Store(int(std::clamp<int64_t>(typed, INT_MIN, INT_MAX)));
   AfterChange(helpFirst ? kHelpNone : help);
 }
 

@@ -33,7 +33,7 @@ class ValueField : public BoundControl {
 
  private:
   // The help message of this field; kHelpNone for none.
-  int Help() const;
+  HelpId Help() const;
 
   QPushButton* minus_ = nullptr;
   QPushButton* value_ = nullptr;

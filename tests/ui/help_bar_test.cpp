@@ -279,15 +279,15 @@ class HelpBarTest : public QObject {
     HelpBar bar;
     bar.Create(16);
     QImage frame;
-    bar.Show(1);
+    bar.Show(HelpId(1));
     TickTimes(bar, frame, 16);  // steps 81..95, then the message's line is current
     QCOMPARE(bar.offset(), 80);
     QCOMPARE(bar.step(), 0);
     QCOMPARE(std::string(bar.Line(bar.offset())), Padded("Music stopped."));
 
     // Two messages within one tick: the second fades in from the line that was visible.
-    bar.Show(3);
-    bar.Show(2);
+    bar.Show(HelpId(3));
+    bar.Show(HelpId(2));
     QCOMPARE(bar.step(), 80);
     QCOMPARE(bar.offset(), 0);
     QCOMPARE(std::string(bar.Line(0)), Padded("Music stopped."));
@@ -300,7 +300,7 @@ class HelpBarTest : public QObject {
     HelpBar bar;
     bar.Create(16);
     QImage frame;
-    bar.Show(1);
+    bar.Show(HelpId(1));
     TickTimes(bar, frame, 16);
     QVERIFY(bar.Tick(true, false, frame));  // a paint pass shows the line in black
     QCOMPARE(Colours(frame), (std::set<QRgb>{Grey(0), Grey(15)}));
@@ -317,7 +317,7 @@ class HelpBarTest : public QObject {
     HelpBar bar;
     bar.Create(16);
     QImage frame;
-    bar.Show(3);  // the blank start line fades into "Welcome to the Song Editor..."
+    bar.Show(HelpId(3));  // the blank start line fades into "Welcome to the Song Editor..."
     TickTimes(bar, frame, 15);
     QCOMPARE(bar.step(), 95);
     QCOMPARE(Colours(frame), (std::set<QRgb>{Grey(0), Grey(15)}));  // next line black, current white
@@ -352,7 +352,7 @@ class HelpBarTest : public QObject {
     HelpBar bar;
     bar.Create(16);
     QImage frame;
-    bar.Show(26);
+    bar.Show(HelpId(26));
     TickTimes(bar, frame, 3);
     QCOMPARE(bar.step(), 83);
     QVERIFY(bar.Tick(false, true, frame));  // blanks the bar once
@@ -371,7 +371,7 @@ class HelpBarTest : public QObject {
   void withoutFontNothingIsDrawn() {
     HelpBar bar;
     QImage frame;
-    bar.Show(1);
+    bar.Show(HelpId(1));
     QVERIFY(!bar.Tick(true, false, frame));
     QCOMPARE(bar.step(), 80);
     bar.Create(16);
