@@ -5,7 +5,7 @@
 #include <QWidget>
 
 #include "platform/sdl_sound_output.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 

@@ -18,7 +18,7 @@
 
 namespace sonimox {
 
-class AutosaveKeeper;
+class AutosaveRun;
 class EditorScreen;
 class Prompts;
 
@@ -107,7 +107,7 @@ struct AppContext {
   // The autosave of unsaved changes, from start-up to shutdown, in this folder (the user's state
   // folder; empty: no autosave).
   QString autosaveFolder;
-  std::unique_ptr<AutosaveKeeper> autosave;
+  std::unique_ptr<AutosaveRun> autosave;
   // Set when a termination signal arrived: the program is ending, nothing is asked any more.
   bool terminating = false;
 

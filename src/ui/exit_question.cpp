@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "edit/autosave.h"
+#include "edit/autosave_writer.h"
 #include "ui/app_context.h"
 #include "ui/prompts.h"
 

@@ -10,7 +10,7 @@
 #include <QSpinBox>
 
 #include "ui/app_context.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/dialog_units.h"
 
 namespace sonimox {

@@ -9,7 +9,7 @@
 #include "edit/replace_song.h"
 #include "engine/engine_door.h"
 #include "ui/app_context.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/dialog_units.h"
 #include "ui/editor_screen.h"
 #include "ui/instrument_editor.h"
@@ -123,7 +123,7 @@ void ScreenSwitcher::Startup() {
   // screen; from then on unsaved changes are autosaved every period.
   ctx_.terminating = false;
   if (!ctx_.autosaveFolder.isEmpty()) {
-    ctx_.autosave = std::make_unique<AutosaveKeeper>(ctx_, ctx_.autosaveFolder);
+    ctx_.autosave = std::make_unique<AutosaveRun>(ctx_, ctx_.autosaveFolder);
     if (ctx_.autosave->Open()) {
       ctx_.autosave->OfferRecovery(nullptr);
       ctx_.autosave->SetMinutes(ctx_.settings.autosaveMinutes);

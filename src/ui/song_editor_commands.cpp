@@ -10,7 +10,7 @@
 #include "engine/mixer.h"
 #include "files/dmu_import.h"
 #include "files/song_file.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/keyboard.h"
 #include "ui/prompts.h"
 #include "ui/song_editor.h"

@@ -25,11 +25,11 @@
 #include <string>
 #include <thread>
 
-#include "edit/autosave.h"
+#include "edit/autosave_writer.h"
 #include "edit/random_edits.h"
 #include "edit/replace_song.h"
 #include "edit/session.h"
-#include "files/autosave_store.h"
+#include "files/autosave_files.h"
 #include "files/song_file.h"
 #include "midi/midi_module.h"
 #include "platform/sdl_sound_output.h"
@@ -235,9 +235,9 @@ int Soak(double seconds, int midiRate) {
   const std::filesystem::path scratch =
       std::filesystem::temp_directory_path() / ("sonimox-soak-" + std::to_string(::getpid()));
   std::filesystem::create_directories(scratch);
-  AutosaveStore store((scratch / "state").string());
+  AutosaveFiles store((scratch / "state").string());
   store.Open();
-  Autosaver autosaver(door, store);
+  AutosaveWriter autosaver(door, store);
   const std::string loadPath = (scratch / "load.sms").string();
   const std::string firstPath = (scratch / "first.sms").string();
   if (SaveSong(song, firstPath) != kSongSaved) {

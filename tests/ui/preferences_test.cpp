@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "ui/app_context.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/dialog_units.h"
 #include "ui/preferences_dialog.h"
 #include "ui/scripted_prompts.h"
@@ -233,7 +233,7 @@ class PreferencesTest : public QObject {
 
   void autosavePeriodActsAtOnce() {
     AppContext ctx;
-    ctx.autosave = std::make_unique<AutosaveKeeper>(ctx, dir_.path() + "/state");
+    ctx.autosave = std::make_unique<AutosaveRun>(ctx, dir_.path() + "/state");
     QVERIFY(ctx.autosave->Open());
     ctx.autosave->SetMinutes(ctx.settings.autosaveMinutes);
     QCOMPARE(ctx.autosave->period(), std::chrono::milliseconds(std::chrono::minutes(2)));

@@ -24,7 +24,7 @@
 #include "edit/song_fields.h"
 #include "files/song_file.h"
 #include "ui/app_context.h"
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 #include "ui/editor_screen.h"
 #include "ui/preferences_dialog.h"
 #include "ui/screen_driver.h"
@@ -250,7 +250,7 @@ class RecoveryTest : public QObject {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home + "/config");
     {
       // A run that ended without removing its autosave.
-      AutosaveStore ended((state + "/Korvell/Sonimox").toStdString());
+      AutosaveFiles ended((state + "/Korvell/Sonimox").toStdString());
       QVERIFY(ended.Open());
       Song song;
       NewSong(song);

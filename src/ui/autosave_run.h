@@ -9,8 +9,8 @@
 #include <chrono>
 #include <string>
 
-#include "edit/autosave.h"
-#include "files/autosave_store.h"
+#include "edit/autosave_writer.h"
+#include "files/autosave_files.h"
 
 class QWidget;
 
@@ -25,10 +25,10 @@ QString AutosaveFolder();
 // "Sonimox did not end properly last time..." naming when the autosave was made.
 QString RecoveryQuestion(int64_t savedAt);
 
-class AutosaveKeeper : public QObject {
+class AutosaveRun : public QObject {
   Q_OBJECT
  public:
-  AutosaveKeeper(AppContext& ctx, const QString& folder);
+  AutosaveRun(AppContext& ctx, const QString& folder);
 
   // Takes this run's place in the folder; false when the folder cannot be used (nothing is then
   // autosaved, and the help bar says why).
@@ -52,14 +52,14 @@ class AutosaveKeeper : public QObject {
   // A confirmed exit: the autosave goes; nothing is autosaved any more.
   void EndCleanly();
 
-  const AutosaveStore& store() const { return store_; }
+  const AutosaveFiles& store() const { return store_; }
 
  private:
   void Report(const AutosaveOutcome& outcome);
 
   AppContext& ctx_;
-  AutosaveStore store_;
-  Autosaver saver_;
+  AutosaveFiles store_;
+  AutosaveWriter saver_;
   QTimer timer_;
   bool ended_ = false;
   std::string lastFailure_;

@@ -1,6 +1,6 @@
 // Autosave files: a run's file is another run's to recover only once the run that wrote it has
 // ended, however it ended; recovered files are taken over or deleted with their lock files.
-#include "files/autosave_store.h"
+#include "files/autosave_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,13 +29,13 @@ Song SongWithName(const char* name) {
   return s;
 }
 
-TEST(AutosaveStore, AnAutosaveIsOfferedOnlyOnceTheRunThatWroteItHasEnded) {
+TEST(AutosaveFiles, AnAutosaveIsOfferedOnlyOnceTheRunThatWroteItHasEnded) {
   test::ScratchDir dir;
   const std::string folder = dir / "state/Korvell/Sonimox";
-  AutosaveStore later(folder);
+  AutosaveFiles later(folder);
   std::string written;
   {
-    AutosaveStore running(folder);
+    AutosaveFiles running(folder);
     ASSERT_TRUE(running.Open());
     EXPECT_EQ(fs::status(folder).permissions(), fs::perms::owner_all);  // the user's own
     ASSERT_EQ(running.Write(SongWithName("first")), kSongSaved);
@@ -50,13 +50,13 @@ TEST(AutosaveStore, AnAutosaveIsOfferedOnlyOnceTheRunThatWroteItHasEnded) {
   EXPECT_NEAR(double(found[0].savedAt), double(::time(nullptr)), 60);
 }
 
-TEST(AutosaveStore, AKilledRunLeavesItsAutosaveForTheNextStart) {
+TEST(AutosaveFiles, AKilledRunLeavesItsAutosaveForTheNextStart) {
   test::ScratchDir dir;
   const std::string folder = dir / "state";
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    AutosaveStore store(folder);
+    AutosaveFiles store(folder);
     const bool ok = store.Open() && store.Write(SongWithName("killed")) == kSongSaved;
     ::_exit(ok ? 0 : 1);  // no destructor runs: the lock file stays, but nobody holds it
   }
@@ -65,7 +65,7 @@ TEST(AutosaveStore, AKilledRunLeavesItsAutosaveForTheNextStart) {
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   ASSERT_EQ(Names(folder).size(), 2u);  // its autosave and its lock file
 
-  AutosaveStore next(folder);
+  AutosaveFiles next(folder);
   ASSERT_TRUE(next.Open());
   const std::vector<FoundAutosave> found = next.Orphans();
   ASSERT_EQ(found.size(), 1u);
@@ -83,12 +83,12 @@ TEST(AutosaveStore, AKilledRunLeavesItsAutosaveForTheNextStart) {
   EXPECT_EQ(Names(folder).size(), 2u);  // this run's autosave and lock file
 }
 
-TEST(AutosaveStore, OrphansComeNewestFirstAndADiscardedOneGoesWithItsLockFile) {
+TEST(AutosaveFiles, OrphansComeNewestFirstAndADiscardedOneGoesWithItsLockFile) {
   test::ScratchDir dir;
   const std::string folder = dir / "state";
   std::vector<std::string> paths;
   for (int i = 0; i < 3; ++i) {
-    AutosaveStore run(folder);
+    AutosaveFiles run(folder);
     ASSERT_TRUE(run.Open());
     ASSERT_EQ(run.Write(SongWithName("run")), kSongSaved);
     paths.push_back(run.Path());
@@ -96,7 +96,7 @@ TEST(AutosaveStore, OrphansComeNewestFirstAndADiscardedOneGoesWithItsLockFile) {
     fs::last_write_time(run.Path(),
                         fs::file_time_type::clock::now() - std::chrono::minutes(i == 1 ? 0 : 5 + i));
   }
-  AutosaveStore now(folder);
+  AutosaveFiles now(folder);
   ASSERT_TRUE(now.Open());
   const std::vector<FoundAutosave> found = now.Orphans();
   ASSERT_EQ(found.size(), 3u);
@@ -109,20 +109,20 @@ TEST(AutosaveStore, OrphansComeNewestFirstAndADiscardedOneGoesWithItsLockFile) {
   EXPECT_TRUE(now.Orphans().empty());
 }
 
-TEST(AutosaveStore, RemovesLockFilesOfEndedRunsAndGivesUpOnAFolderItCannotMake) {
+TEST(AutosaveFiles, RemovesLockFilesOfEndedRunsAndGivesUpOnAFolderItCannotMake) {
   test::ScratchDir dir;
   const std::string folder = dir / "state";
   fs::create_directories(folder);
   test::WriteBytes(folder + "/autosave-1-2-3.lock", {});  // an ended run that left no autosave
   test::WriteBytes(folder + "/notes.txt", {'n'});         // not ours
-  AutosaveStore store(folder);
+  AutosaveFiles store(folder);
   ASSERT_TRUE(store.Open());
   EXPECT_EQ(Names(folder),
             (std::vector<std::string>{fs::path(store.Path()).stem().string() + ".lock", "notes.txt"}));
   store.Remove();  // nothing written: harmless
 
   test::WriteBytes(dir / "file", {'x'});
-  AutosaveStore blocked(dir / "file/state");
+  AutosaveFiles blocked(dir / "file/state");
   EXPECT_FALSE(blocked.Open());
   EXPECT_EQ(blocked.Error(), ENOTDIR);
   WriteFailure failure;

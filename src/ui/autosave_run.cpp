@@ -1,5 +1,5 @@
 // The autosave timer, the recovery question and the end of a run.
-#include "ui/autosave_keeper.h"
+#include "ui/autosave_run.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -28,24 +28,24 @@ QString RecoveryQuestion(int64_t savedAt) {
       .arg(when);
 }
 
-AutosaveKeeper::AutosaveKeeper(AppContext& ctx, const QString& folder)
+AutosaveRun::AutosaveRun(AppContext& ctx, const QString& folder)
     : ctx_(ctx), store_(folder.toStdString()), saver_(ctx.session.door, store_) {
   timer_.setObjectName(QStringLiteral("autosaveTimer"));
   connect(&timer_, &QTimer::timeout, this, [this] { Update(); });
 }
 
-bool AutosaveKeeper::Open() {
+bool AutosaveRun::Open() {
   if (store_.Open()) return true;
   ctx_.helpBar.ShowText(HelpBarLines("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
                                      ErrorReason(store_.Error()) + ")"));
   return false;
 }
 
-void AutosaveKeeper::SetMinutes(int minutes) {
+void AutosaveRun::SetMinutes(int minutes) {
   SetPeriod(std::chrono::minutes(std::max(0, minutes)));
 }
 
-void AutosaveKeeper::SetPeriod(std::chrono::milliseconds period) {
+void AutosaveRun::SetPeriod(std::chrono::milliseconds period) {
   if (ended_ || period.count() <= 0 || !store_.IsOpen()) {
     timer_.stop();
     return;
@@ -53,7 +53,7 @@ void AutosaveKeeper::SetPeriod(std::chrono::milliseconds period) {
   timer_.start(int(std::min<std::chrono::milliseconds::rep>(period.count(), INT32_MAX)));
 }
 
-void AutosaveKeeper::OfferRecovery(QWidget* parent) {
+void AutosaveRun::OfferRecovery(QWidget* parent) {
   if (!store_.IsOpen()) return;
   for (const FoundAutosave& found : store_.Orphans()) {
     const bool restore = ctx_.prompts->AskYesNo(
@@ -79,28 +79,28 @@ void AutosaveKeeper::OfferRecovery(QWidget* parent) {
   }
 }
 
-AutosaveOutcome AutosaveKeeper::Update() {
+AutosaveOutcome AutosaveRun::Update() {
   if (ended_ || !store_.IsOpen()) return {};
   const AutosaveOutcome outcome = saver_.Update();
   Report(outcome);
   return outcome;
 }
 
-void AutosaveKeeper::KeepForNextStart() {
+void AutosaveRun::KeepForNextStart() {
   if (ended_) return;
   Update();
   ended_ = true;
   timer_.stop();
 }
 
-void AutosaveKeeper::EndCleanly() {
+void AutosaveRun::EndCleanly() {
   if (ended_) return;
   ended_ = true;
   timer_.stop();
   if (store_.IsOpen()) store_.Remove();
 }
 
-void AutosaveKeeper::Report(const AutosaveOutcome& outcome) {
+void AutosaveRun::Report(const AutosaveOutcome& outcome) {
   if (outcome.action != AutosaveAction::failed) {
     if (outcome.action == AutosaveAction::written) lastFailure_.clear();
     return;

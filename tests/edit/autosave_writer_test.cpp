@@ -1,6 +1,6 @@
 // Autosave: written while the Song has unsaved changes the file does not hold yet, never again for
 // the same Song, gone when nothing is unsaved; a copy taken under the lock, written outside it.
-#include "edit/autosave.h"
+#include "edit/autosave_writer.h"
 
 #include <atomic>
 #include <chrono>
@@ -17,13 +17,13 @@ namespace {
 
 struct AutosaveFixture : EditFixture {
   test::ScratchDir dir;
-  AutosaveStore store{dir / "state"};
-  Autosaver saver{door, store};
+  AutosaveFiles store{dir / "state"};
+  AutosaveWriter saver{door, store};
   AutosaveFixture() { EXPECT_TRUE(store.Open()); }
   std::vector<uint8_t> FileBytes() const { return test::ReadBytes(store.Path()); }
 };
 
-TEST(Autosaver, WritesUnsavedChangesOnceAndRemovesTheFileWhenNothingIsUnsaved) {
+TEST(AutosaveWriter, WritesUnsavedChangesOnceAndRemovesTheFileWhenNothingIsUnsaved) {
   AutosaveFixture f;
   EXPECT_EQ(f.saver.Update().action, AutosaveAction::none);  // a new Song: nothing unsaved
   EXPECT_FALSE(f.store.Exists());
@@ -47,7 +47,7 @@ TEST(Autosaver, WritesUnsavedChangesOnceAndRemovesTheFileWhenNothingIsUnsaved) {
   EXPECT_EQ(f.saver.Update().action, AutosaveAction::none);
 }
 
-TEST(Autosaver, AChangeAfterASaveIsWrittenEvenWhenTheCountComesBackToWhereItWas) {
+TEST(AutosaveWriter, AChangeAfterASaveIsWrittenEvenWhenTheCountComesBackToWhereItWas) {
   AutosaveFixture f;
   SetValue(f.door, {SongField::bpm}, 140);
   ASSERT_EQ(f.saver.Update().action, AutosaveAction::written);
@@ -70,7 +70,7 @@ TEST(Autosaver, AChangeAfterASaveIsWrittenEvenWhenTheCountComesBackToWhereItWas)
   EXPECT_EQ(f.saver.Update().action, AutosaveAction::none);
 }
 
-TEST(Autosaver, AFailedWriteSaysWhereAndWhyAndKeepsThePreviousAutosave) {
+TEST(AutosaveWriter, AFailedWriteSaysWhereAndWhyAndKeepsThePreviousAutosave) {
   AutosaveFixture f;
   SetValue(f.door, {SongField::bpm}, 140);
   ASSERT_EQ(f.saver.Update().action, AutosaveAction::written);
@@ -89,7 +89,7 @@ TEST(Autosaver, AFailedWriteSaysWhereAndWhyAndKeepsThePreviousAutosave) {
   EXPECT_EQ(f.saver.Update().action, AutosaveAction::written);  // tried again next period
 }
 
-TEST(Autosaver, HoldsTheEngineLockForTheCopyOnly) {
+TEST(AutosaveWriter, HoldsTheEngineLockForTheCopyOnly) {
   AutosaveFixture f;
   // A Song whose file takes a while to write.
   f.Instruments(4);

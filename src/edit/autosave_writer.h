@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "edit/song_door.h"
-#include "files/autosave_store.h"
+#include "files/autosave_files.h"
 
 namespace sonimox {
 
@@ -22,9 +22,9 @@ struct AutosaveOutcome {
   WriteFailure failure;
 };
 
-class Autosaver {
+class AutosaveWriter {
  public:
-  Autosaver(SongDoor& door, AutosaveStore& store) : door_(door), store_(store) {}
+  AutosaveWriter(SongDoor& door, AutosaveFiles& store) : door_(door), store_(store) {}
 
   // One period: writes the Song when it has unsaved changes the file does not hold yet; removes
   // the file when nothing is unsaved.
@@ -34,7 +34,7 @@ class Autosaver {
 
  private:
   SongDoor& door_;
-  AutosaveStore& store_;
+  AutosaveFiles& store_;
   bool written_ = false;
   uint64_t writtenSerial_ = 0;
 };

@@ -1,5 +1,5 @@
 // Autosave files and the lock files that tell a live run from an ended one.
-#include "files/autosave_store.h"
+#include "files/autosave_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -44,7 +44,7 @@ bool HeldByARun(const std::string& path) {
 
 }  // namespace
 
-AutosaveStore::AutosaveStore(std::string folder) : folder_(std::move(folder)) {
+AutosaveFiles::AutosaveFiles(std::string folder) : folder_(std::move(folder)) {
   timespec now{};
   ::clock_gettime(CLOCK_REALTIME, &now);
   // The process id alone may come back after a reboot; with the start time it names one run.
@@ -53,13 +53,13 @@ AutosaveStore::AutosaveStore(std::string folder) : folder_(std::move(folder)) {
   lockPath_ = (fs::path(folder_) / (kPrefix + runId_ + kLockSuffix)).string();
 }
 
-AutosaveStore::~AutosaveStore() {
+AutosaveFiles::~AutosaveFiles() {
   if (lockFd_ < 0) return;
   ::unlink(lockPath_.c_str());
   ::close(lockFd_);
 }
 
-bool AutosaveStore::Open() {
+bool AutosaveFiles::Open() {
   if (lockFd_ >= 0) return true;
   std::error_code ec;
   fs::create_directories(folder_, ec);
@@ -86,11 +86,11 @@ bool AutosaveStore::Open() {
   return true;
 }
 
-bool AutosaveStore::Exists() const {
+bool AutosaveFiles::Exists() const {
   return ::access(path_.c_str(), F_OK) == 0;
 }
 
-SongSaveCode AutosaveStore::Write(const Song& song, WriteFailure* failure) const {
+SongSaveCode AutosaveFiles::Write(const Song& song, WriteFailure* failure) const {
   if (lockFd_ < 0) {
     NoteWriteFailure(failure, path_, error_ ? error_ : ENOENT);
     return kSongCannotCreate;
@@ -98,11 +98,11 @@ SongSaveCode AutosaveStore::Write(const Song& song, WriteFailure* failure) const
   return SaveSong(song, path_, failure);
 }
 
-void AutosaveStore::Remove() const {
+void AutosaveFiles::Remove() const {
   ::unlink(path_.c_str());
 }
 
-std::vector<FoundAutosave> AutosaveStore::Orphans() const {
+std::vector<FoundAutosave> AutosaveFiles::Orphans() const {
   std::vector<FoundAutosave> found;
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(folder_, ec)) {
@@ -120,14 +120,14 @@ std::vector<FoundAutosave> AutosaveStore::Orphans() const {
   return found;
 }
 
-bool AutosaveStore::Adopt(const FoundAutosave& found) const {
+bool AutosaveFiles::Adopt(const FoundAutosave& found) const {
   if (lockFd_ < 0 || std::rename(found.path.c_str(), path_.c_str()) != 0) return false;
   const std::string id = RunIdOf(fs::path(found.path).filename().string(), kSongSuffix);
   ::unlink((fs::path(folder_) / (kPrefix + id + kLockSuffix)).c_str());
   return true;
 }
 
-void AutosaveStore::Discard(const FoundAutosave& found) const {
+void AutosaveFiles::Discard(const FoundAutosave& found) const {
   ::unlink(found.path.c_str());
   const std::string id = RunIdOf(fs::path(found.path).filename().string(), kSongSuffix);
   if (!id.empty()) ::unlink((fs::path(folder_) / (kPrefix + id + kLockSuffix)).c_str());

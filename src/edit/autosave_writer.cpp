@@ -1,5 +1,5 @@
 // Autosave: copy under the lock, write outside it.
-#include "edit/autosave.h"
+#include "edit/autosave_writer.h"
 
 #include <cerrno>
 #include <new>
@@ -7,7 +7,7 @@
 
 namespace sonimox {
 
-AutosaveOutcome Autosaver::Update() {
+AutosaveOutcome AutosaveWriter::Update() {
   std::optional<Song> copy;
   uint64_t serial = 0;
   bool unsaved = false;
@@ -37,7 +37,7 @@ AutosaveOutcome Autosaver::Update() {
   return outcome;
 }
 
-void Autosaver::MarkWritten() {
+void AutosaveWriter::MarkWritten() {
   EngineLock hold(door_.engine.lock);
   written_ = true;
   writtenSerial_ = door_.changeSerial;

@@ -20,13 +20,13 @@ struct FoundAutosave {
   int64_t savedAt = 0;  // its modification time, seconds since the epoch
 };
 
-class AutosaveStore {
+class AutosaveFiles {
  public:
-  explicit AutosaveStore(std::string folder);
+  explicit AutosaveFiles(std::string folder);
   // Releases this run's lock and removes the lock file; the autosave itself stays as it is.
-  ~AutosaveStore();
-  AutosaveStore(const AutosaveStore&) = delete;
-  AutosaveStore& operator=(const AutosaveStore&) = delete;
+  ~AutosaveFiles();
+  AutosaveFiles(const AutosaveFiles&) = delete;
+  AutosaveFiles& operator=(const AutosaveFiles&) = delete;
 
   // Creates the folder (private to the user) and takes this run's lock; removes the lock files
   // that ended runs left without an autosave. False (with the errno in Error()) when the folder
