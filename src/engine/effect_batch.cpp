@@ -1,6 +1,8 @@
 // The wave effects of one tick for every channel, slot by slot, the filters in vector lanes.
 #include "engine/effect_batch.h"
 
+#include <algorithm>
+
 #include "engine/effect_lanes.h"
 #include "engine/effects.h"
 #include "engine/voice_access.h"
@@ -53,55 +55,87 @@ void EffectBatch::Run(PlaybackEngine& engine) {
       if (DrawsNoise(jobs_[size_t(j)].slots[size_t(k)])) noiseSlot[size_t(j)][size_t(k)] = noiseSlots++;
   const RandomSource randomAtStart = engine.random;
 
+  // Each channel runs its slots in order up to the next one that goes into vector lanes and
+  // waits there; then the lanes of the kind most channels wait for run, and those channels go
+  // on. So slot k + 1 of one channel may share lanes with slot k of another: the lanes fill up
+  // when the channels' slots differ.
+  enum Kind { kNoLanes = -1, kResonator, kStateVariable, kAverager, kKinds };
+  std::array<int, kChannels> next{};         // each job's next slot
+  std::array<Kind, kChannels> waiting;       // the lanes a job waits for
+  waiting.fill(kNoLanes);
+  std::array<int, kKinds> waitingCount{};
+
   const simd::Level level = simd::MachineLevel();
   effects::ResonatorLanes resonators;
   effects::StateVariableLanes filters;
   effects::AveragerLanes averagers;
-  for (int k = 0; k < kEffectSlots; ++k) {
+  for (;;) {
     for (int j = 0; j < count_; ++j) {
+      if (waiting[size_t(j)] != kNoLanes) continue;
       const Job& job = jobs_[size_t(j)];
       ChannelState& ch = engine.channels[size_t(job.channel)];
-      const EffectSlot& slot = job.slots[size_t(k)];
-      EffectState& state = ch.effectState[size_t(k)];
-      effects::StepOscillator(slot, state);
-      if (!DoesSomething(slot)) continue;
-      effects::SlotContext x = effects::ContextFor(ch, slot, state);
-      switch (static_cast<WaveEffectType>(slot.type)) {
-        case WaveEffectType::Filter:
-        case WaveEffectType::FiltWhistle:
-          effects::ResonatorCoefficients(x, slot.type == int32_t(WaveEffectType::FiltWhistle));
-          resonators.Add(x.s1, x.d, state);
-          break;
-        case WaveEffectType::Lowpass:
-        case WaveEffectType::Highpass:
-        case WaveEffectType::Bandpass: {
-          const SvfOutput output = slot.type == int32_t(WaveEffectType::Lowpass)    ? SvfOutput::Low
-                                   : slot.type == int32_t(WaveEffectType::Highpass) ? SvfOutput::High
-                                                                                    : SvfOutput::Band;
-          if (!filters.Add(x.s1, x.d, state, effects::StateVariableTuning(x, output), output))
-            effects::StateVariableFilter(x, output);
-          break;
+      for (int& k = next[size_t(j)]; k < kEffectSlots && waiting[size_t(j)] == kNoLanes; ++k) {
+        const EffectSlot& slot = job.slots[size_t(k)];
+        EffectState& state = ch.effectState[size_t(k)];
+        effects::StepOscillator(slot, state);
+        if (!DoesSomething(slot)) continue;
+        effects::SlotContext x = effects::ContextFor(ch, slot, state);
+        Kind lanes = kNoLanes;
+        switch (static_cast<WaveEffectType>(slot.type)) {
+          case WaveEffectType::Filter:
+          case WaveEffectType::FiltWhistle:
+            effects::ResonatorCoefficients(x, slot.type == int32_t(WaveEffectType::FiltWhistle));
+            resonators.Add(x.s1, x.d, state);
+            lanes = kResonator;
+            break;
+          case WaveEffectType::Lowpass:
+          case WaveEffectType::Highpass:
+          case WaveEffectType::Bandpass: {
+            const SvfOutput output = slot.type == int32_t(WaveEffectType::Lowpass)    ? SvfOutput::Low
+                                     : slot.type == int32_t(WaveEffectType::Highpass) ? SvfOutput::High
+                                                                                      : SvfOutput::Band;
+            if (filters.Add(x.s1, x.d, state, effects::StateVariableTuning(x, output), output))
+              lanes = kStateVariable;
+            else
+              effects::StateVariableFilter(x, output);
+            break;
+          }
+          case WaveEffectType::Averager:
+            if (&x.d == &x.s1) {
+              averagers.Add(x.d, effects::AveragerPasses(slot));
+              lanes = kAverager;
+            } else {
+              effects::Averager(x);
+            }
+            break;
+          case WaveEffectType::MetalNoise: {
+            RandomSource random = randomAtStart;
+            random.Skip(uint64_t{kNoiseDraws} * noiseSlot[size_t(j)][size_t(k)]);
+            effects::MetalNoise(x, random);
+            break;
+          }
+          default:
+            effects::ApplyEffect(engine, x);
+            break;
         }
-        case WaveEffectType::Averager:
-          if (&x.d == &x.s1)
-            averagers.Add(x.d, effects::AveragerPasses(slot));
-          else
-            effects::Averager(x);
-          break;
-        case WaveEffectType::MetalNoise: {
-          RandomSource random = randomAtStart;
-          random.Skip(uint64_t{kNoiseDraws} * noiseSlot[size_t(j)][size_t(k)]);
-          effects::MetalNoise(x, random);
-          break;
+        if (lanes != kNoLanes) {
+          waiting[size_t(j)] = lanes;
+          ++waitingCount[size_t(lanes)];
         }
-        default:
-          effects::ApplyEffect(engine, x);
-          break;
       }
     }
-    resonators.Run(level);
-    filters.Run(level);
-    averagers.Run(level);
+    const auto most = std::max_element(waitingCount.begin(), waitingCount.end());
+    if (*most == 0) break;
+    const Kind run = static_cast<Kind>(most - waitingCount.begin());
+    if (run == kResonator)
+      resonators.Run(level);
+    else if (run == kStateVariable)
+      filters.Run(level);
+    else
+      averagers.Run(level);
+    *most = 0;
+    for (int j = 0; j < count_; ++j)
+      if (waiting[size_t(j)] == run) waiting[size_t(j)] = kNoLanes;
   }
 
   engine.random = randomAtStart;

@@ -71,20 +71,26 @@ using lanes::SvfPick;
 const Wave kSilence{};
 
 #if SONIMOX_X86_SIMD
+// `count` lanes of N are used; the others read silence.
 template <int N>
-void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in) {
-  if (N == 16 && level == simd::Level::avx512)
-    lanes::TransposeIn16Avx512(src, in);
-  else
-    lanes::TransposeIn<N>(src, in);
+void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in, int count) {
+  if (N <= 8 && count <= 4)
+    lanes::TransposeIn4(src, in, N);
+  else if constexpr (N == 16)
+    level == simd::Level::avx512 ? lanes::TransposeIn16Avx512(src, in) : lanes::TransposeIn<16>(src, in);
+  else if constexpr (N == 8)
+    lanes::TransposeIn<8>(src, in);
 }
 
 template <int N>
 void TransposeOut(simd::Level level, const int16_t* out, int16_t* const* dst, int count) {
-  if (N == 16 && level == simd::Level::avx512)
-    lanes::TransposeOut16Avx512(out, dst, count);
-  else
-    lanes::TransposeOut<N>(out, dst, count);
+  if (N <= 8 && count <= 4)
+    lanes::TransposeOut4(out, N, dst, count);
+  else if constexpr (N == 16)
+    level == simd::Level::avx512 ? lanes::TransposeOut16Avx512(out, dst, count)
+                                 : lanes::TransposeOut<16>(out, dst, count);
+  else if constexpr (N == 8)
+    lanes::TransposeOut<8>(out, dst, count);
 }
 
 // The data of the lanes' waves, padded with silence to the block's width.
@@ -112,7 +118,7 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
     block.a0[l] = state[l]->a0, block.b1[l] = state[l]->b1, block.b2[l] = state[l]->b2;
     block.y1[l] = state[l]->y1, block.y2[l] = state[l]->y2;
   }
-  TransposeIn<N>(level, src, in);
+  TransposeIn<N>(level, src, in, count);
   if (level == simd::Level::avx512)
     lanes::ResonatorAvx512<N>(block);
   else
@@ -123,21 +129,23 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
 
 template <int N, SvfPick kPick>
 void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* const* results,
-                 EffectState* const* state, const SvfTuning* tuning) {
+                 EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
   const WavePointers p(count, waves, results);
   const int16_t* const* src = p.src.data();
   int16_t* const* dst = p.dst.data();
   alignas(64) int16_t in[kWavePoints * N];
   alignas(64) int16_t out[kWavePoints * N];
-  lanes::SvfBlock block{in, out, {}, {}, {}, {}, {}, {}, {}};
+  lanes::SvfBlock block{in, out, {}, {}, {}, {}, {}, {}, {}, {}, {}};
   for (int l = 0; l < lanes::kLaneWidth; ++l) {
     const lanes::DivisionMagic magic = lanes::MagicFor(l < count ? tuning[l].q : 2);
     block.m[l] = magic.m, block.add[l] = magic.add, block.shift[l] = magic.shift;
     if (l >= count) continue;
     block.h[l] = state[l]->svfHigh, block.b[l] = state[l]->svfBand, block.l[l] = state[l]->svfLow;
     block.f[l] = tuning[l].f;
+    block.pickHigh[l] = output[l] == SvfOutput::High ? -1 : 0;
+    block.pickBand[l] = output[l] == SvfOutput::Band ? -1 : 0;
   }
-  TransposeIn<N>(level, src, in);
+  TransposeIn<N>(level, src, in, count);
   // Two chains of eight lanes overlap their divisions; one chain of sixteen cannot.
   if (level == simd::Level::avx512)
     lanes::SvfAvx512<N, kPick>(block);
@@ -148,13 +156,27 @@ void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* c
     state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];
 }
 
-template <SvfPick kPick>
-void RunSvfs(simd::Level level, int count, const Wave* const* src, Wave* const* dst,
-             EffectState* const* state, const SvfTuning* tuning) {
+template <int N>
+void RunSvfBlockFor(SvfPick pick, simd::Level level, int count, const Wave* const* src, Wave* const* dst,
+                    EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
+  switch (pick) {
+    case SvfPick::low:
+      return RunSvfBlock<N, SvfPick::low>(level, count, src, dst, state, tuning, output);
+    case SvfPick::high:
+      return RunSvfBlock<N, SvfPick::high>(level, count, src, dst, state, tuning, output);
+    case SvfPick::band:
+      return RunSvfBlock<N, SvfPick::band>(level, count, src, dst, state, tuning, output);
+    case SvfPick::perLane:
+      return RunSvfBlock<N, SvfPick::perLane>(level, count, src, dst, state, tuning, output);
+  }
+}
+
+void RunSvfs(simd::Level level, SvfPick pick, int count, const Wave* const* src, Wave* const* dst,
+             EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
   if (count <= 8)
-    RunSvfBlock<8, kPick>(level, count, src, dst, state, tuning);
+    RunSvfBlockFor<8>(pick, level, count, src, dst, state, tuning, output);
   else
-    RunSvfBlock<16, kPick>(level, count, src, dst, state, tuning);
+    RunSvfBlockFor<16>(pick, level, count, src, dst, state, tuning, output);
 }
 #endif
 
@@ -172,7 +194,9 @@ void ResonatorLanes::Run(simd::Level level) {
   count_ = 0;
 #if SONIMOX_X86_SIMD
   if (count >= 2 && level != simd::Level::baseline) {
-    if (count <= 8)
+    if (count <= 4)
+      RunResonatorBlock<4>(level, count, src_.data(), dst_.data(), state_.data());
+    else if (count <= 8)
       RunResonatorBlock<8>(level, count, src_.data(), dst_.data(), state_.data());
     else
       RunResonatorBlock<16>(level, count, src_.data(), dst_.data(), state_.data());
@@ -199,35 +223,19 @@ void StateVariableLanes::Run(simd::Level level) {
   const int count = count_;
   count_ = 0;
 #if SONIMOX_X86_SIMD
-  if (level != simd::Level::baseline) {
-    // One block per output, each with its lanes first.
-    for (SvfOutput output : {SvfOutput::Low, SvfOutput::High, SvfOutput::Band}) {
-      std::array<const Wave*, kMaxLanes> src;
-      std::array<Wave*, kMaxLanes> dst;
-      std::array<EffectState*, kMaxLanes> state;
-      std::array<SvfTuning, kMaxLanes> tuning;
-      int n = 0;
-      for (int l = 0; l < count; ++l) {
-        if (output_[size_t(l)] != output) continue;
-        src[size_t(n)] = src_[size_t(l)], dst[size_t(n)] = dst_[size_t(l)];
-        state[size_t(n)] = state_[size_t(l)], tuning[size_t(n)] = tuning_[size_t(l)];
-        ++n;
-      }
-      if (n == 0) continue;
-      if (n == 1) {  // a lone filter runs faster as the plain loop
-        StateVariablePoints(*src[0], *dst[0], *state[0], tuning[0], output);
-        continue;
-      }
-      if (output == SvfOutput::Low)
-        RunSvfs<SvfPick::low>(level, n, src.data(), dst.data(), state.data(), tuning.data());
-      else if (output == SvfOutput::High)
-        RunSvfs<SvfPick::high>(level, n, src.data(), dst.data(), state.data(), tuning.data());
-      else
-        RunSvfs<SvfPick::band>(level, n, src.data(), dst.data(), state.data(), tuning.data());
-    }
+  // One block for every output: each lane picks its own unless all pick the same.
+  if (count >= 2 && level != simd::Level::baseline) {
+    bool same = true;
+    for (int l = 1; l < count; ++l) same &= output_[size_t(l)] == output_[0];
+    const SvfPick pick = !same                            ? SvfPick::perLane
+                         : output_[0] == SvfOutput::Low  ? SvfPick::low
+                         : output_[0] == SvfOutput::High ? SvfPick::high
+                                                         : SvfPick::band;
+    RunSvfs(level, pick, count, src_.data(), dst_.data(), state_.data(), tuning_.data(), output_.data());
     return;
   }
 #endif
+  // A lone filter runs faster as the plain loop.
   for (int l = 0; l < count; ++l)
     StateVariablePoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)], tuning_[size_t(l)],
                         output_[size_t(l)]);
@@ -260,7 +268,7 @@ void AveragerLanes::Run(simd::Level level) {
       }
       const WavePointers p(n, waves.data(), waves.data());
       alignas(64) int16_t points[kWavePoints * lanes::kLaneWidth];
-      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points);
+      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points, n);
       lanes::AveragerAvx2(points, passes);
       TransposeOut<lanes::kLaneWidth>(level, points, p.dst.data(), n);
     }

@@ -43,12 +43,15 @@ struct SvfBlock {
   alignas(64) int32_t m[kLaneWidth];    // DivisionMagic of each lane's q, field by field
   alignas(64) int32_t add[kLaneWidth];  // -1, 0 or 1
   alignas(64) int32_t shift[kLaneWidth];
+  alignas(64) int32_t pickHigh[kLaneWidth];  // -1 where the lane writes H' (with SvfPick::perLane)
+  alignas(64) int32_t pickBand[kLaneWidth];  // -1 where the lane writes B'
 };
 
-enum class SvfPick { low, high, band };
+// Which of L', H' and B' the lanes write: the same for all, or each lane its own.
+enum class SvfPick { low, high, band, perLane };
 
 #if SONIMOX_X86_SIMD
-// N is 8 or 16 lanes.
+// N is 4 (the resonator only), 8 or 16 lanes.
 template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block);
 template <int N>
@@ -70,6 +73,10 @@ template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in);
 template <int N>
 void TransposeOut(const int16_t* out, int16_t* const* dst, int count);
+// The same for the first four lanes of blocks of N = 4 or 8 lanes (lanes 4..7 of a block of 8
+// read 0), cheaper than a transpose of eight.
+void TransposeIn4(const int16_t* const* src, int16_t* in, int n);
+void TransposeOut4(const int16_t* out, int n, int16_t* const* dst, int count);
 // The same for 16 lanes with AVX-512.
 SONIMOX_TARGET_AVX512 void TransposeIn16Avx512(const int16_t* const* src, int16_t* in);
 SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* const* dst, int count);

@@ -174,6 +174,65 @@ SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* con
   }
 }
 
+namespace {
+
+// Eight points of four lanes: rows r[l] (lane l's points 0..7) to p[k], points 2k and 2k + 1 of
+// the four lanes.
+inline void Transpose4x8(const __m128i r[4], __m128i p[4]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  p[0] = _mm_unpacklo_epi32(a0, a2);
+  p[1] = _mm_unpackhi_epi32(a0, a2);
+  p[2] = _mm_unpacklo_epi32(a1, a3);
+  p[3] = _mm_unpackhi_epi32(a1, a3);
+}
+
+// The inverse: p[k] (points 2k and 2k + 1 of four lanes) to rows r[l].
+inline void Transpose8x4(const __m128i p[4], __m128i r[4]) {
+  const __m128i b0 = _mm_unpacklo_epi16(p[0], p[1]), b1 = _mm_unpackhi_epi16(p[0], p[1]);
+  const __m128i b2 = _mm_unpacklo_epi16(p[2], p[3]), b3 = _mm_unpackhi_epi16(p[2], p[3]);
+  const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+  const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+  r[0] = _mm_unpacklo_epi64(c0, c2);
+  r[1] = _mm_unpackhi_epi64(c0, c2);
+  r[2] = _mm_unpacklo_epi64(c1, c3);
+  r[3] = _mm_unpackhi_epi64(c1, c3);
+}
+
+}  // namespace
+
+void TransposeIn4(const int16_t* const* src, int16_t* in, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < kPoints; i += 8) {
+    __m128i r[4], p[4];
+    for (int l = 0; l < 4; ++l) r[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[l] + i));
+    Transpose4x8(r, p);
+    for (int k = 0; k < 4; ++k) {
+      if (n == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * 4), p[k]);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * n), _mm_unpacklo_epi64(p[k], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k + 1) * n), _mm_unpackhi_epi64(p[k], zero));
+      }
+    }
+  }
+}
+
+void TransposeOut4(const int16_t* out, int n, int16_t* const* dst, int count) {
+  for (int i = 0; i < kPoints; i += 8) {
+    __m128i p[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      if (n == 4)
+        p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * 4));
+      else
+        p[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * n)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k + 1) * n)));
+    }
+    Transpose8x4(p, r);
+    for (int l = 0; l < count; ++l) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[l] + i), r[l]);
+  }
+}
+
 template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in) {
   for (int block = 0; block < N; block += 8) {
@@ -205,6 +264,18 @@ void TransposeOut(const int16_t* out, int16_t* const* dst, int count) {
 // Eight lanes at a time, so that the coefficients and memories stay in registers.
 template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block) {
+  if constexpr (N == 4) {
+    const __m256d a0 = _mm256_load_pd(block.a0), b1 = _mm256_load_pd(block.b1), b2 = _mm256_load_pd(block.b2);
+    __m256d y1 = _mm256_load_pd(block.y1), y2 = _mm256_load_pd(block.y2);
+    for (int i = 0; i < kPoints; ++i) {
+      const __m128i x = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.in + i * 4)));
+      const __m128i v = ResonatorStep4(x, a0, b1, b2, y1, y2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(block.out + i * 4), _mm_packs_epi32(v, v));
+    }
+    _mm256_store_pd(block.y1, y1);
+    _mm256_store_pd(block.y2, y2);
+    return;
+  }
   for (int pass = 0; pass < N; pass += 8) {
     const __m256d a0l = _mm256_load_pd(block.a0 + pass), a0h = _mm256_load_pd(block.a0 + pass + 4);
     const __m256d b1l = _mm256_load_pd(block.b1 + pass), b1h = _mm256_load_pd(block.b1 + pass + 4);
@@ -226,8 +297,8 @@ SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block) {
 
 template <int N>
 SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
-  if constexpr (N == 8) {
-    ResonatorAvx2<8>(block);
+  if constexpr (N <= 8) {
+    ResonatorAvx2<N>(block);
   } else {
     const __m512d a0l = _mm512_load_pd(block.a0), a0h = _mm512_load_pd(block.a0 + 8);
     const __m512d b1l = _mm512_load_pd(block.b1), b1h = _mm512_load_pd(block.b1 + 8);
@@ -251,10 +322,19 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
 
 // One point of the state-variable filter for the eight lanes at `o`:
 //   b' = b - ((h / 100) * f) / 100;  l' = l - ((b / 100) * f) / 100;  h' = x + (1000 * b) / q - l
+// The output each lane writes: L', H' or B', or by the lanes' masks.
+template <SvfPick kPick>
+SONIMOX_AVX2_INLINE __m256i SvfPicked(__m256i l2, __m256i h2, __m256i b2, __m256i pickHigh, __m256i pickBand) {
+  if constexpr (kPick == SvfPick::low) return l2;
+  if constexpr (kPick == SvfPick::high) return h2;
+  if constexpr (kPick == SvfPick::band) return b2;
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(l2, h2, pickHigh), b2, pickBand);
+}
+
 template <SvfPick kPick>
 SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f, __m256i mEven,
-                                     __m256i mOdd, __m256i add, __m256i shift, __m256i magic100,
-                                     __m256i thousand) {
+                                     __m256i mOdd, __m256i add, __m256i shift, __m256i pickHigh,
+                                     __m256i pickBand, __m256i magic100, __m256i thousand) {
   const __m256i b2 = _mm256_sub_epi32(b, Div100(_mm256_mullo_epi32(Div100(h, magic100), f), magic100));
   const __m256i l2 = _mm256_sub_epi32(l, Div100(_mm256_mullo_epi32(Div100(b, magic100), f), magic100));
   const __m256i scaled = _mm256_mullo_epi32(b, thousand);
@@ -262,7 +342,7 @@ SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, __m256i& h, __m256i& b, __m256i&
   h = h2;
   b = b2;
   l = l2;
-  const __m256i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
+  const __m256i v = SvfPicked<kPick>(l2, h2, b2, pickHigh, pickBand);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32767)), _mm256_set1_epi32(32767));
 }
 
@@ -272,19 +352,19 @@ SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   const __m256i magic100 = _mm256_set1_epi32(kMagic100);
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
+  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G], pickHigh[G], pickBand[G];
 #define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
   for (int g = 0; g < G; ++g) {
     h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
     mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift);
+    shift[g] = SONIMOX_LANES(shift), pickHigh[g] = SONIMOX_LANES(pickHigh), pickBand[g] = SONIMOX_LANES(pickBand);
   }
 #undef SONIMOX_LANES
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
       const __m256i x = Load8(block.in + i * N + 8 * g);
       Store8(block.out + i * N + 8 * g, SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g],
-                                                        shift[g], magic100, thousand));
+                                                        shift[g], pickHigh[g], pickBand[g], magic100, thousand));
     }
   }
   for (int g = 0; g < G; ++g) {
@@ -313,7 +393,7 @@ SONIMOX_AVX512_INLINE __m256i Div100Avx512(__m256i n) {
 template <SvfPick kPick>
 SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f,
                                              __m256i mEven, __m256i mOdd, __m256i add, __m256i shift,
-                                             __m256i thousand) {
+                                             __m256i pickHigh, __m256i pickBand, __m256i thousand) {
   const __m256i b2 = _mm256_sub_epi32(b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(h), f)));
   const __m256i l2 = _mm256_sub_epi32(l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(b), f)));
   const __m256i scaled = _mm256_mullo_epi32(b, thousand);
@@ -324,7 +404,7 @@ SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, __m256i& h, __m256i& b, 
   h = h2;
   b = b2;
   l = l2;
-  const __m256i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
+  const __m256i v = SvfPicked<kPick>(l2, h2, b2, pickHigh, pickBand);
   return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));  // the saturating store limits it above
 }
 
@@ -335,19 +415,20 @@ SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
   constexpr int G = N / 8;
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
+  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G], pickHigh[G], pickBand[G];
 #define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
   for (int g = 0; g < G; ++g) {
     h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
     mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift);
+    shift[g] = SONIMOX_LANES(shift), pickHigh[g] = SONIMOX_LANES(pickHigh), pickBand[g] = SONIMOX_LANES(pickBand);
   }
 #undef SONIMOX_LANES
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
       const __m256i x = Load8(block.in + i * N + 8 * g);
       const __m256i v =
-          SvfStep8Avx512<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], thousand);
+          SvfStep8Avx512<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], pickHigh[g],
+                                pickBand[g], thousand);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(v));
     }
   }
@@ -393,8 +474,10 @@ template void TransposeIn<8>(const int16_t* const*, int16_t*);
 template void TransposeIn<16>(const int16_t* const*, int16_t*);
 template void TransposeOut<8>(const int16_t*, int16_t* const*, int);
 template void TransposeOut<16>(const int16_t*, int16_t* const*, int);
+template void ResonatorAvx2<4>(ResonatorBlock&);
 template void ResonatorAvx2<8>(ResonatorBlock&);
 template void ResonatorAvx2<16>(ResonatorBlock&);
+template void ResonatorAvx512<4>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
 #define SONIMOX_SVF_KERNELS(N, PICK)                  \
@@ -406,6 +489,8 @@ SONIMOX_SVF_KERNELS(8, band)
 SONIMOX_SVF_KERNELS(16, low)
 SONIMOX_SVF_KERNELS(16, high)
 SONIMOX_SVF_KERNELS(16, band)
+SONIMOX_SVF_KERNELS(8, perLane)
+SONIMOX_SVF_KERNELS(16, perLane)
 #undef SONIMOX_SVF_KERNELS
 
 }  // namespace sonimox::effects::lanes
