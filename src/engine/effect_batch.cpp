@@ -24,7 +24,48 @@ bool DrawsNoise(const EffectSlot& slot) {
   return slot.type == int32_t(WaveEffectType::MetalNoise) && effects::SlotHasValidWaves(slot);
 }
 
+effects::SvfOutput SvfOutputOf(const EffectSlot& slot) {
+  using effects::SvfOutput;
+  return slot.type == int32_t(WaveEffectType::Lowpass)    ? SvfOutput::Low
+         : slot.type == int32_t(WaveEffectType::Highpass) ? SvfOutput::High
+                                                          : SvfOutput::Band;
+}
+
+bool IsStateVariableFilter(const EffectSlot& slot) {
+  return slot.type == int32_t(WaveEffectType::Lowpass) || slot.type == int32_t(WaveEffectType::Highpass) ||
+         slot.type == int32_t(WaveEffectType::Bandpass);
+}
+
 }  // namespace
+
+// The slots after slot k that filter slot k's destination in place join its lane, up to the
+// first slot that changes a wave otherwise; slots that do nothing on the way step their
+// oscillators. Returns the last slot taken.
+int EffectBatch::ChainStateVariableFilters(const Job& job, ChannelState& ch, int k,
+                                           effects::StateVariableLanes& filters) {
+  const int32_t wave = job.slots[size_t(k)].destWave;
+  for (int n = k + 1; n < kEffectSlots; ++n) {
+    const EffectSlot& slot = job.slots[size_t(n)];
+    EffectState& state = ch.effectState[size_t(n)];
+    if (!DoesSomething(slot)) {
+      effects::StepOscillator(slot, state);
+      k = n;
+      continue;
+    }
+    // Its tuning must not depend on the points the filters before it write.
+    if (!IsStateVariableFilter(slot) || slot.srcWave1 != wave || slot.destWave != wave ||
+        slot.oscWave - 1 == wave)
+      break;
+    EffectState stepped = state;
+    effects::StepOscillator(slot, stepped);
+    const effects::SlotContext x = effects::ContextFor(ch, slot, stepped);
+    const effects::SvfOutput output = SvfOutputOf(slot);
+    if (!filters.Chain(state, effects::StateVariableTuning(x, output), output)) break;
+    state.oscPos = stepped.oscPos;
+    k = n;
+  }
+  return k;
+}
 
 void EffectBatch::Add(PlaybackEngine& engine, int channel) {
   if (!voice::ValidChannel(channel)) return;
@@ -91,13 +132,13 @@ void EffectBatch::Run(PlaybackEngine& engine) {
           case WaveEffectType::Lowpass:
           case WaveEffectType::Highpass:
           case WaveEffectType::Bandpass: {
-            const SvfOutput output = slot.type == int32_t(WaveEffectType::Lowpass)    ? SvfOutput::Low
-                                     : slot.type == int32_t(WaveEffectType::Highpass) ? SvfOutput::High
-                                                                                      : SvfOutput::Band;
-            if (filters.Add(x.s1, x.d, state, effects::StateVariableTuning(x, output), output))
-              lanes = kStateVariable;
-            else
+            const SvfOutput output = SvfOutputOf(slot);
+            if (!filters.Add(x.s1, x.d, state, effects::StateVariableTuning(x, output), output)) {
               effects::StateVariableFilter(x, output);
+              break;
+            }
+            lanes = kStateVariable;
+            k = ChainStateVariableFilters(job, ch, k, filters);
             break;
           }
           case WaveEffectType::Averager:

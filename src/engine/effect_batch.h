@@ -7,6 +7,10 @@
 
 namespace sonimox {
 
+namespace effects {
+class StateVariableLanes;
+}
+
 // EngineTick adds each channel when applyWaveEffects would run for it and runs the batch once the
 // channels are done: each channel's slots in their order, the filters and in-place averagers of
 // several channels side by side in vector lanes (whatever slot each is in: a channel waits at its
@@ -31,6 +35,8 @@ class EffectBatch {
     int channel;
     std::array<EffectSlot, kEffectSlots> slots;
   };
+  static int ChainStateVariableFilters(const Job& job, ChannelState& ch, int k,
+                                       effects::StateVariableLanes& filters);
   int count_ = 0;
   std::array<Job, kChannels> jobs_;
 };

@@ -4,6 +4,8 @@
 // and for a lone slot of its kind, each lane runs the plain loop.
 #include "engine/effect_lanes.h"
 
+#include <algorithm>
+
 #include "engine/effect_lanes_kernels.h"
 
 namespace sonimox::effects {
@@ -127,56 +129,71 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
   for (int l = 0; l < count; ++l) state[l]->y1 = block.y1[l], state[l]->y2 = block.y2[l];
 }
 
-template <int N, SvfPick kPick>
-void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* const* results,
-                 EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
-  const WavePointers p(count, waves, results);
-  const int16_t* const* src = p.src.data();
-  int16_t* const* dst = p.dst.data();
+struct SvfLanes {
+  const Wave* const* src;
+  Wave* const* dst;
+  const int* steps;
+  const std::array<StateVariableLanes::Step, kEffectSlots>* step;
+};
+
+template <int N, SvfPick kPick, int S>
+void RunSvfBlock(simd::Level level, int count, const SvfLanes& lanesIn) {
+  const WavePointers p(count, lanesIn.src, lanesIn.dst);
   alignas(64) int16_t in[kWavePoints * N];
   alignas(64) int16_t out[kWavePoints * N];
-  lanes::SvfBlock block{in, out, {}, {}, {}, {}, {}, {}, {}, {}, {}};
-  for (int l = 0; l < lanes::kLaneWidth; ++l) {
-    const lanes::DivisionMagic magic = lanes::MagicFor(l < count ? tuning[l].q : 2);
-    block.m[l] = magic.m, block.add[l] = magic.add, block.shift[l] = magic.shift;
-    if (l >= count) continue;
-    block.h[l] = state[l]->svfHigh, block.b[l] = state[l]->svfBand, block.l[l] = state[l]->svfLow;
-    block.f[l] = tuning[l].f;
-    block.pickHigh[l] = output[l] == SvfOutput::High ? -1 : 0;
-    block.pickBand[l] = output[l] == SvfOutput::Band ? -1 : 0;
+  lanes::SvfBlock block{in, out, {}};
+  for (int s = 0; s < S; ++s) {
+    lanes::SvfStepLanes& step = block.steps[s];
+    for (int l = 0; l < lanes::kLaneWidth; ++l) {
+      const bool active = l < count && s < lanesIn.steps[l];
+      const StateVariableLanes::Step* v = active ? &lanesIn.step[l][size_t(s)] : nullptr;
+      const lanes::DivisionMagic magic = lanes::MagicFor(active ? v->tuning.q : 2);
+      step.m[l] = magic.m, step.add[l] = magic.add, step.shift[l] = magic.shift;
+      step.active[l] = active ? -1 : 0;
+      if (!active) continue;
+      step.h[l] = v->state->svfHigh, step.b[l] = v->state->svfBand, step.l[l] = v->state->svfLow;
+      step.f[l] = v->tuning.f;
+      step.pickHigh[l] = v->output == SvfOutput::High ? -1 : 0;
+      step.pickBand[l] = v->output == SvfOutput::Band ? -1 : 0;
+    }
   }
-  TransposeIn<N>(level, src, in, count);
+  TransposeIn<N>(level, p.src.data(), in, count);
   // Two chains of eight lanes overlap their divisions; one chain of sixteen cannot.
   if (level == simd::Level::avx512)
-    lanes::SvfAvx512<N, kPick>(block);
+    lanes::SvfAvx512<N, kPick, S>(block);
   else
-    lanes::SvfAvx2<N, kPick>(block);
-  TransposeOut<N>(level, out, dst, count);
-  for (int l = 0; l < count; ++l)
-    state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];
+    lanes::SvfAvx2<N, kPick, S>(block);
+  TransposeOut<N>(level, out, p.dst.data(), count);
+  for (int s = 0; s < S; ++s)
+    for (int l = 0; l < count; ++l) {
+      if (s >= lanesIn.steps[l]) continue;
+      EffectState& st = *lanesIn.step[l][size_t(s)].state;
+      st.svfHigh = block.steps[s].h[l], st.svfBand = block.steps[s].b[l], st.svfLow = block.steps[s].l[l];
+    }
 }
 
 template <int N>
-void RunSvfBlockFor(SvfPick pick, simd::Level level, int count, const Wave* const* src, Wave* const* dst,
-                    EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
+void RunSvfBlockFor(SvfPick pick, int steps, simd::Level level, int count, const SvfLanes& lanesIn) {
+  switch (steps) {
+    case 1:
+      break;
+    case 2:
+      return RunSvfBlock<N, SvfPick::perLane, 2>(level, count, lanesIn);
+    case 3:
+      return RunSvfBlock<N, SvfPick::perLane, 3>(level, count, lanesIn);
+    default:
+      return RunSvfBlock<N, SvfPick::perLane, 4>(level, count, lanesIn);
+  }
   switch (pick) {
     case SvfPick::low:
-      return RunSvfBlock<N, SvfPick::low>(level, count, src, dst, state, tuning, output);
+      return RunSvfBlock<N, SvfPick::low, 1>(level, count, lanesIn);
     case SvfPick::high:
-      return RunSvfBlock<N, SvfPick::high>(level, count, src, dst, state, tuning, output);
+      return RunSvfBlock<N, SvfPick::high, 1>(level, count, lanesIn);
     case SvfPick::band:
-      return RunSvfBlock<N, SvfPick::band>(level, count, src, dst, state, tuning, output);
+      return RunSvfBlock<N, SvfPick::band, 1>(level, count, lanesIn);
     case SvfPick::perLane:
-      return RunSvfBlock<N, SvfPick::perLane>(level, count, src, dst, state, tuning, output);
+      return RunSvfBlock<N, SvfPick::perLane, 1>(level, count, lanesIn);
   }
-}
-
-void RunSvfs(simd::Level level, SvfPick pick, int count, const Wave* const* src, Wave* const* dst,
-             EffectState* const* state, const SvfTuning* tuning, const SvfOutput* output) {
-  if (count <= 8)
-    RunSvfBlockFor<8>(pick, level, count, src, dst, state, tuning, output);
-  else
-    RunSvfBlockFor<16>(pick, level, count, src, dst, state, tuning, output);
 }
 #endif
 
@@ -212,10 +229,18 @@ bool StateVariableLanes::Add(const Wave& s1, Wave& d, EffectState& state, SvfTun
   if (tuning.q == 1 || tuning.q == -1) return false;
   src_[size_t(count_)] = &s1;
   dst_[size_t(count_)] = &d;
-  state_[size_t(count_)] = &state;
-  tuning_[size_t(count_)] = tuning;
-  output_[size_t(count_)] = output;
+  steps_[size_t(count_)] = 1;
+  step_[size_t(count_)][0] = {&state, tuning, output};
   ++count_;
+  return true;
+}
+
+bool StateVariableLanes::Chain(EffectState& state, SvfTuning tuning, SvfOutput output) {
+  if (tuning.q == 1 || tuning.q == -1 || count_ == 0) return false;
+  int& steps = steps_[size_t(count_ - 1)];
+  if (steps == kEffectSlots) return false;
+  step_[size_t(count_ - 1)][size_t(steps)] = {&state, tuning, output};
+  ++steps;
   return true;
 }
 
@@ -225,20 +250,32 @@ void StateVariableLanes::Run(simd::Level level) {
 #if SONIMOX_X86_SIMD
   // One block for every output: each lane picks its own unless all pick the same.
   if (count >= 2 && level != simd::Level::baseline) {
+    int steps = 1;
     bool same = true;
-    for (int l = 1; l < count; ++l) same &= output_[size_t(l)] == output_[0];
-    const SvfPick pick = !same                            ? SvfPick::perLane
-                         : output_[0] == SvfOutput::Low  ? SvfPick::low
-                         : output_[0] == SvfOutput::High ? SvfPick::high
-                                                         : SvfPick::band;
-    RunSvfs(level, pick, count, src_.data(), dst_.data(), state_.data(), tuning_.data(), output_.data());
+    for (int l = 0; l < count; ++l) {
+      steps = std::max(steps, steps_[size_t(l)]);
+      same &= step_[size_t(l)][0].output == step_[0][0].output;
+    }
+    const SvfOutput first = step_[0][0].output;
+    const SvfPick pick = !same                       ? SvfPick::perLane
+                         : first == SvfOutput::Low  ? SvfPick::low
+                         : first == SvfOutput::High ? SvfPick::high
+                                                    : SvfPick::band;
+    const SvfLanes lanesIn{src_.data(), dst_.data(), steps_.data(), step_.data()};
+    if (count <= 8)
+      RunSvfBlockFor<8>(pick, steps, level, count, lanesIn);
+    else
+      RunSvfBlockFor<16>(pick, steps, level, count, lanesIn);
     return;
   }
 #endif
-  // A lone filter runs faster as the plain loop.
+  // A lone lane runs faster as the plain loops; a chained step filters D in place.
   for (int l = 0; l < count; ++l)
-    StateVariablePoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)], tuning_[size_t(l)],
-                        output_[size_t(l)]);
+    for (int s = 0; s < steps_[size_t(l)]; ++s) {
+      const Step& step = step_[size_t(l)][size_t(s)];
+      StateVariablePoints(s == 0 ? *src_[size_t(l)] : *dst_[size_t(l)], *dst_[size_t(l)], *step.state, step.tuning,
+                          step.output);
+    }
 }
 
 void AveragerLanes::Add(Wave& wave, int passes) {

@@ -320,7 +320,7 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
   }
 }
 
-// One point of the state-variable filter for the eight lanes at `o`:
+// One point of the state-variable filter for eight lanes:
 //   b' = b - ((h / 100) * f) / 100;  l' = l - ((b / 100) * f) / 100;  h' = x + (1000 * b) / q - l
 // The output each lane writes: L', H' or B', or by the lanes' masks.
 template <SvfPick kPick>
@@ -331,47 +331,66 @@ SONIMOX_AVX2_INLINE __m256i SvfPicked(__m256i l2, __m256i h2, __m256i b2, __m256
   return _mm256_blendv_epi8(_mm256_blendv_epi8(l2, h2, pickHigh), b2, pickBand);
 }
 
+// One step's registers for eight lanes.
+struct SvfLanes8 {
+  __m256i h, b, l, f, mEven, mOdd, add, shift, pickHigh, pickBand, active;
+};
+
+SONIMOX_AVX2_INLINE __m256i Lanes8At(const int32_t* field, int g) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(field + 8 * g));
+}
+
+SONIMOX_AVX2_INLINE SvfLanes8 LoadLanes8(const SvfStepLanes& step, int g) {
+#define at(field) Lanes8At(field, g)
+  SvfLanes8 r;
+  r.h = at(step.h), r.b = at(step.b), r.l = at(step.l), r.f = at(step.f);
+  r.mEven = at(step.m), r.mOdd = _mm256_srli_epi64(r.mEven, 32), r.add = at(step.add), r.shift = at(step.shift);
+  r.pickHigh = at(step.pickHigh), r.pickBand = at(step.pickBand), r.active = at(step.active);
+#undef at
+  return r;
+}
+
+SONIMOX_AVX2_INLINE void StoreLanes8(const SvfLanes8& r, SvfStepLanes& step, int g) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.h + 8 * g), r.h);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.b + 8 * g), r.b);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.l + 8 * g), r.l);
+}
+
 template <SvfPick kPick>
-SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f, __m256i mEven,
-                                     __m256i mOdd, __m256i add, __m256i shift, __m256i pickHigh,
-                                     __m256i pickBand, __m256i magic100, __m256i thousand) {
-  const __m256i b2 = _mm256_sub_epi32(b, Div100(_mm256_mullo_epi32(Div100(h, magic100), f), magic100));
-  const __m256i l2 = _mm256_sub_epi32(l, Div100(_mm256_mullo_epi32(Div100(b, magic100), f), magic100));
-  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
-  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, DivMagic(scaled, mEven, mOdd, add, shift)), l);
-  h = h2;
-  b = b2;
-  l = l2;
-  const __m256i v = SvfPicked<kPick>(l2, h2, b2, pickHigh, pickBand);
+SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, SvfLanes8& r, __m256i magic100, __m256i thousand) {
+  const __m256i b2 = _mm256_sub_epi32(r.b, Div100(_mm256_mullo_epi32(Div100(r.h, magic100), r.f), magic100));
+  const __m256i l2 = _mm256_sub_epi32(r.l, Div100(_mm256_mullo_epi32(Div100(r.b, magic100), r.f), magic100));
+  const __m256i scaled = _mm256_mullo_epi32(r.b, thousand);
+  const __m256i h2 =
+      _mm256_sub_epi32(_mm256_add_epi32(x, DivMagic(scaled, r.mEven, r.mOdd, r.add, r.shift)), r.l);
+  r.h = h2;
+  r.b = b2;
+  r.l = l2;
+  const __m256i v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32767)), _mm256_set1_epi32(32767));
 }
 
-template <int N, SvfPick kPick>
+// S steps a lane: step s filters what step s - 1 wrote, as the next slot filtering the same wave
+// in place reads it; a lane without step s passes its point on unchanged.
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   constexpr int G = N / 8;
   const __m256i magic100 = _mm256_set1_epi32(kMagic100);
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G], pickHigh[G], pickBand[G];
-#define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
-  for (int g = 0; g < G; ++g) {
-    h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
-    mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift), pickHigh[g] = SONIMOX_LANES(pickHigh), pickBand[g] = SONIMOX_LANES(pickBand);
-  }
-#undef SONIMOX_LANES
+  SvfLanes8 r[S][G];
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) r[s][g] = LoadLanes8(block.steps[s], g);
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
-      const __m256i x = Load8(block.in + i * N + 8 * g);
-      Store8(block.out + i * N + 8 * g, SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g],
-                                                        shift[g], pickHigh[g], pickBand[g], magic100, thousand));
+      __m256i x = SvfStep8<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], magic100, thousand);
+      for (int s = 1; s < S; ++s)
+        x = _mm256_blendv_epi8(x, SvfStep8<kPick>(x, r[s][g], magic100, thousand), r[s][g].active);
+      Store8(block.out + i * N + 8 * g, x);
     }
   }
-  for (int g = 0; g < G; ++g) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
-  }
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) StoreLanes8(r[s][g], block.steps[s], g);
 }
 
 namespace {
@@ -390,53 +409,46 @@ SONIMOX_AVX512_INLINE __m256i Div100Avx512(__m256i n) {
   return _mm256_sub_epi32(q, _mm256_srai_epi32(n, 31));
 }
 
+// The point limited below only: the saturating store limits it above. A point that a later step
+// reads is limited at both ends.
 template <SvfPick kPick>
-SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f,
-                                             __m256i mEven, __m256i mOdd, __m256i add, __m256i shift,
-                                             __m256i pickHigh, __m256i pickBand, __m256i thousand) {
-  const __m256i b2 = _mm256_sub_epi32(b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(h), f)));
-  const __m256i l2 = _mm256_sub_epi32(l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(b), f)));
-  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
-  __m256i t = _mm256_add_epi32(MulHighAvx512(scaled, mEven, mOdd), _mm256_sign_epi32(scaled, add));
-  t = _mm256_srav_epi32(t, shift);
+SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, SvfLanes8& r, __m256i thousand) {
+  const __m256i b2 = _mm256_sub_epi32(r.b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.h), r.f)));
+  const __m256i l2 = _mm256_sub_epi32(r.l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.b), r.f)));
+  const __m256i scaled = _mm256_mullo_epi32(r.b, thousand);
+  __m256i t = _mm256_add_epi32(MulHighAvx512(scaled, r.mEven, r.mOdd), _mm256_sign_epi32(scaled, r.add));
+  t = _mm256_srav_epi32(t, r.shift);
   t = _mm256_add_epi32(t, _mm256_srli_epi32(t, 31));
-  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, t), l);
-  h = h2;
-  b = b2;
-  l = l2;
-  const __m256i v = SvfPicked<kPick>(l2, h2, b2, pickHigh, pickBand);
-  return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));  // the saturating store limits it above
+  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, t), r.l);
+  r.h = h2;
+  r.b = b2;
+  r.l = l2;
+  const __m256i v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
+  return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));
 }
 
 }  // namespace
 
-template <int N, SvfPick kPick>
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
   constexpr int G = N / 8;
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G], pickHigh[G], pickBand[G];
-#define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
-  for (int g = 0; g < G; ++g) {
-    h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
-    mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift), pickHigh[g] = SONIMOX_LANES(pickHigh), pickBand[g] = SONIMOX_LANES(pickBand);
-  }
-#undef SONIMOX_LANES
+  SvfLanes8 r[S][G];
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) r[s][g] = LoadLanes8(block.steps[s], g);
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
-      const __m256i x = Load8(block.in + i * N + 8 * g);
-      const __m256i v =
-          SvfStep8Avx512<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], pickHigh[g],
-                                pickBand[g], thousand);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(v));
+      __m256i x = SvfStep8Avx512<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], thousand);
+      for (int s = 1; s < S; ++s) {
+        x = _mm256_min_epi32(x, _mm256_set1_epi32(32767));
+        x = _mm256_blendv_epi8(x, SvfStep8Avx512<kPick>(x, r[s][g], thousand), r[s][g].active);
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(x));
     }
   }
-  for (int g = 0; g < G; ++g) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
-  }
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) StoreLanes8(r[s][g], block.steps[s], g);
 }
 
 namespace {
@@ -480,17 +492,23 @@ template void ResonatorAvx2<16>(ResonatorBlock&);
 template void ResonatorAvx512<4>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
-#define SONIMOX_SVF_KERNELS(N, PICK)                  \
-  template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&); \
-  template void SvfAvx512<N, SvfPick::PICK>(SvfBlock&);
-SONIMOX_SVF_KERNELS(8, low)
-SONIMOX_SVF_KERNELS(8, high)
-SONIMOX_SVF_KERNELS(8, band)
-SONIMOX_SVF_KERNELS(16, low)
-SONIMOX_SVF_KERNELS(16, high)
-SONIMOX_SVF_KERNELS(16, band)
-SONIMOX_SVF_KERNELS(8, perLane)
-SONIMOX_SVF_KERNELS(16, perLane)
+#define SONIMOX_SVF_KERNELS(N, PICK, S)                  \
+  template void SvfAvx2<N, SvfPick::PICK, S>(SvfBlock&); \
+  template void SvfAvx512<N, SvfPick::PICK, S>(SvfBlock&);
+SONIMOX_SVF_KERNELS(8, low, 1)
+SONIMOX_SVF_KERNELS(8, high, 1)
+SONIMOX_SVF_KERNELS(8, band, 1)
+SONIMOX_SVF_KERNELS(16, low, 1)
+SONIMOX_SVF_KERNELS(16, high, 1)
+SONIMOX_SVF_KERNELS(16, band, 1)
+SONIMOX_SVF_KERNELS(8, perLane, 1)
+SONIMOX_SVF_KERNELS(16, perLane, 1)
+SONIMOX_SVF_KERNELS(8, perLane, 2)
+SONIMOX_SVF_KERNELS(16, perLane, 2)
+SONIMOX_SVF_KERNELS(8, perLane, 3)
+SONIMOX_SVF_KERNELS(16, perLane, 3)
+SONIMOX_SVF_KERNELS(8, perLane, 4)
+SONIMOX_SVF_KERNELS(16, perLane, 4)
 #undef SONIMOX_SVF_KERNELS
 
 }  // namespace sonimox::effects::lanes

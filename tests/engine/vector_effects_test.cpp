@@ -179,6 +179,60 @@ TEST(StateVariableLanes, GiveThePlainLoopsResultsBitForBit) {
   }
 }
 
+// Lanes of one to four filters in a row, each filtering in place what the one before wrote, as
+// consecutive slots on one wave do: the plain loops run slot after slot.
+TEST(StateVariableLanes, ChainedFiltersGiveThePlainLoopsOneAfterAnother) {
+  std::mt19937 rng(31);
+  for (simd::Level level : LevelsOfThisMachine()) {
+    for (int count : {1, 2, 5, 9, 16}) {
+      struct Chain {
+        Wave s1, d;
+        bool inPlace;
+        std::vector<Lane> steps;  // their states, tunings and outputs
+      };
+      std::vector<Chain> side = std::vector<Chain>(size_t(count));
+      for (Chain& c : side) {
+        c.s1 = RandomWave(rng);
+        c.inPlace = rng() % 2 == 0;
+        c.steps.resize(1 + rng() % 4);
+        for (Lane& step : c.steps) {
+          step.output = SvfOutput(rng() % 3);
+          step.tuning.f = int32_t(rng() % 9000);
+          step.tuning.q = 707 + int32_t(rng() % 2000);
+          step.state.svfHigh = int32_t(rng() % 60001) - 30000;
+          step.state.svfBand = int32_t(rng() % 60001) - 30000;
+        }
+      }
+      std::vector<Chain> plain = side;
+      for (int tick = 0; tick < 2; ++tick) {
+        StateVariableLanes run;
+        for (Chain& c : side) {
+          Wave& d = c.inPlace ? c.s1 : c.d;
+          ASSERT_TRUE(run.Add(c.s1, d, c.steps[0].state, c.steps[0].tuning, c.steps[0].output));
+          for (size_t k = 1; k < c.steps.size(); ++k)
+            ASSERT_TRUE(run.Chain(c.steps[k].state, c.steps[k].tuning, c.steps[k].output));
+        }
+        run.Run(level);
+        for (Chain& c : plain) {
+          Wave& d = c.inPlace ? c.s1 : c.d;
+          for (size_t k = 0; k < c.steps.size(); ++k)
+            StateVariablePoints(k == 0 ? c.s1 : d, d, c.steps[k].state, c.steps[k].tuning, c.steps[k].output);
+        }
+        for (size_t l = 0; l < side.size(); ++l) {
+          ASSERT_EQ(side[l].inPlace ? side[l].s1 : side[l].d, plain[l].inPlace ? plain[l].s1 : plain[l].d)
+              << "lane " << l << " of " << count << " with " << side[l].steps.size() << " filters";
+          for (size_t k = 0; k < side[l].steps.size(); ++k) {
+            const EffectState& a = side[l].steps[k].state;
+            const EffectState& b = plain[l].steps[k].state;
+            ASSERT_TRUE(a.svfHigh == b.svfHigh && a.svfBand == b.svfBand && a.svfLow == b.svfLow)
+                << "lane " << l << " filter " << k;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(AveragerLanes, GiveThePlainLoopsResultsForEveryNumberOfPasses) {
   std::mt19937 rng(17);
   for (simd::Level level : LevelsOfThisMachine()) {
