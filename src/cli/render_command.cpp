@@ -153,22 +153,20 @@ CommandRun DefineRender(CLI::App& command) {
   command.footer(kNotes);
   AddSongArgument(command, o->song, "SONG", "the song to render");
   AddOutputOption(command, o->out, "OUT",
-                  "the file to write, WAV or (ending in .flac) FLAC (default: SONG with .wav appended)");
+                  "the file to write, WAV, or FLAC for a name ending in .flac (default: SONG with .wav appended)");
   CLI::Option* seconds =
-      command.add_option("-s,--seconds", o->seconds, "render this many seconds, 1 to 3600, instead of to the song's end")
+      command.add_option("-s,--seconds", o->seconds, "render N seconds, 1 to 3600, instead of to the song's end")
           ->type_name("N")
           ->check(CLI::Range(kMinRenderSeconds, kMaxRenderSeconds).description(""));
   command
       .add_option("--loops", o->loops,
-                  "until the song's end: play its loop this many times, 1 to 99 (default: 1, the end of the "
-                  "first pass)")
+                  "to the song's end with its loop played N times, 1 to 99 (default: 1)")
       ->type_name("N")
       ->check(CLI::Range(1, kMaxRenderLoops).description(""))
       ->excludes(seconds);
   command
       .add_option("--stems", o->stems,
-                  "also write one file per channel that plays into DIR (NN-name.wav or .flac, the render with "
-                  "only that channel unmuted)")
+                  "also write one file per playing channel into DIR, each rendered alone")
       ->type_name("DIR");
   AddSubsongOption(command, o->subsong, "the Subsong to render, numbered from 1 (default: 1)");
   AddForceFlag(command, o->force, "overwrite OUT (and the stems) if they exist");
