@@ -96,6 +96,9 @@ TEST(Cli, UsageErrorsExitWithOne) {
       {"render", {"--subsong", "0", "a.sms"}},
       {"render", {"--force=yes", "a.sms"}},
       {"render", {"--loud", "a.sms"}},
+      {"render", {"--loops", "0", "a.sms"}},
+      {"render", {"--loops", "100", "a.sms"}},
+      {"render", {"--loops", "2", "--seconds", "3", "a.sms"}},
       {"info", {}},
       {"info", {"--xml", "a.sms"}},
   };
@@ -221,6 +224,43 @@ TEST(CliPlay, TerminationSignalsEndThePlayWithStatusZero) {
 
 // A command's song, filled in place (as a test builds it) rather than loaded.
 using Loaded = Session;
+
+// Without --seconds: to the song's end with the echo's tail, FLAC by the name, stems beside; a
+// song that never ends gives status 4 and the reason, and writes nothing.
+TEST(CliRender, UntilTheEndWithStemsAndFlac) {
+  TempDir dir;
+  Loaded l;
+  testing::BuildBusySong(l.engine);
+  l.song.subsongs[0].channelCount = 3;
+  const std::string song = dir.File("busy.sms");
+  ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
+  const Outcome wav = RunTool("render '" + song + "'");
+  ASSERT_EQ(wav.status, kExitOk) << wav.err;
+  const auto frames = (fs::file_size(song + ".wav") - 44) / 4;
+  const int64_t bar = 2200 + 64 * 8 * 661;  // the wait for the first tick and one bar at 125 bpm
+  EXPECT_GT(frames, uint64_t(bar));
+  EXPECT_LE(frames, uint64_t(bar + 10 * 44100));
+  const Outcome twice =
+      RunTool("render '" + song + "' --loops 2 -o '" + dir.File("two.flac") + "' --stems '" + dir.File("st") + "'");
+  ASSERT_EQ(twice.status, kExitOk) << twice.err;
+  EXPECT_EQ(Read(dir.File("two.flac")).substr(0, 4), "fLaC");
+  for (const char* stem : {"01-Busy_1.flac", "02-Busy_2.flac", "03-Busy_3.flac"})
+    EXPECT_EQ(Read(dir.File(std::string("st/") + stem)).substr(0, 4), "fLaC") << stem;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("st")), fs::directory_iterator()), 3);
+  const Outcome again =
+      RunCommand("render", {song, "--loops", "2", "-o", dir.File("new.flac"), "--stems", dir.File("st")});
+  EXPECT_EQ(again.status, kExitWrite);
+  EXPECT_NE(again.err.find("01-Busy_1.flac' exists"), std::string::npos) << again.err;
+
+  l.song.subsongs[0].startBar = 3;  // beyond the end position: play never meets it
+  ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
+  const Outcome never = RunCommand("render", {song, "-o", dir.File("never.wav")});
+  EXPECT_EQ(never.status, kExitNoEnd);
+  EXPECT_NE(never.err.find("cannot be rendered to its end: play never reaches its end position"), std::string::npos)
+      << never.err;
+  EXPECT_FALSE(fs::exists(dir.File("never.wav")));
+  EXPECT_EQ(RunCommand("render", {song, "-o", dir.File("never.wav"), "-s", "1"}).status, kExitOk);
+}
 
 TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
   TempDir dir;
