@@ -177,6 +177,11 @@ std::string StemFileName(const Song& song, int subsong, int channel, AudioFileFo
   return number + safe + (format == AudioFileFormat::flac ? ".flac" : ".wav");
 }
 
+std::string StemsFolderFor(const std::string& path) {
+  const std::filesystem::path p(path);
+  return (p.parent_path() / (p.stem().string() + "-stems")).string();
+}
+
 RenderFileResult RenderWithStems(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
                                  const std::string& stemsDir, const RenderLength& length,
                                  const RenderProgress& progress, WriteFailure* failure,

@@ -54,6 +54,9 @@ std::vector<int> StemChannels(const Song& song, int subsong);
 // Instrument of its first note, made safe for a file name ("channel" when it has none).
 std::string StemFileName(const Song& song, int subsong, int channel, AudioFileFormat format);
 
+// The folder the song editor puts the stems of `path` in: "NAME-stems" beside it, for NAME.wav.
+std::string StemsFolderFor(const std::string& path);
+
 // The mix into `path` as RenderToFile does, then into the folder `stemsDir` (made when missing) a
 // stem for each of StemChannels: the same render with every other channel muted, starting from
 // the engine and mixer as the mix started. Each file is complete or absent; the first failure

@@ -118,8 +118,13 @@ void SongEditor::RenderToDiskCommand() {
         return !box->wasCanceled();
       };
       WriteFailure failure;
+      const RenderLength length = ctx.session.editor.renderUntilEnd ? RenderLength::UntilEnd()
+                                                            : RenderLength::Seconds(ctx.session.editor.renderSeconds);
+      const std::string file = path->toStdString();
       const RenderFileResult result =
-          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.session.editor.renderSeconds, progress, &failure);
+          ctx.session.editor.renderStems
+              ? RenderWithStems(engine, *mixer, file, StemsFolderFor(file), length, progress, &failure)
+              : RenderToFile(engine, *mixer, file, length, progress, &failure);
       if (box) box->close();
       box.reset();
       SetKeyboardTarget(ctx.keyboard, target);

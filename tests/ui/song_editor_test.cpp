@@ -7,6 +7,7 @@
 
 #include <zip.h>
 #include <QCheckBox>
+#include <QDir>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -802,6 +803,53 @@ class SongEditorTest : public QObject {
     QVERIFY(std::equal(reference.begin() + qsizetype(cliTick), reference.end(), live.begin() + qsizetype(liveTick)));
     QCOMPARE(qsizetype(live.size() - liveTick) - n, qsizetype(1200 * 4));
     QVERIFY(std::any_of(reference.begin() + qsizetype(cliTick), reference.end(), [](uint8_t b) { return b != 0; }));
+  }
+
+  void renderUntilTheSongEndsMatchesTheCommandLine() {
+    // The command-line render starts as the tracker does right after loading: the tick running
+    // when audio started ends at frame 2200. Here the output's countdown stands at 1000, so the
+    // tracker's file starts its song 1200 frames earlier; both end with the song's end position
+    // and the same echo tail, so the tracker's file is the command line's less those frames.
+    MakeSoundingSong(ctx->engine);
+    const QString song = TempPath("whole.sms");
+    QCOMPARE(SaveSong(ctx->song, song.toStdString()), kSongSaved);
+    ctx->audio->Stop();
+    {
+      EngineLock hold(ctx->engine.lock);
+      ctx->engine.frameCountdown = 1000;
+    }
+    QCOMPARE(Control<QCheckBox>(1255)->text(), QStringLiteral("Until the song ends"));
+    QCOMPARE(Control<QCheckBox>(1256)->text(), QStringLiteral("One file per channel"));
+    Click(1255);
+    QVERIFY(ctx->editor.renderUntilEnd);
+    QVERIFY(!Control(1202)->isEnabled());
+    const QString wav = TempPath("live.wav");
+    prompts->files = {wav};
+    Click(1125);
+    const std::vector<uint8_t> live = ReadBytes(wav);
+
+    const QString cliWav = TempPath("cli.wav");
+    QProcess cli;
+    cli.start(QStringLiteral(SONIMOX_CLI), {"render", song, "-o", cliWav});
+    QVERIFY(cli.waitForFinished(120000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    const std::vector<uint8_t> reference = ReadBytes(cliWav);
+    const size_t songFrames = 3 * 64 * 8 * 689;  // three bars at 120 bpm
+    QVERIFY(reference.size() > 44 + (2200 + songFrames) * 4 + 44100 * 4);  // the echo's tail follows
+    QCOMPARE(live.size(), reference.size() - 1200 * 4);
+    QCOMPARE(U32(live, 40), uint32_t(live.size() - 44));
+    QVERIFY(std::equal(reference.begin() + qsizetype(44 + 2200 * 4), reference.end(),
+                       live.begin() + qsizetype(44 + 1000 * 4)));
+
+    // One file per channel: the mix and, in a folder beside it, the two channels that play.
+    Click(1256);
+    const QString mix = TempPath("parts.wav");
+    prompts->files = {mix};
+    Click(1125);
+    QCOMPARE(ReadBytes(mix).size(), live.size());
+    const QDir stems(TempPath("parts-stems"));
+    QCOMPARE(stems.entryList(QDir::Files), (QStringList{"01-Empty.wav", "02-Empty.wav"}));
+    QVERIFY(Asked("message").empty());
   }
 
   void renderCancelledLeavesTheOldFile() {
