@@ -409,10 +409,15 @@ SONIMOX_AVX512_INLINE __m256i Div100Avx512(__m256i n) {
   return _mm256_sub_epi32(q, _mm256_srai_epi32(n, 31));
 }
 
+// The lanes' choices as mask registers: one masked move per choice.
+struct SvfMasks8 {
+  __mmask8 high, band, active;
+};
+
 // The point limited below only: the saturating store limits it above. A point that a later step
 // reads is limited at both ends.
 template <SvfPick kPick>
-SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, SvfLanes8& r, __m256i thousand) {
+SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, SvfLanes8& r, SvfMasks8 k, __m256i thousand) {
   const __m256i b2 = _mm256_sub_epi32(r.b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.h), r.f)));
   const __m256i l2 = _mm256_sub_epi32(r.l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.b), r.f)));
   const __m256i scaled = _mm256_mullo_epi32(r.b, thousand);
@@ -423,7 +428,11 @@ SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, SvfLanes8& r, __m256i th
   r.h = h2;
   r.b = b2;
   r.l = l2;
-  const __m256i v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
+  __m256i v;
+  if constexpr (kPick == SvfPick::perLane)
+    v = _mm256_mask_mov_epi32(_mm256_mask_mov_epi32(l2, k.high, h2), k.band, b2);
+  else
+    v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
   return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));
 }
 
@@ -435,14 +444,19 @@ SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
   SvfLanes8 r[S][G];
+  SvfMasks8 k[S][G];
   for (int s = 0; s < S; ++s)
-    for (int g = 0; g < G; ++g) r[s][g] = LoadLanes8(block.steps[s], g);
+    for (int g = 0; g < G; ++g) {
+      r[s][g] = LoadLanes8(block.steps[s], g);
+      k[s][g] = {_mm256_movepi32_mask(r[s][g].pickHigh), _mm256_movepi32_mask(r[s][g].pickBand),
+                 _mm256_movepi32_mask(r[s][g].active)};
+    }
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
-      __m256i x = SvfStep8Avx512<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], thousand);
+      __m256i x = SvfStep8Avx512<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], k[0][g], thousand);
       for (int s = 1; s < S; ++s) {
         x = _mm256_min_epi32(x, _mm256_set1_epi32(32767));
-        x = _mm256_blendv_epi8(x, SvfStep8Avx512<kPick>(x, r[s][g], thousand), r[s][g].active);
+        x = _mm256_mask_mov_epi32(x, k[s][g].active, SvfStep8Avx512<kPick>(x, r[s][g], k[s][g], thousand));
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(x));
     }
