@@ -70,7 +70,8 @@ std::string LengthText(const SongLength& len) {
     case SongLength::End::noStart:
       return "none (the start position lies beyond a channel's layout)";
     case SongLength::End::loopNotFound:
-      return Format("%.2f s, then play stops (the loop position lies beyond a channel's layout)", len.Seconds());
+      return Format("%.2f s, then play stops (the loop position lies beyond a channel's layout)",
+                    len.Seconds());
     case SongLength::End::beyondLimit:
       return "more than a day";
   }
@@ -154,8 +155,8 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
                 sub.songLoop ? "true" : "false");
     j += "     \"lengthSeconds\": " + (ends ? Format("%.3f", len.Seconds()) : std::string("null")) +
          ", \"lengthFrames\": " + (ends ? std::to_string(len.frames) : std::string("null")) +
-         ", \"lengthUntil\": \"" + EndName(len.end) + "\", \"loops\": " +
-         (len.end == SongLength::End::loop ? "true" : "false") + "}";
+         ", \"lengthUntil\": \"" + EndName(len.end) +
+         "\", \"loops\": " + (len.end == SongLength::End::loop ? "true" : "false") + "}";
   }
   j += "\n  ],\n  \"instruments\": [";
   bool first = true;

@@ -17,7 +17,8 @@ namespace sonimox::cli {
 
 RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, const RenderLength& length,
                                      const std::string& outPath, const std::string& stemsDir,
-                                     const RenderProgress& progress, WriteFailure* failure, RenderPlan* plan) {
+                                     const RenderProgress& progress, WriteFailure* failure,
+                                     RenderPlan* plan) {
   PlaybackEngine& engine = door.engine;
   EngineLock hold(engine.lock);
   SelectSubsong(door, subsong - 1);
@@ -115,7 +116,8 @@ int Render(RenderOptions o) {
   if (!o.stems.empty() && !o.force) {
     for (int c : StemChannels(s.song, o.subsong - 1)) {
       const std::string stem =
-          (std::filesystem::path(o.stems) / StemFileName(s.song, o.subsong - 1, c, AudioFormatFor(o.out))).string();
+          (std::filesystem::path(o.stems) / StemFileName(s.song, o.subsong - 1, c, AudioFormatFor(o.out)))
+              .string();
       if (RefuseExistingOutput("render", stem, false)) return kExitWrite;
     }
   }
@@ -123,7 +125,8 @@ int Render(RenderOptions o) {
   if (::isatty(STDERR_FILENO)) progress = ProgressBar();
   WriteFailure failure;
   RenderPlan plan;
-  const RenderLength length = o.seconds > 0 ? RenderLength::Seconds(o.seconds) : RenderLength::UntilEnd(o.loops);
+  const RenderLength length =
+      o.seconds > 0 ? RenderLength::Seconds(o.seconds) : RenderLength::UntilEnd(o.loops);
   const RenderFileResult result =
       RenderSubsongForCli(s.door, o.subsong, length, o.out, o.stems, progress, &failure, &plan);
   if (const char* reason = NoEndReason(result)) {
@@ -152,15 +155,16 @@ CommandRun DefineRender(CLI::App& command) {
   command.description(kDescription);
   command.footer(kNotes);
   AddSongArgument(command, o->song, "SONG", "the song to render");
-  AddOutputOption(command, o->out, "OUT",
-                  "the file to write, WAV, or FLAC for a name ending in .flac (default: SONG with .wav appended)");
+  AddOutputOption(
+      command, o->out, "OUT",
+      "the file to write, WAV, or FLAC for a name ending in .flac (default: SONG with .wav appended)");
   CLI::Option* seconds =
-      command.add_option("-s,--seconds", o->seconds, "render N seconds, 1 to 3600, instead of to the song's end")
+      command
+          .add_option("-s,--seconds", o->seconds, "render N seconds, 1 to 3600, instead of to the song's end")
           ->type_name("N")
           ->check(CLI::Range(kMinRenderSeconds, kMaxRenderSeconds).description(""));
   command
-      .add_option("--loops", o->loops,
-                  "to the song's end with its loop played N times, 1 to 99 (default: 1)")
+      .add_option("--loops", o->loops, "to the song's end with its loop played N times, 1 to 99 (default: 1)")
       ->type_name("N")
       ->check(CLI::Range(1, kMaxRenderLoops).description(""))
       ->excludes(seconds);

@@ -18,7 +18,8 @@ RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, const RenderLe
                                      const std::string& outPath, const std::string& stemsDir = {},
                                      const RenderProgress& progress = {}, WriteFailure* failure = nullptr,
                                      RenderPlan* plan = nullptr);
-inline RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, const std::string& outPath) {
+inline RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds,
+                                            const std::string& outPath) {
   return RenderSubsongForCli(door, subsong, RenderLength::Seconds(seconds), outPath);
 }
 

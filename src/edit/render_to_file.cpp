@@ -58,8 +58,8 @@ AudioFileFormat AudioFormatFor(const std::string& path) {
 }
 
 RenderFileResult RenderToFile(PlaybackEngine& engine, MixerState& mixer, const std::string& path,
-                              const RenderLength& length, const RenderProgress& progress, WriteFailure* failure,
-                              RenderPlan* planOut) {
+                              const RenderLength& length, const RenderProgress& progress,
+                              WriteFailure* failure, RenderPlan* planOut) {
   EngineLock hold(engine.lock);
   const RenderPlan plan = PlanRender(engine, length);
   if (planOut) *planOut = plan;
@@ -86,8 +86,8 @@ RenderFileResult RenderToFile(PlaybackEngine& engine, MixerState& mixer, const s
     const auto header = WavHeaderForFrames(plan.songFrames);
     started = file.Write(header.data(), header.size());
     sink = [&file](const int16_t* samples, size_t frames) {
-      return WriteWavSamples([&file](const uint8_t* data, size_t size) { return file.Write(data, size); }, samples,
-                             frames);
+      return WriteWavSamples([&file](const uint8_t* data, size_t size) { return file.Write(data, size); },
+                             samples, frames);
     };
   }
 
@@ -196,7 +196,8 @@ RenderFileResult RenderWithStems(PlaybackEngine& engine, MixerState& mixer, cons
     return !progress || progress(file * total + done, files * total);
   };
   const RenderStart start = RenderStart::Take(engine, mixer);
-  RenderFileResult result = RenderToFile(engine, mixer, path, length, progress ? overall : RenderProgress{}, failure);
+  RenderFileResult result =
+      RenderToFile(engine, mixer, path, length, progress ? overall : RenderProgress{}, failure);
   if (result != RenderFileResult::ok) return result;
 
   std::error_code error;
@@ -208,7 +209,8 @@ RenderFileResult RenderWithStems(PlaybackEngine& engine, MixerState& mixer, cons
   const AudioFileFormat format = AudioFormatFor(path);
   for (int c : channels) {
     ++file;
-    const std::string stem = (std::filesystem::path(stemsDir) / StemFileName(song, song.currentSubsong, c, format)).string();
+    const std::string stem =
+        (std::filesystem::path(stemsDir) / StemFileName(song, song.currentSubsong, c, format)).string();
     start.Restore(engine, mixer);
     engine.soloChannel = c;
     result = RenderToFile(engine, mixer, stem, length, progress ? overall : RenderProgress{}, failure);
@@ -231,9 +233,12 @@ UserMessage RenderFileMessage(RenderFileResult result, const WriteFailure& failu
     case RenderFileResult::badLength:
       return Bummer("The render length must be 1 to 3600 seconds");
     case RenderFileResult::noStart:
-      return Bummer("The song cannot be rendered to its end: its start position lies beyond the layout of a channel.");
+      return Bummer(
+          "The song cannot be rendered to its end: its start position lies beyond the layout of a channel.");
     case RenderFileResult::loopNotFound:
-      return Bummer("The song cannot be rendered to its end: its loop position lies beyond the layout of a channel, so play stops there.");
+      return Bummer(
+          "The song cannot be rendered to its end: its loop position lies beyond the layout of a channel, so "
+          "play stops there.");
     case RenderFileResult::neverEnds:
       return Bummer("The song cannot be rendered to its end: play never reaches its end position.");
     case RenderFileResult::ok:

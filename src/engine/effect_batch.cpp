@@ -101,8 +101,8 @@ void EffectBatch::Run(PlaybackEngine& engine) {
   // on. So slot k + 1 of one channel may share lanes with slot k of another: the lanes fill up
   // when the channels' slots differ.
   enum Kind { kNoLanes = -1, kResonator, kStateVariable, kAverager, kKinds };
-  std::array<int, kChannels> next{};         // each job's next slot
-  std::array<Kind, kChannels> waiting;       // the lanes a job waits for
+  std::array<int, kChannels> next{};    // each job's next slot
+  std::array<Kind, kChannels> waiting;  // the lanes a job waits for
   waiting.fill(kNoLanes);
   std::array<int, kKinds> waitingCount{};
 

@@ -257,7 +257,7 @@ void StateVariableLanes::Run(simd::Level level) {
       same &= step_[size_t(l)][0].output == step_[0][0].output;
     }
     const SvfOutput first = step_[0][0].output;
-    const SvfPick pick = !same                       ? SvfPick::perLane
+    const SvfPick pick = !same                      ? SvfPick::perLane
                          : first == SvfOutput::Low  ? SvfPick::low
                          : first == SvfOutput::High ? SvfPick::high
                                                     : SvfPick::band;
@@ -273,8 +273,8 @@ void StateVariableLanes::Run(simd::Level level) {
   for (int l = 0; l < count; ++l)
     for (int s = 0; s < steps_[size_t(l)]; ++s) {
       const Step& step = step_[size_t(l)][size_t(s)];
-      StateVariablePoints(s == 0 ? *src_[size_t(l)] : *dst_[size_t(l)], *dst_[size_t(l)], *step.state, step.tuning,
-                          step.output);
+      StateVariablePoints(s == 0 ? *src_[size_t(l)] : *dst_[size_t(l)], *dst_[size_t(l)], *step.state,
+                          step.tuning, step.output);
     }
 }
 

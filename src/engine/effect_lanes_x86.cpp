@@ -212,7 +212,8 @@ void TransposeIn4(const int16_t* const* src, int16_t* in, int n) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * 4), p[k]);
       } else {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * n), _mm_unpacklo_epi64(p[k], zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k + 1) * n), _mm_unpackhi_epi64(p[k], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k + 1) * n),
+                         _mm_unpackhi_epi64(p[k], zero));
       }
     }
   }
@@ -225,8 +226,9 @@ void TransposeOut4(const int16_t* out, int n, int16_t* const* dst, int count) {
       if (n == 4)
         p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * 4));
       else
-        p[k] = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * n)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k + 1) * n)));
+        p[k] =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * n)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k + 1) * n)));
     }
     Transpose8x4(p, r);
     for (int l = 0; l < count; ++l) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[l] + i), r[l]);
@@ -268,7 +270,8 @@ SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block) {
     const __m256d a0 = _mm256_load_pd(block.a0), b1 = _mm256_load_pd(block.b1), b2 = _mm256_load_pd(block.b2);
     __m256d y1 = _mm256_load_pd(block.y1), y2 = _mm256_load_pd(block.y2);
     for (int i = 0; i < kPoints; ++i) {
-      const __m128i x = _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.in + i * 4)));
+      const __m128i x =
+          _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.in + i * 4)));
       const __m128i v = ResonatorStep4(x, a0, b1, b2, y1, y2);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(block.out + i * 4), _mm_packs_epi32(v, v));
     }
@@ -324,7 +327,8 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
 //   b' = b - ((h / 100) * f) / 100;  l' = l - ((b / 100) * f) / 100;  h' = x + (1000 * b) / q - l
 // The output each lane writes: L', H' or B', or by the lanes' masks.
 template <SvfPick kPick>
-SONIMOX_AVX2_INLINE __m256i SvfPicked(__m256i l2, __m256i h2, __m256i b2, __m256i pickHigh, __m256i pickBand) {
+SONIMOX_AVX2_INLINE __m256i SvfPicked(__m256i l2, __m256i h2, __m256i b2, __m256i pickHigh,
+                                      __m256i pickBand) {
   if constexpr (kPick == SvfPick::low) return l2;
   if constexpr (kPick == SvfPick::high) return h2;
   if constexpr (kPick == SvfPick::band) return b2;
@@ -344,7 +348,8 @@ SONIMOX_AVX2_INLINE SvfLanes8 LoadLanes8(const SvfStepLanes& step, int g) {
 #define at(field) Lanes8At(field, g)
   SvfLanes8 r;
   r.h = at(step.h), r.b = at(step.b), r.l = at(step.l), r.f = at(step.f);
-  r.mEven = at(step.m), r.mOdd = _mm256_srli_epi64(r.mEven, 32), r.add = at(step.add), r.shift = at(step.shift);
+  r.mEven = at(step.m), r.mOdd = _mm256_srli_epi64(r.mEven, 32), r.add = at(step.add),
+  r.shift = at(step.shift);
   r.pickHigh = at(step.pickHigh), r.pickBand = at(step.pickBand), r.active = at(step.active);
 #undef at
   return r;

@@ -91,8 +91,8 @@ struct ClipperPoints {
 };
 
 struct MorphPoints {
-  static SONIMOX_ALWAYS_INLINE void Points(const int16_t* __restrict s1, const int16_t* __restrict s2, int32_t m,
-                                           int16_t* __restrict out) {
+  static SONIMOX_ALWAYS_INLINE void Points(const int16_t* __restrict s1, const int16_t* __restrict s2,
+                                           int32_t m, int16_t* __restrict out) {
     for (size_t i = 0; i < kWavePoints; ++i)
       out[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(s2[i], 255 - m) / 256, wrap::Mul(s1[i], m) / 256));
   }

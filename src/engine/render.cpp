@@ -148,7 +148,8 @@ namespace {
 // the samples as numbers.
 class ChunkWriter {
  public:
-  ChunkWriter(const FrameSink& sink) : sink_(sink), samples_(size_t(2 * kRenderChunkFrames) * kChunksPerWrite) {}
+  ChunkWriter(const FrameSink& sink)
+      : sink_(sink), samples_(size_t(2 * kRenderChunkFrames) * kChunksPerWrite) {}
   // Room for `frames` more frames (at most kRenderChunkFrames).
   int16_t* Next() { return samples_.data() + 2 * filled_; }
   bool Add(int frames, bool flush) {
@@ -189,8 +190,8 @@ bool FallenSilent(const PlaybackEngine& engine, const MixerState& mixer) {
 
 }  // namespace
 
-RenderResult RenderFrames(PlaybackEngine& engine, MixerState& mixer, const RenderPlan& plan, const FrameSink& sink,
-                          const RenderProgress& progress) {
+RenderResult RenderFrames(PlaybackEngine& engine, MixerState& mixer, const RenderPlan& plan,
+                          const FrameSink& sink, const RenderProgress& progress) {
   RenderResult result;
   if (plan.status != RenderStatus::ok) {
     result.status = plan.status;
@@ -199,7 +200,8 @@ RenderResult RenderFrames(PlaybackEngine& engine, MixerState& mixer, const Rende
   StartSongPlay(engine, engine.song.currentSubsong);
 
   ChunkWriter out(sink);
-  const int chunks = int((plan.songFrames + kRenderChunkFrames - 1) / kRenderChunkFrames) + (plan.tail ? 1 : 0);
+  const int chunks =
+      int((plan.songFrames + kRenderChunkFrames - 1) / kRenderChunkFrames) + (plan.tail ? 1 : 0);
   int chunk = 0;
   for (int64_t left = plan.songFrames; left > 0 && result.status == RenderStatus::ok;) {
     const int n = int(std::min<int64_t>(left, kRenderChunkFrames));
@@ -254,7 +256,9 @@ RenderStatus RenderToWav(PlaybackEngine& engine, MixerState& mixer, int seconds,
     StopRenderPlay(engine);
     return RenderStatus::writeFailed;
   }
-  const FrameSink frames = [&sink](const int16_t* samples, size_t n) { return WriteWavSamples(sink, samples, n); };
+  const FrameSink frames = [&sink](const int16_t* samples, size_t n) {
+    return WriteWavSamples(sink, samples, n);
+  };
   return RenderFrames(engine, mixer, plan, frames, progress).status;
 }
 

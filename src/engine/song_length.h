@@ -28,10 +28,10 @@ struct SongLength {
 inline constexpr int64_t kDayOfFrames = int64_t{kOutputRate} * 86400;
 
 struct SongLengthOptions {
-  int loops = 1;                           // until the loops-th jump back to the loop position
+  int loops = 1;                             // until the loops-th jump back to the loop position
   uint16_t tickFrames = kDefaultTickFrames;  // samplesPerTick before play starts (kept for tempo 0)
-  int64_t frameLimit = kDayOfFrames;       // measuring stops here
-  int soloChannel = -1;                    // the engine's soloChannel
+  int64_t frameLimit = kDayOfFrames;         // measuring stops here
+  int soloChannel = -1;                      // the engine's soloChannel
 };
 
 // Plays Subsong `subsong` of a copy of `song` until the end position, or until the loops-th jump

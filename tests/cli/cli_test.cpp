@@ -240,8 +240,8 @@ TEST(CliRender, UntilTheEndWithStemsAndFlac) {
   const int64_t bar = 2200 + 64 * 8 * 661;  // the wait for the first tick and one bar at 125 bpm
   EXPECT_GT(frames, uint64_t(bar));
   EXPECT_LE(frames, uint64_t(bar + 10 * 44100));
-  const Outcome twice =
-      RunTool("render '" + song + "' --loops 2 -o '" + dir.File("two.flac") + "' --stems '" + dir.File("st") + "'");
+  const Outcome twice = RunTool("render '" + song + "' --loops 2 -o '" + dir.File("two.flac") +
+                                "' --stems '" + dir.File("st") + "'");
   ASSERT_EQ(twice.status, kExitOk) << twice.err;
   EXPECT_EQ(Read(dir.File("two.flac")).substr(0, 4), "fLaC");
   for (const char* stem : {"01-Busy_1.flac", "02-Busy_2.flac", "03-Busy_3.flac"})
@@ -256,7 +256,8 @@ TEST(CliRender, UntilTheEndWithStemsAndFlac) {
   ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
   const Outcome never = RunCommand("render", {song, "-o", dir.File("never.wav")});
   EXPECT_EQ(never.status, kExitNoEnd);
-  EXPECT_NE(never.err.find("cannot be rendered to its end: play never reaches its end position"), std::string::npos)
+  EXPECT_NE(never.err.find("cannot be rendered to its end: play never reaches its end position"),
+            std::string::npos)
       << never.err;
   EXPECT_FALSE(fs::exists(dir.File("never.wav")));
   EXPECT_EQ(RunCommand("render", {song, "-o", dir.File("never.wav"), "-s", "1"}).status, kExitOk);
@@ -343,13 +344,15 @@ TEST(CliInfo, TextAndJsonDescribeTheSong) {
 
   // With the song loop on it loops; with its loop position beyond a layout play stops there.
   l.song.subsongs[0].songLoop = 1;
-  EXPECT_NE(SongInfoJson(l.song, "x.sms").find("\"lengthUntil\": \"loop\", \"loops\": true"), std::string::npos);
+  EXPECT_NE(SongInfoJson(l.song, "x.sms").find("\"lengthUntil\": \"loop\", \"loops\": true"),
+            std::string::npos);
   for (LayoutEntry& e : l.song.subsongs[0].layout[1]) e.length = 1;
   l.song.subsongs[0].loopBar = 9;
   EXPECT_NE(SongInfoJson(l.song, "x.sms").find("\"lengthUntil\": \"loopNotFound\", \"loops\": false"),
             std::string::npos);
-  EXPECT_NE(SongInfoText(l.song, "x.sms").find("  Length 8.00 s, then play stops (the loop position lies beyond a "
-                                               "channel's layout)\n"),
+  EXPECT_NE(SongInfoText(l.song, "x.sms")
+                .find("  Length 8.00 s, then play stops (the loop position lies beyond a "
+                      "channel's layout)\n"),
             std::string::npos);
 }
 

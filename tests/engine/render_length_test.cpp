@@ -31,15 +31,18 @@ TEST(SongLength, FollowsTempoGrooveStartEndLoopAndLayouts) {
   const Case cases[] = {
       {"new song", [](Song&) {}, 1, SongLength::End::endPosition, kBar},
       {"song loop", [](Song& s) { s.subsongs[0].songLoop = 1; }, 1, SongLength::End::loop, kBar},
-      {"song loop three times", [](Song& s) { s.subsongs[0].songLoop = 1; }, 3, SongLength::End::loop, 3 * kBar},
+      {"song loop three times", [](Song& s) { s.subsongs[0].songLoop = 1; }, 3, SongLength::End::loop,
+       3 * kBar},
       {"loop from row 32, three times",
        [](Song& s) {
          s.subsongs[0].songLoop = 1;
          s.subsongs[0].loopRow = 32;
        },
        3, SongLength::End::loop, kBar + 2 * kBar / 2},
-      {"groove keeps pairs", [](Song& s) { s.subsongs[0].groove = 3; }, 1, SongLength::End::endPosition, kBar},
-      {"start row 5", [](Song& s) { s.subsongs[0].startRow = 5; }, 1, SongLength::End::endPosition, 59 * 8 * 689},
+      {"groove keeps pairs", [](Song& s) { s.subsongs[0].groove = 3; }, 1, SongLength::End::endPosition,
+       kBar},
+      {"start row 5", [](Song& s) { s.subsongs[0].startRow = 5; }, 1, SongLength::End::endPosition,
+       59 * 8 * 689},
       {"tempo 0", [](Song& s) { s.subsongs[0].bpm = 0; }, 1, SongLength::End::endPosition, 64 * 8 * 2200},
       {"end at the start", [](Song& s) { s.subsongs[0].endBar = 0; }, 1, SongLength::End::endPosition, 0},
       {"end before start", [](Song& s) { s.subsongs[0].startBar = 2; }, 1, SongLength::End::never, 0},
@@ -81,8 +84,10 @@ TEST(SongLength, FollowsTempoGrooveStartEndLoopAndLayouts) {
     c.edit(song);
     const SongLength len = MeasureSongLength(song, 0, {.loops = c.loops});
     EXPECT_EQ(len.end, c.end) << c.what;
-    if (c.end != SongLength::End::never && c.end != SongLength::End::noStart) EXPECT_EQ(len.frames, c.frames) << c.what;
-    EXPECT_EQ(song.subsongs[0].bpm == 0 || song.subsongs[0].bpm == 120, true) << "the song itself is untouched";
+    if (c.end != SongLength::End::never && c.end != SongLength::End::noStart)
+      EXPECT_EQ(len.frames, c.frames) << c.what;
+    EXPECT_EQ(song.subsongs[0].bpm == 0 || song.subsongs[0].bpm == 120, true)
+        << "the song itself is untouched";
   }
 }
 
@@ -137,8 +142,10 @@ TEST(RenderUntilEnd, LastsUntilTheSongEndsAndItsEchoFallsSilent) {
   const Case cases[] = {
       // Without echo only the 50 frames of the crossfade that takes the voices out follow.
       {"end position, no echo", [](Song&) {}, 0, 1, RenderStatus::ok, kWait + kBar, 1, 51},
-      {"end position with echo", [](Song&) {}, 120, 1, RenderStatus::ok, kWait + kBar, kOutputRate, kTailCap - 1},
-      {"loop played once", [](Song& s) { s.subsongs[0].songLoop = 1; }, 0, 1, RenderStatus::ok, kWait + kBar, 1, 51},
+      {"end position with echo", [](Song&) {}, 120, 1, RenderStatus::ok, kWait + kBar, kOutputRate,
+       kTailCap - 1},
+      {"loop played once", [](Song& s) { s.subsongs[0].songLoop = 1; }, 0, 1, RenderStatus::ok, kWait + kBar,
+       1, 51},
       {"loop played three times", [](Song& s) { s.subsongs[0].songLoop = 1; }, 0, 3, RenderStatus::ok,
        kWait + 3 * kBar, 1, 51},
       {"long echo tail, cut at the tail's limit",
@@ -161,7 +168,8 @@ TEST(RenderUntilEnd, LastsUntilTheSongEndsAndItsEchoFallsSilent) {
          s.subsongs[0].endBar = 11;
        },
        0, 1, RenderStatus::noStart, 0, 0, 0},
-      {"end never reached", [](Song& s) { s.subsongs[0].startBar = 2; }, 0, 1, RenderStatus::neverEnds, 0, 0, 0},
+      {"end never reached", [](Song& s) { s.subsongs[0].startBar = 2; }, 0, 1, RenderStatus::neverEnds, 0, 0,
+       0},
       // 48 seconds a bar at 20 bpm: 200 bars are cut at an hour, without a tail.
       {"longer than an hour",
        [](Song& s) {

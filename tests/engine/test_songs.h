@@ -70,26 +70,68 @@ inline void BuildBusySong(PlaybackEngine& engine) {
 // The slot each effect type gets in the mixed song: in place on the sounding wave 1 where the
 // effect reads one wave, else from the other preset waves; an oscillator on wave 5 drives most.
 inline EffectSlot MixedSongSlot(int type, int oscSpeed) {
-  EffectSlot s{.destWave = 0, .srcWave1 = 0, .srcWave2 = 1, .oscWave = 5, .variable1 = 40, .variable2 = 20,
-               .fxSpeed = 0, .oscSpeed = oscSpeed, .type = type, .oscSelect = 0, .resetEffect = 1};
+  EffectSlot s{.destWave = 0,
+               .srcWave1 = 0,
+               .srcWave2 = 1,
+               .oscWave = 5,
+               .variable1 = 40,
+               .variable2 = 20,
+               .fxSpeed = 0,
+               .oscSpeed = oscSpeed,
+               .type = type,
+               .oscSelect = 0,
+               .resetEffect = 1};
   switch (static_cast<WaveEffectType>(type)) {
-    case WaveEffectType::Negate: s.fxSpeed = 5; break;
-    case WaveEffectType::Sweep: s.fxSpeed = 3; break;
-    case WaveEffectType::Averager: s.fxSpeed = 2; break;
-    case WaveEffectType::WaveMix: s.srcWave1 = 1, s.srcWave2 = 2, s.fxSpeed = 3; break;
-    case WaveEffectType::Filter: s.srcWave1 = 1; break;
-    case WaveEffectType::FiltWhistle: s.variable1 = 60, s.variable2 = 60; break;
-    case WaveEffectType::Morph: s.srcWave2 = 2; break;
-    case WaveEffectType::DynaMorph: s.srcWave2 = 3; break;
-    case WaveEffectType::Distortion: s.variable1 = 24, s.oscWave = 0; break;
-    case WaveEffectType::Upsample: s.variable1 = 7; break;
-    case WaveEffectType::Clipper: s.variable1 = 40, s.oscWave = 0; break;
-    case WaveEffectType::Lowpass: s.variable1 = 60, s.variable2 = 40; break;
-    case WaveEffectType::Highpass: s.variable1 = 30; break;
-    case WaveEffectType::Bandpass: s.variable1 = 50, s.variable2 = 30, s.oscSelect = 1; break;
-    case WaveEffectType::MetalNoise: s.destWave = 6; break;
-    case WaveEffectType::Squash: s.destWave = 5, s.srcWave1 = 2, s.variable1 = 64, s.variable2 = 1; break;
-    default: break;
+    case WaveEffectType::Negate:
+      s.fxSpeed = 5;
+      break;
+    case WaveEffectType::Sweep:
+      s.fxSpeed = 3;
+      break;
+    case WaveEffectType::Averager:
+      s.fxSpeed = 2;
+      break;
+    case WaveEffectType::WaveMix:
+      s.srcWave1 = 1, s.srcWave2 = 2, s.fxSpeed = 3;
+      break;
+    case WaveEffectType::Filter:
+      s.srcWave1 = 1;
+      break;
+    case WaveEffectType::FiltWhistle:
+      s.variable1 = 60, s.variable2 = 60;
+      break;
+    case WaveEffectType::Morph:
+      s.srcWave2 = 2;
+      break;
+    case WaveEffectType::DynaMorph:
+      s.srcWave2 = 3;
+      break;
+    case WaveEffectType::Distortion:
+      s.variable1 = 24, s.oscWave = 0;
+      break;
+    case WaveEffectType::Upsample:
+      s.variable1 = 7;
+      break;
+    case WaveEffectType::Clipper:
+      s.variable1 = 40, s.oscWave = 0;
+      break;
+    case WaveEffectType::Lowpass:
+      s.variable1 = 60, s.variable2 = 40;
+      break;
+    case WaveEffectType::Highpass:
+      s.variable1 = 30;
+      break;
+    case WaveEffectType::Bandpass:
+      s.variable1 = 50, s.variable2 = 30, s.oscSelect = 1;
+      break;
+    case WaveEffectType::MetalNoise:
+      s.destWave = 6;
+      break;
+    case WaveEffectType::Squash:
+      s.destWave = 5, s.srcWave1 = 2, s.variable1 = 64, s.variable2 = 1;
+      break;
+    default:
+      break;
   }
   return s;
 }

@@ -376,8 +376,9 @@ void PlainPointwise(ChannelState& ch, const EffectSlot& slot, EffectState& state
 
 TEST(PointwiseEffects, SweepWaveMixDistortionClipperMorphAndNoiseGiveThePlainLoopsPoints) {
   std::mt19937 rng(29);
-  const WaveEffectType types[] = {WaveEffectType::Sweep,  WaveEffectType::WaveMix, WaveEffectType::Distortion,
-                                  WaveEffectType::Clipper, WaveEffectType::Morph,  WaveEffectType::MetalNoise};
+  const WaveEffectType types[] = {WaveEffectType::Sweep,      WaveEffectType::WaveMix,
+                                  WaveEffectType::Distortion, WaveEffectType::Clipper,
+                                  WaveEffectType::Morph,      WaveEffectType::MetalNoise};
   // Into another wave, in place on S1, in place on S2, and on one wave for all three.
   const std::array<int, 3> waves[] = {{2, 0, 1}, {0, 0, 1}, {1, 0, 1}, {0, 0, 0}};
   const int32_t variables[] = {0, 1, 16, 24, 255, -1, -300, 32767, -32768, 100000, INT32_MIN};
@@ -397,12 +398,24 @@ TEST(PointwiseEffects, SweepWaveMixDistortionClipperMorphAndNoiseGiveThePlainLoo
         for (int tick = 0; tick < 3; ++tick) {  // WAVEMIX's offset moves on
           SlotContext x = ContextFor(a, slot, stateA);
           switch (type) {
-            case WaveEffectType::Sweep: Sweep(x); break;
-            case WaveEffectType::WaveMix: WaveMix(x); break;
-            case WaveEffectType::Distortion: Distortion(x); break;
-            case WaveEffectType::Clipper: Clipper(x); break;
-            case WaveEffectType::Morph: Morph(x); break;
-            default: MetalNoise(x, randomA); break;
+            case WaveEffectType::Sweep:
+              Sweep(x);
+              break;
+            case WaveEffectType::WaveMix:
+              WaveMix(x);
+              break;
+            case WaveEffectType::Distortion:
+              Distortion(x);
+              break;
+            case WaveEffectType::Clipper:
+              Clipper(x);
+              break;
+            case WaveEffectType::Morph:
+              Morph(x);
+              break;
+            default:
+              MetalNoise(x, randomA);
+              break;
           }
           PlainPointwise(b, slot, stateB, randomB);
           ASSERT_EQ(a.workWaves, b.workWaves) << "type " << slot.type << " dest " << dest << " src " << src1

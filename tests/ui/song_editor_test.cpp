@@ -802,7 +802,8 @@ class SongEditorTest : public QObject {
     // The output's tick countdown is running at 1000 frames: the render's first tick comes there,
     // and from that tick on the file equals the command-line render's frames from frame 2200 on.
     std::vector<uint8_t> live, reference;
-    RenderLiveAndByCli(TempPath("tune.sms"), [this] { Type(1202, 2); }, {"--seconds", "2"}, live, reference);
+    RenderLiveAndByCli(
+        TempPath("tune.sms"), [this] { Type(1202, 2); }, {"--seconds", "2"}, live, reference);
     if (QTest::currentTestFailed()) return;
     QCOMPARE(reference.size(), live.size());
     const size_t liveTick = 44 + 1000 * 4, cliTick = 44 + 2200 * 4;
@@ -830,7 +831,7 @@ class SongEditorTest : public QObject {
         },
         {}, live, reference);
     if (QTest::currentTestFailed()) return;
-    const size_t songFrames = 3 * 64 * 8 * 689;  // three bars at 120 bpm
+    const size_t songFrames = 3 * 64 * 8 * 689;                            // three bars at 120 bpm
     QVERIFY(reference.size() > 44 + (2200 + songFrames) * 4 + 44100 * 4);  // the echo's tail follows
     QCOMPARE(live.size(), reference.size() - 1200 * 4);
     QCOMPARE(U32(live, 40), uint32_t(live.size() - 44));
