@@ -224,7 +224,8 @@ void SongEditor::BuildControls() {
        .place = {101, 63, 26, 14},
        .caption = "Insert",
        .toolTip = "Insert the selected pattern from the patternlist into the song at the songcursor",
-       .binding = Command{[this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); }}},
+       .binding =
+           Command{[this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); }}},
       {.kind = ControlKind::button,
        .id = 1092,
        .place = {131, 63, 26, 14},
@@ -243,10 +244,9 @@ void SongEditor::BuildControls() {
        .place = {210, 64, 29},
        .toolTip = "Set the degree of which the songcursor should be 'snapped' to a neighbouring value",
        .help = kHelpSnap,
-       .binding = CustomValue{[this] {
-                                return std::clamp(std::countr_zero(unsigned(session().editor.snapValue)) - 3, 0, 3);
-                              },
-                              [this](int i) { session().editor.snapValue = 8 << std::clamp(i, 0, 3); }},
+       .binding = CustomValue{
+           [this] { return std::clamp(std::countr_zero(unsigned(session().editor.snapValue)) - 3, 0, 3); },
+           [this](int i) { session().editor.snapValue = 8 << std::clamp(i, 0, 3); }},
        // The cursor line and the selection's offset follow the snap.
        .changed = [this] { view_->RedrawLayout(); },
        .entries = {"8", "16", "32", "64"}},
@@ -256,8 +256,9 @@ void SongEditor::BuildControls() {
        .place = {265, 64, 30},
        .toolTip = "Change the default pattern length when inserting patterns into the song",
        .help = kHelpPatternLength,
-       .binding = CustomValue{[this] { return std::clamp(session().editor.newPatternLength / 8 - 1, 0, 7); },
-                              [this](int i) { session().editor.newPatternLength = 8 * (std::clamp(i, 0, 7) + 1); }},
+       .binding =
+           CustomValue{[this] { return std::clamp(session().editor.newPatternLength / 8 - 1, 0, 7); },
+                       [this](int i) { session().editor.newPatternLength = 8 * (std::clamp(i, 0, 7) + 1); }},
        .entries = {"8", "16", "24", "32", "40", "48", "56", "64"}},
       {.kind = ControlKind::meter,
        .id = kMeterId,

@@ -113,13 +113,15 @@ void SongEditor::RenderToDiskCommand() {
           box->setAutoClose(false);
           box->setAutoReset(false);
         }
+        box->setMaximum(total);  // a render with stems counts its files' chunks as it goes
         box->setValue(done);
         QCoreApplication::processEvents();
         return !box->wasCanceled();
       };
       WriteFailure failure;
-      const RenderLength length = ctx.session.editor.renderUntilEnd ? RenderLength::UntilEnd()
-                                                            : RenderLength::Seconds(ctx.session.editor.renderSeconds);
+      const RenderLength length = ctx.session.editor.renderUntilEnd
+                                      ? RenderLength::UntilEnd()
+                                      : RenderLength::Seconds(ctx.session.editor.renderSeconds);
       const std::string file = path->toStdString();
       const RenderFileResult result =
           ctx.session.editor.renderStems
