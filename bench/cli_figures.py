@@ -3,12 +3,16 @@
 
   bench/cli_figures.py BUILD_DIR [--runs 3] [--seconds 300] [--callgrind-seconds 20]
 
-For each song that make_bench_songs wrote into BUILD_DIR/bench/songs (heavy, plain, samples):
-the CPU time (user + system) of `sonimox-cli render SONG -s SECONDS` as the median of RUNS runs,
+For each song that make_bench_songs wrote into BUILD_DIR/bench/songs (heavy, plain, samples,
+mixed): the CPU time (user + system) of `sonimox-cli render SONG -s SECONDS` as the median of RUNS runs,
 given as a realtime factor (audio seconds per CPU second); and, when valgrind is installed, the
 instructions callgrind counts for a render of CALLGRIND_SECONDS, per audio second. Each render
 writes a new file in a temporary directory, removed afterwards, so no run pays for replacing the
 file of the one before.
+
+In the same run, for comparison, the same CPU time of openmpt123 and xmp rendering SECONDS of the
+4-channel module that bench/make_module.py writes (44100 Hz, 16-bit stereo WAV, the module
+repeated), where they are installed.
 """
 import argparse
 import os
@@ -20,12 +24,13 @@ import subprocess
 import sys
 import tempfile
 
-SONGS = ["heavy", "plain", "samples"]
+SONGS = ["heavy", "plain", "samples", "mixed"]
+HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def cpu_seconds(command):
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
 
@@ -66,6 +71,24 @@ def main():
                 if count is not None:
                     per_second = f"{count / args.callgrind_seconds / 1e6:.1f} M"
             print(f"{name:8}  {median:22.3f}  {args.seconds / median:8.0f}x  {per_second:>24}")
+        module = os.path.join(work, "bench.mod")
+        subprocess.run([sys.executable, os.path.join(HERE, "make_module.py"), module], check=True)
+        others = {
+            "openmpt123": lambda wav: ["openmpt123", "-q", "--batch", "-o", wav, "--force", "--samplerate", "44100",
+                                       "--no-float", "--repeat", "-1", "--end-time", str(args.seconds), module],
+            "xmp": lambda wav: ["xmp", "--nocmd", "-q", "-l", "-t", str(args.seconds), "-f", "44100", "-o", wav,
+                                module],
+        }
+        for name, command in others.items():
+            if not shutil.which(name):
+                continue
+            times = []
+            for run in range(args.runs):
+                wav = os.path.join(work, f"{name}{run}.wav")
+                times.append(cpu_seconds(command(wav)))
+                os.remove(wav)
+            median = statistics.median(times)
+            print(f"{name:10}{median:22.3f}  {args.seconds / median:8.0f}x  {'(4-channel MOD)':>24}")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 // Writes the benchmark songs as song files, so that `sonimox-cli render` can time them:
-//   make_bench_songs DIR   writes DIR/heavy.sms, DIR/plain.sms and DIR/samples.sms
+//   make_bench_songs DIR   writes DIR/heavy.sms, DIR/plain.sms, DIR/samples.sms and DIR/mixed.sms
 #include <cstdio>
 #include <string>
 
@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   const std::string dir = argv[1];
   const bool ok = Write(sonimox::testing::BuildBusySong, dir + "/heavy.sms") &&
                   Write(sonimox::testing::BuildPlainSong, dir + "/plain.sms") &&
-                  Write(sonimox::testing::BuildSampleSong, dir + "/samples.sms");
+                  Write(sonimox::testing::BuildSampleSong, dir + "/samples.sms") &&
+                  Write(sonimox::testing::BuildMixedSong, dir + "/mixed.sms");
   return ok ? 0 : 1;
 }

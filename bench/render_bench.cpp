@@ -24,13 +24,16 @@ void BuildSong(int song, PlaybackEngine& engine) {
       return testing::BuildBusySong(engine);
     case 1:
       return testing::BuildPlainSong(engine);
-    default:
+    case 2:
       return testing::BuildSampleSong(engine);
+    default:
+      return testing::BuildMixedSong(engine);
   }
 }
 
 const char* SongName(int song) {
-  return song == 0 ? "heavy" : song == 1 ? "plain" : "samples";
+  static const char* const names[] = {"heavy", "plain", "samples", "mixed"};
+  return names[song];
 }
 
 // Render to Disk of 60 seconds into a sink that only counts the bytes, so the figure is the
@@ -58,7 +61,7 @@ void BM_Render(benchmark::State& state) {
   state.counters["frames_per_s"] = benchmark::Counter(seconds * kOutputRate, benchmark::Counter::kIsRate);
   state.SetBytesProcessed(int64_t(bytes));
 }
-BENCHMARK(BM_Render)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Render)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 double ThreadSeconds() {
   timespec t{};
@@ -97,7 +100,7 @@ void BM_WorstTick(benchmark::State& state) {
   state.counters["p999_tick_us"] = ticks[ticks.size() * 999 / 1000] * 1e6;
   state.counters["median_tick_us"] = ticks[ticks.size() / 2] * 1e6;
 }
-BENCHMARK(BM_WorstTick)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_WorstTick)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 // The mixer alone: 16 sounding wave voices with echo and panorama, 22050 frames per call, no ticks.
 void BM_MixSixteenVoices(benchmark::State& state) {

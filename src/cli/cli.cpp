@@ -19,7 +19,7 @@ struct CommandEntry {
 };
 
 constexpr CommandEntry kCommands[] = {
-    {"render", "render a Subsong of a song into a WAV file", DefineRender},
+    {"render", "render a Subsong of a song into a WAV or FLAC file, to its end", DefineRender},
     {"info", "show the Subsongs, Instruments and patterns of a song", DefineInfo},
     {"play", "play a song through the sound device", DefinePlay},
     {"import", "convert a Digital Mugician module into a song file", DefineImport},

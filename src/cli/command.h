@@ -18,6 +18,7 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitLoad = 2;
 inline constexpr int kExitWrite = 3;
+inline constexpr int kExitNoEnd = 4;  // render: the song never ends
 
 // Runs the command once its options are parsed; returns the exit status.
 using CommandRun = std::function<int()>;

@@ -8,15 +8,13 @@
 #include "cli/options.h"
 #include "cli/song_source.h"
 #include "engine/engine.h"
+#include "engine/song_length.h"
 #include "engine/voice.h"
 #include "model/song_text.h"
 
 namespace sonimox::cli {
 
 namespace {
-
-// The longest play measured: every row of 256 bars at the longest groove row, with room to spare.
-constexpr int64_t kMaxMeasuredTicks = int64_t{kLayoutEntries} * kPatternRows * 12;
 
 const char* GrooveName(int g) {
   static const char* const names[] = {"None", "Swing", "Shuffle", "Jerky"};
@@ -61,69 +59,44 @@ int SampleOwner(const Song& song, int i) {
   return owner >= 0 && song.Instr(owner).HasSample() ? owner : -1;
 }
 
-std::string LengthText(const PlayLength& len) {
-  switch (len.until) {
-    case PlayLength::Until::endPosition:
+std::string LengthText(const SongLength& len) {
+  switch (len.end) {
+    case SongLength::End::endPosition:
       return Format("%.2f s (until the end position)", len.Seconds());
-    case PlayLength::Until::loop:
+    case SongLength::End::loop:
       return Format("%.2f s (until the first loop)", len.Seconds());
-    case PlayLength::Until::never:
+    case SongLength::End::never:
       return "endless (the end position is never reached)";
-    case PlayLength::Until::noStart:
+    case SongLength::End::noStart:
       return "none (the start position lies beyond a channel's layout)";
+    case SongLength::End::loopNotFound:
+      return Format("%.2f s, then play stops (the loop position lies beyond a channel's layout)",
+                    len.Seconds());
+    case SongLength::End::beyondLimit:
+      return "more than a day";
   }
   return "";
 }
 
-const char* UntilName(PlayLength::Until u) {
-  switch (u) {
-    case PlayLength::Until::endPosition:
+const char* EndName(SongLength::End end) {
+  switch (end) {
+    case SongLength::End::endPosition:
       return "end";
-    case PlayLength::Until::loop:
+    case SongLength::End::loop:
       return "loop";
-    case PlayLength::Until::never:
+    case SongLength::End::never:
       return "never";
-    case PlayLength::Until::noStart:
+    case SongLength::End::noStart:
       return "noStart";
+    case SongLength::End::loopNotFound:
+      return "loopNotFound";
+    case SongLength::End::beyondLimit:
+      return "beyondLimit";
   }
   return "";
 }
 
 }  // namespace
-
-PlayLength MeasurePlayLength(const Song& original, int subsong) {
-  Song song = CopySong(original);  // commands change Instruments and tempo as they play
-  PlaybackEngine engine(song);
-  BuildFrequencyTable(engine);
-  engine.random.Seed(1);
-  PlayLength len;
-  if (!StartSongPlay(engine, subsong)) {
-    len.until = PlayLength::Until::noStart;
-    return len;
-  }
-  const Subsong& sub = song.subsongs[size_t(subsong)];
-  for (int64_t tick = 0; tick < kMaxMeasuredTicks; ++tick) {
-    if (!engine.playing) return len;  // stopped by other means than the end position
-    if (!engine.paused && engine.tickCountdown == 1) {
-      // This tick enters a new row: is it the end position?
-      int bar = engine.songBar, row = engine.songRow + 1;
-      if (row == kPatternRows) {
-        row = 0;
-        ++bar;
-      }
-      if (bar == sub.endBar && row == sub.endRow) {
-        len.until = sub.songLoop ? PlayLength::Until::loop : PlayLength::Until::endPosition;
-        return len;
-      }
-    }
-    // The gap to the next tick is the tick length in force before this tick runs.
-    len.frames += engine.samplesPerTick;
-    AdvanceRow(engine);
-    for (int c = 0; c < std::min(engine.channelsInUse, kChannels); ++c) TriggerRow(engine, c);
-  }
-  len.until = PlayLength::Until::never;
-  return len;
-}
 
 std::string SongInfoText(const Song& song, const std::string& path) {
   std::string t;
@@ -137,7 +110,7 @@ std::string SongInfoText(const Song& song, const std::string& path) {
     t += Format("  Tempo %d bpm, groove %s, %d channels\n", sub.bpm, GrooveName(sub.groove), sub.channelCount);
     t += "  Start " + Position(sub.startBar, sub.startRow) + ", loop " + Position(sub.loopBar, sub.loopRow) +
          ", end " + Position(sub.endBar, sub.endRow) + ", song loop " + (sub.songLoop ? "on" : "off") + "\n";
-    t += "  Length " + LengthText(MeasurePlayLength(song, int(s))) + "\n";
+    t += "  Length " + LengthText(MeasureSongLength(song, int(s))) + "\n";
   }
   t += "\nInstruments:\n";
   for (size_t i = 0; i < song.instruments.size(); ++i) {
@@ -169,8 +142,9 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
   j += "  \"subsongs\": [";
   for (size_t s = 0; s < song.subsongs.size(); ++s) {
     const Subsong& sub = song.subsongs[s];
-    const PlayLength len = MeasurePlayLength(song, int(s));
-    const bool ends = len.until == PlayLength::Until::endPosition || len.until == PlayLength::Until::loop;
+    const SongLength len = MeasureSongLength(song, int(s));
+    // A play that stops where its loop cannot be found still has a length.
+    const bool ends = len.Ends() || len.end == SongLength::End::loopNotFound;
     j += s ? ",\n" : "\n";
     j += Format("    {\"number\": %zu, \"name\": %s, \"bpm\": %d, \"groove\": \"%s\", \"channels\": %d,\n",
                 s + 1, JsonName(FixedString(sub.name)).c_str(), sub.bpm, GrooveName(sub.groove),
@@ -181,7 +155,8 @@ std::string SongInfoJson(const Song& song, const std::string& path) {
                 sub.songLoop ? "true" : "false");
     j += "     \"lengthSeconds\": " + (ends ? Format("%.3f", len.Seconds()) : std::string("null")) +
          ", \"lengthFrames\": " + (ends ? std::to_string(len.frames) : std::string("null")) +
-         ", \"lengthUntil\": \"" + UntilName(len.until) + "\"}";
+         ", \"lengthUntil\": \"" + EndName(len.end) +
+         "\", \"loops\": " + (len.end == SongLength::End::loop ? "true" : "false") + "}";
   }
   j += "\n  ],\n  \"instruments\": [";
   bool first = true;
@@ -211,11 +186,11 @@ namespace {
 
 constexpr const char* kDescription =
     "Show what a Sonimox song (.sms, or a .zip holding one) holds: its version and counts, each\n"
-    "Subsong (name, tempo, groove, channels, start, loop and end positions, song loop, and how\n"
-    "long it plays until its end position or its first loop), each Instrument (name, wave or\n"
-    "sample, frames) and the patterns, numbered from 1 as the song editor's pattern list numbers\n"
-    "them. SONG may also be a Digital Mugician module (.dmu), shown as the tracker's Import button\n"
-    "converts it.";
+    "Subsong (name, tempo, groove, channels, start, loop and end positions, song loop, how long\n"
+    "it plays until its end position or its first loop, and whether it loops), each Instrument\n"
+    "(name, wave or sample, frames) and the patterns, numbered from 1 as the song editor's pattern\n"
+    "list numbers them. SONG may also be a Digital Mugician module (.dmu), shown as the tracker's\n"
+    "Import button converts it.";
 
 constexpr const char* kNotes = "Exit status: 0 on success, 1 on a usage error, 2 when SONG cannot be loaded.";
 

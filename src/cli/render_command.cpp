@@ -1,9 +1,10 @@
-// sonimox-cli render SONG [-o OUT.wav] [-s N] [--subsong K] [--force]
+// sonimox-cli render SONG [-o OUT] [-s N | --loops N] [--stems DIR] [--subsong K] [--force]
 #include "cli/render_command.h"
 
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include "cli/command.h"
@@ -14,8 +15,10 @@
 
 namespace sonimox::cli {
 
-RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, const std::string& outPath,
-                                     const RenderProgress& progress, WriteFailure* failure) {
+RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, const RenderLength& length,
+                                     const std::string& outPath, const std::string& stemsDir,
+                                     const RenderProgress& progress, WriteFailure* failure,
+                                     RenderPlan* plan) {
   PlaybackEngine& engine = door.engine;
   EngineLock hold(engine.lock);
   SelectSubsong(door, subsong - 1);
@@ -23,15 +26,23 @@ RenderFileResult RenderSubsongForCli(SongDoor& door, int subsong, int seconds, c
   engine.random.Seed(1);
   auto mixer = std::make_unique<MixerState>();
   StartMixer(engine, *mixer);
-  return RenderToWavFile(engine, *mixer, outPath, seconds, progress, failure);
+  if (plan) *plan = PlanRender(engine, length);
+  if (stemsDir.empty()) return RenderToFile(engine, *mixer, outPath, length, progress, failure);
+  return RenderWithStems(engine, *mixer, outPath, stemsDir, length, progress, failure);
 }
 
 namespace {
 
 constexpr const char* kDescription =
     "Render a Subsong of a Sonimox song (.sms, or a .zip holding one) into a 44100 Hz 16-bit\n"
-    "stereo WAV file with the tracker's engine and mixer. SONG may also be a Digital Mugician\n"
-    "module (.dmu), converted as the tracker's Import button converts it.\n"
+    "stereo WAV file (FLAC when OUT ends in .flac) with the tracker's engine and mixer. SONG may\n"
+    "also be a Digital Mugician module (.dmu), converted as the tracker's Import button converts\n"
+    "it.\n"
+    "\n"
+    "Without --seconds the render lasts until the song ends: at its end position, or when it\n"
+    "jumps back to its loop position for the last of --loops times; its notes then stop and the\n"
+    "echo rings on until it falls silent (at most 10 seconds). A song that never ends renders\n"
+    "nothing; a song longer than an hour is cut at 3600 seconds.\n"
     "\n"
     "The file equals, byte for byte, what the tracker's Render to Disk writes for that Subsong\n"
     "in a tracker that has just started and loaded the song, before its sound output played a\n"
@@ -42,20 +53,37 @@ constexpr const char* kDescription =
     "from where the tracker's numbers are.";
 
 constexpr const char* kNotes =
-    "A progress bar is shown on standard error when it is a terminal. The file appears only\n"
-    "when it was written completely; an existing file is never left half-written.\n"
+    "A progress bar is shown on standard error when it is a terminal. A file appears only when\n"
+    "it was written completely; an existing file is never left half-written.\n"
     "\n"
     "Exit status: 0 on success, 1 on a usage error (including a Subsong the song does not\n"
-    "have), 2 when SONG cannot be loaded, 3 when OUT.wav exists (without --force) or cannot be\n"
-    "written.";
+    "have), 2 when SONG cannot be loaded, 3 when OUT exists (without --force) or a file cannot\n"
+    "be written, 4 when the song never ends (so nothing is rendered).";
 
 struct RenderOptions {
   std::string song;
   std::string out;
-  int seconds = kDefaultRenderSeconds;
+  int seconds = 0;  // 0: until the song ends
+  int loops = 1;
+  std::string stems;
   int subsong = 1;
   bool force = false;
 };
+
+// Why a song renders nothing until its end.
+const char* NoEndReason(RenderFileResult result) {
+  switch (result) {
+    case RenderFileResult::noStart:
+      return "its start position lies beyond the layout of a channel, so play cannot start";
+    case RenderFileResult::loopNotFound:
+      return "its loop position lies beyond the layout of a channel, so play stops at the end position "
+             "instead of looping";
+    case RenderFileResult::neverEnds:
+      return "play never reaches its end position";
+    default:
+      return nullptr;
+  }
+}
 
 class ProgressBar {
  public:
@@ -85,16 +113,38 @@ int Render(RenderOptions o) {
   if (o.subsong > count)
     return UsageError("render", "Subsong " + std::to_string(o.subsong) + " does not exist: '" + o.song +
                                     "' has " + std::to_string(count));
+  if (!o.stems.empty() && !o.force) {
+    for (int c : StemChannels(s.song, o.subsong - 1)) {
+      const std::string stem =
+          (std::filesystem::path(o.stems) / StemFileName(s.song, o.subsong - 1, c, AudioFormatFor(o.out)))
+              .string();
+      if (RefuseExistingOutput("render", stem, false)) return kExitWrite;
+    }
+  }
   RenderProgress progress;
   if (::isatty(STDERR_FILENO)) progress = ProgressBar();
   WriteFailure failure;
+  RenderPlan plan;
+  const RenderLength length =
+      o.seconds > 0 ? RenderLength::Seconds(o.seconds) : RenderLength::UntilEnd(o.loops);
   const RenderFileResult result =
-      RenderSubsongForCli(s.door, o.subsong, o.seconds, o.out, progress, &failure);
+      RenderSubsongForCli(s.door, o.subsong, length, o.out, o.stems, progress, &failure, &plan);
+  if (const char* reason = NoEndReason(result)) {
+    std::fprintf(stderr,
+                 "sonimox-cli render: '%s' (Subsong %d) cannot be rendered to its end: %s.\n"
+                 "Nothing was written; --seconds N renders a fixed length.\n",
+                 o.song.c_str(), o.subsong, reason);
+    return kExitNoEnd;
+  }
   if (result != RenderFileResult::ok) {
-    std::fprintf(stderr, "sonimox-cli render: cannot write '%s': %s\n%s\n", o.out.c_str(),
+    const std::string file = failure.path.empty() ? o.out : failure.path;
+    std::fprintf(stderr, "sonimox-cli render: cannot write '%s': %s\n%s\n", file.c_str(),
                  ErrorReason(failure.error).c_str(), RenderFileMessage(result).text.c_str());
     return kExitWrite;
   }
+  if (plan.capped)
+    std::fprintf(stderr, "sonimox-cli render: '%s' plays longer than %d seconds; the render stops there.\n",
+                 o.song.c_str(), kRenderCapSeconds);
   return kExitOk;
 }
 
@@ -105,12 +155,25 @@ CommandRun DefineRender(CLI::App& command) {
   command.description(kDescription);
   command.footer(kNotes);
   AddSongArgument(command, o->song, "SONG", "the song to render");
-  AddOutputOption(command, o->out, "OUT.wav", "the file to write (default: SONG with .wav appended)");
-  command.add_option("-s,--seconds", o->seconds, "length of the render, 1 to 3600 seconds (default: 10)")
+  AddOutputOption(
+      command, o->out, "OUT",
+      "the file to write, WAV, or FLAC for a name ending in .flac (default: SONG with .wav appended)");
+  CLI::Option* seconds =
+      command
+          .add_option("-s,--seconds", o->seconds, "render N seconds, 1 to 3600, instead of to the song's end")
+          ->type_name("N")
+          ->check(CLI::Range(kMinRenderSeconds, kMaxRenderSeconds).description(""));
+  command
+      .add_option("--loops", o->loops, "to the song's end with its loop played N times, 1 to 99 (default: 1)")
       ->type_name("N")
-      ->check(CLI::Range(kMinRenderSeconds, kMaxRenderSeconds).description(""));
+      ->check(CLI::Range(1, kMaxRenderLoops).description(""))
+      ->excludes(seconds);
+  command
+      .add_option("--stems", o->stems,
+                  "also write one file per playing channel into DIR, each rendered alone")
+      ->type_name("DIR");
   AddSubsongOption(command, o->subsong, "the Subsong to render, numbered from 1 (default: 1)");
-  AddForceFlag(command, o->force, "overwrite OUT.wav if it exists");
+  AddForceFlag(command, o->force, "overwrite OUT (and the stems) if they exist");
   return [o] { return Render(*o); };
 }
 

@@ -90,6 +90,8 @@ struct EditorState {
 
   // Render to disk.
   int renderSeconds = 10;
+  int renderUntilEnd = 0;  // 1: "Until the song ends" in place of the seconds
+  int renderStems = 0;     // 1: "One file per channel" beside the mix
 };
 
 }  // namespace sonimox

@@ -7,10 +7,15 @@
 
 namespace sonimox {
 
+namespace effects {
+class StateVariableLanes;
+}
+
 // EngineTick adds each channel when applyWaveEffects would run for it and runs the batch once the
-// channels are done: slot k of every channel before slot k + 1, so that the filters of the same
-// slot run side by side in vector lanes. The results are those of applyWaveEffects at the moment
-// each channel was added:
+// channels are done: each channel's slots in their order, the filters and in-place averagers of
+// several channels side by side in vector lanes (whatever slot each is in: a channel waits at its
+// next such slot until lanes of that kind run). The results are those of applyWaveEffects at the
+// moment each channel was added:
 // - the channel's four EffectSlots are copied then, so a later channel's CHNG command, which
 //   writes into an Instrument two channels may share, reaches them only from the next tick on;
 // - the effects of a channel read and write nothing but that channel's waves and effect states,
@@ -30,6 +35,8 @@ class EffectBatch {
     int channel;
     std::array<EffectSlot, kEffectSlots> slots;
   };
+  static int ChainStateVariableFilters(const Job& job, ChannelState& ch, int k,
+                                       effects::StateVariableLanes& filters);
   int count_ = 0;
   std::array<Job, kChannels> jobs_;
 };

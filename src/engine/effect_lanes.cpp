@@ -4,6 +4,8 @@
 // and for a lone slot of its kind, each lane runs the plain loop.
 #include "engine/effect_lanes.h"
 
+#include <algorithm>
+
 #include "engine/effect_lanes_kernels.h"
 
 namespace sonimox::effects {
@@ -71,20 +73,26 @@ using lanes::SvfPick;
 const Wave kSilence{};
 
 #if SONIMOX_X86_SIMD
+// `count` lanes of N are used; the others read silence.
 template <int N>
-void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in) {
-  if (N == 16 && level == simd::Level::avx512)
-    lanes::TransposeIn16Avx512(src, in);
-  else
-    lanes::TransposeIn<N>(src, in);
+void TransposeIn(simd::Level level, const int16_t* const* src, int16_t* in, int count) {
+  if (N <= 8 && count <= 4)
+    lanes::TransposeIn4(src, in, N);
+  else if constexpr (N == 16)
+    level == simd::Level::avx512 ? lanes::TransposeIn16Avx512(src, in) : lanes::TransposeIn<16>(src, in);
+  else if constexpr (N == 8)
+    lanes::TransposeIn<8>(src, in);
 }
 
 template <int N>
 void TransposeOut(simd::Level level, const int16_t* out, int16_t* const* dst, int count) {
-  if (N == 16 && level == simd::Level::avx512)
-    lanes::TransposeOut16Avx512(out, dst, count);
-  else
-    lanes::TransposeOut<N>(out, dst, count);
+  if (N <= 8 && count <= 4)
+    lanes::TransposeOut4(out, N, dst, count);
+  else if constexpr (N == 16)
+    level == simd::Level::avx512 ? lanes::TransposeOut16Avx512(out, dst, count)
+                                 : lanes::TransposeOut<16>(out, dst, count);
+  else if constexpr (N == 8)
+    lanes::TransposeOut<8>(out, dst, count);
 }
 
 // The data of the lanes' waves, padded with silence to the block's width.
@@ -112,7 +120,7 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
     block.a0[l] = state[l]->a0, block.b1[l] = state[l]->b1, block.b2[l] = state[l]->b2;
     block.y1[l] = state[l]->y1, block.y2[l] = state[l]->y2;
   }
-  TransposeIn<N>(level, src, in);
+  TransposeIn<N>(level, src, in, count);
   if (level == simd::Level::avx512)
     lanes::ResonatorAvx512<N>(block);
   else
@@ -121,40 +129,71 @@ void RunResonatorBlock(simd::Level level, int count, const Wave* const* waves, W
   for (int l = 0; l < count; ++l) state[l]->y1 = block.y1[l], state[l]->y2 = block.y2[l];
 }
 
-template <int N, SvfPick kPick>
-void RunSvfBlock(simd::Level level, int count, const Wave* const* waves, Wave* const* results,
-                 EffectState* const* state, const SvfTuning* tuning) {
-  const WavePointers p(count, waves, results);
-  const int16_t* const* src = p.src.data();
-  int16_t* const* dst = p.dst.data();
+struct SvfLanes {
+  const Wave* const* src;
+  Wave* const* dst;
+  const int* steps;
+  const std::array<StateVariableLanes::Step, kEffectSlots>* step;
+};
+
+template <int N, SvfPick kPick, int S>
+void RunSvfBlock(simd::Level level, int count, const SvfLanes& lanesIn) {
+  const WavePointers p(count, lanesIn.src, lanesIn.dst);
   alignas(64) int16_t in[kWavePoints * N];
   alignas(64) int16_t out[kWavePoints * N];
-  lanes::SvfBlock block{in, out, {}, {}, {}, {}, {}, {}, {}};
-  for (int l = 0; l < lanes::kLaneWidth; ++l) {
-    const lanes::DivisionMagic magic = lanes::MagicFor(l < count ? tuning[l].q : 2);
-    block.m[l] = magic.m, block.add[l] = magic.add, block.shift[l] = magic.shift;
-    if (l >= count) continue;
-    block.h[l] = state[l]->svfHigh, block.b[l] = state[l]->svfBand, block.l[l] = state[l]->svfLow;
-    block.f[l] = tuning[l].f;
+  lanes::SvfBlock block{in, out, {}};
+  for (int s = 0; s < S; ++s) {
+    lanes::SvfStepLanes& step = block.steps[s];
+    for (int l = 0; l < lanes::kLaneWidth; ++l) {
+      const bool active = l < count && s < lanesIn.steps[l];
+      const StateVariableLanes::Step* v = active ? &lanesIn.step[l][size_t(s)] : nullptr;
+      const lanes::DivisionMagic magic = lanes::MagicFor(active ? v->tuning.q : 2);
+      step.m[l] = magic.m, step.add[l] = magic.add, step.shift[l] = magic.shift;
+      step.active[l] = active ? -1 : 0;
+      if (!active) continue;
+      step.h[l] = v->state->svfHigh, step.b[l] = v->state->svfBand, step.l[l] = v->state->svfLow;
+      step.f[l] = v->tuning.f;
+      step.pickHigh[l] = v->output == SvfOutput::High ? -1 : 0;
+      step.pickBand[l] = v->output == SvfOutput::Band ? -1 : 0;
+    }
   }
-  TransposeIn<N>(level, src, in);
+  TransposeIn<N>(level, p.src.data(), in, count);
   // Two chains of eight lanes overlap their divisions; one chain of sixteen cannot.
   if (level == simd::Level::avx512)
-    lanes::SvfAvx512<N, kPick>(block);
+    lanes::SvfAvx512<N, kPick, S>(block);
   else
-    lanes::SvfAvx2<N, kPick>(block);
-  TransposeOut<N>(level, out, dst, count);
-  for (int l = 0; l < count; ++l)
-    state[l]->svfHigh = block.h[l], state[l]->svfBand = block.b[l], state[l]->svfLow = block.l[l];
+    lanes::SvfAvx2<N, kPick, S>(block);
+  TransposeOut<N>(level, out, p.dst.data(), count);
+  for (int s = 0; s < S; ++s)
+    for (int l = 0; l < count; ++l) {
+      if (s >= lanesIn.steps[l]) continue;
+      EffectState& st = *lanesIn.step[l][size_t(s)].state;
+      st.svfHigh = block.steps[s].h[l], st.svfBand = block.steps[s].b[l], st.svfLow = block.steps[s].l[l];
+    }
 }
 
-template <SvfPick kPick>
-void RunSvfs(simd::Level level, int count, const Wave* const* src, Wave* const* dst,
-             EffectState* const* state, const SvfTuning* tuning) {
-  if (count <= 8)
-    RunSvfBlock<8, kPick>(level, count, src, dst, state, tuning);
-  else
-    RunSvfBlock<16, kPick>(level, count, src, dst, state, tuning);
+template <int N>
+void RunSvfBlockFor(SvfPick pick, int steps, simd::Level level, int count, const SvfLanes& lanesIn) {
+  switch (steps) {
+    case 1:
+      break;
+    case 2:
+      return RunSvfBlock<N, SvfPick::perLane, 2>(level, count, lanesIn);
+    case 3:
+      return RunSvfBlock<N, SvfPick::perLane, 3>(level, count, lanesIn);
+    default:
+      return RunSvfBlock<N, SvfPick::perLane, 4>(level, count, lanesIn);
+  }
+  switch (pick) {
+    case SvfPick::low:
+      return RunSvfBlock<N, SvfPick::low, 1>(level, count, lanesIn);
+    case SvfPick::high:
+      return RunSvfBlock<N, SvfPick::high, 1>(level, count, lanesIn);
+    case SvfPick::band:
+      return RunSvfBlock<N, SvfPick::band, 1>(level, count, lanesIn);
+    case SvfPick::perLane:
+      return RunSvfBlock<N, SvfPick::perLane, 1>(level, count, lanesIn);
+  }
 }
 #endif
 
@@ -172,7 +211,9 @@ void ResonatorLanes::Run(simd::Level level) {
   count_ = 0;
 #if SONIMOX_X86_SIMD
   if (count >= 2 && level != simd::Level::baseline) {
-    if (count <= 8)
+    if (count <= 4)
+      RunResonatorBlock<4>(level, count, src_.data(), dst_.data(), state_.data());
+    else if (count <= 8)
       RunResonatorBlock<8>(level, count, src_.data(), dst_.data(), state_.data());
     else
       RunResonatorBlock<16>(level, count, src_.data(), dst_.data(), state_.data());
@@ -188,10 +229,18 @@ bool StateVariableLanes::Add(const Wave& s1, Wave& d, EffectState& state, SvfTun
   if (tuning.q == 1 || tuning.q == -1) return false;
   src_[size_t(count_)] = &s1;
   dst_[size_t(count_)] = &d;
-  state_[size_t(count_)] = &state;
-  tuning_[size_t(count_)] = tuning;
-  output_[size_t(count_)] = output;
+  steps_[size_t(count_)] = 1;
+  step_[size_t(count_)][0] = {&state, tuning, output};
   ++count_;
+  return true;
+}
+
+bool StateVariableLanes::Chain(EffectState& state, SvfTuning tuning, SvfOutput output) {
+  if (tuning.q == 1 || tuning.q == -1 || count_ == 0) return false;
+  int& steps = steps_[size_t(count_ - 1)];
+  if (steps == kEffectSlots) return false;
+  step_[size_t(count_ - 1)][size_t(steps)] = {&state, tuning, output};
+  ++steps;
   return true;
 }
 
@@ -199,38 +248,34 @@ void StateVariableLanes::Run(simd::Level level) {
   const int count = count_;
   count_ = 0;
 #if SONIMOX_X86_SIMD
-  if (level != simd::Level::baseline) {
-    // One block per output, each with its lanes first.
-    for (SvfOutput output : {SvfOutput::Low, SvfOutput::High, SvfOutput::Band}) {
-      std::array<const Wave*, kMaxLanes> src;
-      std::array<Wave*, kMaxLanes> dst;
-      std::array<EffectState*, kMaxLanes> state;
-      std::array<SvfTuning, kMaxLanes> tuning;
-      int n = 0;
-      for (int l = 0; l < count; ++l) {
-        if (output_[size_t(l)] != output) continue;
-        src[size_t(n)] = src_[size_t(l)], dst[size_t(n)] = dst_[size_t(l)];
-        state[size_t(n)] = state_[size_t(l)], tuning[size_t(n)] = tuning_[size_t(l)];
-        ++n;
-      }
-      if (n == 0) continue;
-      if (n == 1) {  // a lone filter runs faster as the plain loop
-        StateVariablePoints(*src[0], *dst[0], *state[0], tuning[0], output);
-        continue;
-      }
-      if (output == SvfOutput::Low)
-        RunSvfs<SvfPick::low>(level, n, src.data(), dst.data(), state.data(), tuning.data());
-      else if (output == SvfOutput::High)
-        RunSvfs<SvfPick::high>(level, n, src.data(), dst.data(), state.data(), tuning.data());
-      else
-        RunSvfs<SvfPick::band>(level, n, src.data(), dst.data(), state.data(), tuning.data());
+  // One block for every output: each lane picks its own unless all pick the same.
+  if (count >= 2 && level != simd::Level::baseline) {
+    int steps = 1;
+    bool same = true;
+    for (int l = 0; l < count; ++l) {
+      steps = std::max(steps, steps_[size_t(l)]);
+      same &= step_[size_t(l)][0].output == step_[0][0].output;
     }
+    const SvfOutput first = step_[0][0].output;
+    const SvfPick pick = !same                      ? SvfPick::perLane
+                         : first == SvfOutput::Low  ? SvfPick::low
+                         : first == SvfOutput::High ? SvfPick::high
+                                                    : SvfPick::band;
+    const SvfLanes lanesIn{src_.data(), dst_.data(), steps_.data(), step_.data()};
+    if (count <= 8)
+      RunSvfBlockFor<8>(pick, steps, level, count, lanesIn);
+    else
+      RunSvfBlockFor<16>(pick, steps, level, count, lanesIn);
     return;
   }
 #endif
+  // A lone lane runs faster as the plain loops; a chained step filters D in place.
   for (int l = 0; l < count; ++l)
-    StateVariablePoints(*src_[size_t(l)], *dst_[size_t(l)], *state_[size_t(l)], tuning_[size_t(l)],
-                        output_[size_t(l)]);
+    for (int s = 0; s < steps_[size_t(l)]; ++s) {
+      const Step& step = step_[size_t(l)][size_t(s)];
+      StateVariablePoints(s == 0 ? *src_[size_t(l)] : *dst_[size_t(l)], *dst_[size_t(l)], *step.state,
+                          step.tuning, step.output);
+    }
 }
 
 void AveragerLanes::Add(Wave& wave, int passes) {
@@ -260,7 +305,7 @@ void AveragerLanes::Run(simd::Level level) {
       }
       const WavePointers p(n, waves.data(), waves.data());
       alignas(64) int16_t points[kWavePoints * lanes::kLaneWidth];
-      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points);
+      TransposeIn<lanes::kLaneWidth>(level, p.src.data(), points, n);
       lanes::AveragerAvx2(points, passes);
       TransposeOut<lanes::kLaneWidth>(level, points, p.dst.data(), n);
     }

@@ -29,20 +29,31 @@ class ResonatorLanes {
 };
 
 // LOWPASS, HIGHPASS and BANDPASS slots with their tuning. A resonance term of 1 or -1 is not
-// taken (the lanes' division needs |q| >= 2): Add returns false and the caller runs the plain filter.
+// taken (the lanes' division needs |q| >= 2): Add and Chain return false and the caller runs the
+// plain filter.
 class StateVariableLanes {
  public:
+  // A slot filtering S1 into D: a new lane.
   bool Add(const Wave& s1, Wave& d, EffectState& state, SvfTuning tuning, SvfOutput output);
+  // A later slot of the same channel that filters the last lane's D in place, with no slot that
+  // changes a wave between them and an oscillator that does not read D: it runs in the same lane,
+  // on each point after the filters before it.
+  bool Chain(EffectState& state, SvfTuning tuning, SvfOutput output);
   int Count() const { return count_; }
   void Run(simd::Level level);
+
+  struct Step {
+    EffectState* state;
+    SvfTuning tuning;
+    SvfOutput output;
+  };
 
  private:
   int count_ = 0;
   std::array<const Wave*, kMaxLanes> src_{};
   std::array<Wave*, kMaxLanes> dst_{};
-  std::array<EffectState*, kMaxLanes> state_{};
-  std::array<SvfTuning, kMaxLanes> tuning_{};
-  std::array<SvfOutput, kMaxLanes> output_{};
+  std::array<int, kMaxLanes> steps_{};
+  std::array<std::array<Step, kEffectSlots>, kMaxLanes> step_{};
 };
 
 // AVERAGER slots whose destination is their source: each pass is a recurrence along the wave.

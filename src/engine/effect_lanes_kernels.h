@@ -33,9 +33,9 @@ DivisionMagic MagicFor(int32_t q);
 // n / q as the lanes compute it; the tests compare it with the plain division.
 int32_t DivideByMagic(int32_t n, const DivisionMagic& magic);
 
-struct SvfBlock {
-  const int16_t* in;
-  int16_t* out;
+// One step of the lanes: each lane's filter memory, tuning and output.
+inline constexpr int kMaxSvfSteps = 4;  // the slots of an Instrument
+struct SvfStepLanes {
   alignas(64) int32_t h[kLaneWidth];  // read and written back
   alignas(64) int32_t b[kLaneWidth];
   alignas(64) int32_t l[kLaneWidth];
@@ -43,23 +43,36 @@ struct SvfBlock {
   alignas(64) int32_t m[kLaneWidth];    // DivisionMagic of each lane's q, field by field
   alignas(64) int32_t add[kLaneWidth];  // -1, 0 or 1
   alignas(64) int32_t shift[kLaneWidth];
+  alignas(64) int32_t pickHigh[kLaneWidth];  // -1 where the lane writes H' (with SvfPick::perLane)
+  alignas(64) int32_t pickBand[kLaneWidth];  // -1 where the lane writes B'
+  alignas(64) int32_t active[kLaneWidth];    // -1 where the lane has this step
 };
 
-enum class SvfPick { low, high, band };
+// A lane runs up to four filters one after another on each point: step s filters step s - 1's
+// output, as consecutive slots filtering one wave in place do.
+struct SvfBlock {
+  const int16_t* in;
+  int16_t* out;
+  SvfStepLanes steps[kMaxSvfSteps];
+};
+
+// Which of L', H' and B' the lanes write: the same for all, or each lane its own.
+enum class SvfPick { low, high, band, perLane };
 
 #if SONIMOX_X86_SIMD
-// N is 8 or 16 lanes.
+// N is 4 (the resonator only), 8 or 16 lanes.
 template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block);
 template <int N>
 SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block);
 // The state-variable filter keeps to registers of eight lanes on AVX-512 machines too: its two
 // chains of eight lanes overlap their long divisions, which one chain of sixteen cannot.
-template <int N, SvfPick kPick>
+// S (1..4) is the most steps of a lane; with S > 1 only SvfPick::perLane.
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block);
 // The same with AVX-512 instructions on eight-lane registers: the high halves of the products
 // are gathered by one masked shuffle.
-template <int N, SvfPick kPick>
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block);
 
 // AVERAGER in place, `passes` times, on 16 lanes of points[i * 16 + l].
@@ -70,6 +83,10 @@ template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in);
 template <int N>
 void TransposeOut(const int16_t* out, int16_t* const* dst, int count);
+// The same for the first four lanes of blocks of N = 4 or 8 lanes (lanes 4..7 of a block of 8
+// read 0), cheaper than a transpose of eight.
+void TransposeIn4(const int16_t* const* src, int16_t* in, int n);
+void TransposeOut4(const int16_t* out, int n, int16_t* const* dst, int count);
 // The same for 16 lanes with AVX-512.
 SONIMOX_TARGET_AVX512 void TransposeIn16Avx512(const int16_t* const* src, int16_t* in);
 SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* const* dst, int count);

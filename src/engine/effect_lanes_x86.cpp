@@ -174,6 +174,67 @@ SONIMOX_TARGET_AVX512 void TransposeOut16Avx512(const int16_t* out, int16_t* con
   }
 }
 
+namespace {
+
+// Eight points of four lanes: rows r[l] (lane l's points 0..7) to p[k], points 2k and 2k + 1 of
+// the four lanes.
+inline void Transpose4x8(const __m128i r[4], __m128i p[4]) {
+  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+  p[0] = _mm_unpacklo_epi32(a0, a2);
+  p[1] = _mm_unpackhi_epi32(a0, a2);
+  p[2] = _mm_unpacklo_epi32(a1, a3);
+  p[3] = _mm_unpackhi_epi32(a1, a3);
+}
+
+// The inverse: p[k] (points 2k and 2k + 1 of four lanes) to rows r[l].
+inline void Transpose8x4(const __m128i p[4], __m128i r[4]) {
+  const __m128i b0 = _mm_unpacklo_epi16(p[0], p[1]), b1 = _mm_unpackhi_epi16(p[0], p[1]);
+  const __m128i b2 = _mm_unpacklo_epi16(p[2], p[3]), b3 = _mm_unpackhi_epi16(p[2], p[3]);
+  const __m128i c0 = _mm_unpacklo_epi16(b0, b1), c1 = _mm_unpackhi_epi16(b0, b1);
+  const __m128i c2 = _mm_unpacklo_epi16(b2, b3), c3 = _mm_unpackhi_epi16(b2, b3);
+  r[0] = _mm_unpacklo_epi64(c0, c2);
+  r[1] = _mm_unpackhi_epi64(c0, c2);
+  r[2] = _mm_unpacklo_epi64(c1, c3);
+  r[3] = _mm_unpackhi_epi64(c1, c3);
+}
+
+}  // namespace
+
+void TransposeIn4(const int16_t* const* src, int16_t* in, int n) {
+  const __m128i zero = _mm_setzero_si128();
+  for (int i = 0; i < kPoints; i += 8) {
+    __m128i r[4], p[4];
+    for (int l = 0; l < 4; ++l) r[l] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src[l] + i));
+    Transpose4x8(r, p);
+    for (int k = 0; k < 4; ++k) {
+      if (n == 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * 4), p[k]);
+      } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k) * n), _mm_unpacklo_epi64(p[k], zero));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + (i + 2 * k + 1) * n),
+                         _mm_unpackhi_epi64(p[k], zero));
+      }
+    }
+  }
+}
+
+void TransposeOut4(const int16_t* out, int n, int16_t* const* dst, int count) {
+  for (int i = 0; i < kPoints; i += 8) {
+    __m128i p[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      if (n == 4)
+        p[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * 4));
+      else
+        p[k] =
+            _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k) * n)),
+                               _mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + (i + 2 * k + 1) * n)));
+    }
+    Transpose8x4(p, r);
+    for (int l = 0; l < count; ++l) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[l] + i), r[l]);
+  }
+}
+
 template <int N>
 void TransposeIn(const int16_t* const* src, int16_t* in) {
   for (int block = 0; block < N; block += 8) {
@@ -205,6 +266,19 @@ void TransposeOut(const int16_t* out, int16_t* const* dst, int count) {
 // Eight lanes at a time, so that the coefficients and memories stay in registers.
 template <int N>
 SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block) {
+  if constexpr (N == 4) {
+    const __m256d a0 = _mm256_load_pd(block.a0), b1 = _mm256_load_pd(block.b1), b2 = _mm256_load_pd(block.b2);
+    __m256d y1 = _mm256_load_pd(block.y1), y2 = _mm256_load_pd(block.y2);
+    for (int i = 0; i < kPoints; ++i) {
+      const __m128i x =
+          _mm_cvtepi16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(block.in + i * 4)));
+      const __m128i v = ResonatorStep4(x, a0, b1, b2, y1, y2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(block.out + i * 4), _mm_packs_epi32(v, v));
+    }
+    _mm256_store_pd(block.y1, y1);
+    _mm256_store_pd(block.y2, y2);
+    return;
+  }
   for (int pass = 0; pass < N; pass += 8) {
     const __m256d a0l = _mm256_load_pd(block.a0 + pass), a0h = _mm256_load_pd(block.a0 + pass + 4);
     const __m256d b1l = _mm256_load_pd(block.b1 + pass), b1h = _mm256_load_pd(block.b1 + pass + 4);
@@ -226,8 +300,8 @@ SONIMOX_TARGET_AVX2 void ResonatorAvx2(ResonatorBlock& block) {
 
 template <int N>
 SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
-  if constexpr (N == 8) {
-    ResonatorAvx2<8>(block);
+  if constexpr (N <= 8) {
+    ResonatorAvx2<N>(block);
   } else {
     const __m512d a0l = _mm512_load_pd(block.a0), a0h = _mm512_load_pd(block.a0 + 8);
     const __m512d b1l = _mm512_load_pd(block.b1), b1h = _mm512_load_pd(block.b1 + 8);
@@ -249,49 +323,79 @@ SONIMOX_TARGET_AVX512 void ResonatorAvx512(ResonatorBlock& block) {
   }
 }
 
-// One point of the state-variable filter for the eight lanes at `o`:
+// One point of the state-variable filter for eight lanes:
 //   b' = b - ((h / 100) * f) / 100;  l' = l - ((b / 100) * f) / 100;  h' = x + (1000 * b) / q - l
+// The output each lane writes: L', H' or B', or by the lanes' masks.
 template <SvfPick kPick>
-SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f, __m256i mEven,
-                                     __m256i mOdd, __m256i add, __m256i shift, __m256i magic100,
-                                     __m256i thousand) {
-  const __m256i b2 = _mm256_sub_epi32(b, Div100(_mm256_mullo_epi32(Div100(h, magic100), f), magic100));
-  const __m256i l2 = _mm256_sub_epi32(l, Div100(_mm256_mullo_epi32(Div100(b, magic100), f), magic100));
-  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
-  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, DivMagic(scaled, mEven, mOdd, add, shift)), l);
-  h = h2;
-  b = b2;
-  l = l2;
-  const __m256i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
+SONIMOX_AVX2_INLINE __m256i SvfPicked(__m256i l2, __m256i h2, __m256i b2, __m256i pickHigh,
+                                      __m256i pickBand) {
+  if constexpr (kPick == SvfPick::low) return l2;
+  if constexpr (kPick == SvfPick::high) return h2;
+  if constexpr (kPick == SvfPick::band) return b2;
+  return _mm256_blendv_epi8(_mm256_blendv_epi8(l2, h2, pickHigh), b2, pickBand);
+}
+
+// One step's registers for eight lanes.
+struct SvfLanes8 {
+  __m256i h, b, l, f, mEven, mOdd, add, shift, pickHigh, pickBand, active;
+};
+
+SONIMOX_AVX2_INLINE __m256i Lanes8At(const int32_t* field, int g) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(field + 8 * g));
+}
+
+SONIMOX_AVX2_INLINE SvfLanes8 LoadLanes8(const SvfStepLanes& step, int g) {
+#define at(field) Lanes8At(field, g)
+  SvfLanes8 r;
+  r.h = at(step.h), r.b = at(step.b), r.l = at(step.l), r.f = at(step.f);
+  r.mEven = at(step.m), r.mOdd = _mm256_srli_epi64(r.mEven, 32), r.add = at(step.add),
+  r.shift = at(step.shift);
+  r.pickHigh = at(step.pickHigh), r.pickBand = at(step.pickBand), r.active = at(step.active);
+#undef at
+  return r;
+}
+
+SONIMOX_AVX2_INLINE void StoreLanes8(const SvfLanes8& r, SvfStepLanes& step, int g) {
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.h + 8 * g), r.h);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.b + 8 * g), r.b);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(step.l + 8 * g), r.l);
+}
+
+template <SvfPick kPick>
+SONIMOX_AVX2_INLINE __m256i SvfStep8(__m256i x, SvfLanes8& r, __m256i magic100, __m256i thousand) {
+  const __m256i b2 = _mm256_sub_epi32(r.b, Div100(_mm256_mullo_epi32(Div100(r.h, magic100), r.f), magic100));
+  const __m256i l2 = _mm256_sub_epi32(r.l, Div100(_mm256_mullo_epi32(Div100(r.b, magic100), r.f), magic100));
+  const __m256i scaled = _mm256_mullo_epi32(r.b, thousand);
+  const __m256i h2 =
+      _mm256_sub_epi32(_mm256_add_epi32(x, DivMagic(scaled, r.mEven, r.mOdd, r.add, r.shift)), r.l);
+  r.h = h2;
+  r.b = b2;
+  r.l = l2;
+  const __m256i v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
   return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(-32767)), _mm256_set1_epi32(32767));
 }
 
-template <int N, SvfPick kPick>
+// S steps a lane: step s filters what step s - 1 wrote, as the next slot filtering the same wave
+// in place reads it; a lane without step s passes its point on unchanged.
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX2 void SvfAvx2(SvfBlock& block) {
   constexpr int G = N / 8;
   const __m256i magic100 = _mm256_set1_epi32(kMagic100);
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
-#define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
-  for (int g = 0; g < G; ++g) {
-    h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
-    mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift);
-  }
-#undef SONIMOX_LANES
+  SvfLanes8 r[S][G];
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) r[s][g] = LoadLanes8(block.steps[s], g);
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
-      const __m256i x = Load8(block.in + i * N + 8 * g);
-      Store8(block.out + i * N + 8 * g, SvfStep8<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g],
-                                                        shift[g], magic100, thousand));
+      __m256i x = SvfStep8<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], magic100, thousand);
+      for (int s = 1; s < S; ++s)
+        x = _mm256_blendv_epi8(x, SvfStep8<kPick>(x, r[s][g], magic100, thousand), r[s][g].active);
+      Store8(block.out + i * N + 8 * g, x);
     }
   }
-  for (int g = 0; g < G; ++g) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
-  }
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) StoreLanes8(r[s][g], block.steps[s], g);
 }
 
 namespace {
@@ -310,52 +414,60 @@ SONIMOX_AVX512_INLINE __m256i Div100Avx512(__m256i n) {
   return _mm256_sub_epi32(q, _mm256_srai_epi32(n, 31));
 }
 
+// The lanes' choices as mask registers: one masked move per choice.
+struct SvfMasks8 {
+  __mmask8 high, band, active;
+};
+
+// The point limited below only: the saturating store limits it above. A point that a later step
+// reads is limited at both ends.
 template <SvfPick kPick>
-SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, __m256i& h, __m256i& b, __m256i& l, __m256i f,
-                                             __m256i mEven, __m256i mOdd, __m256i add, __m256i shift,
-                                             __m256i thousand) {
-  const __m256i b2 = _mm256_sub_epi32(b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(h), f)));
-  const __m256i l2 = _mm256_sub_epi32(l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(b), f)));
-  const __m256i scaled = _mm256_mullo_epi32(b, thousand);
-  __m256i t = _mm256_add_epi32(MulHighAvx512(scaled, mEven, mOdd), _mm256_sign_epi32(scaled, add));
-  t = _mm256_srav_epi32(t, shift);
+SONIMOX_AVX512_INLINE __m256i SvfStep8Avx512(__m256i x, SvfLanes8& r, SvfMasks8 k, __m256i thousand) {
+  const __m256i b2 = _mm256_sub_epi32(r.b, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.h), r.f)));
+  const __m256i l2 = _mm256_sub_epi32(r.l, Div100Avx512(_mm256_mullo_epi32(Div100Avx512(r.b), r.f)));
+  const __m256i scaled = _mm256_mullo_epi32(r.b, thousand);
+  __m256i t = _mm256_add_epi32(MulHighAvx512(scaled, r.mEven, r.mOdd), _mm256_sign_epi32(scaled, r.add));
+  t = _mm256_srav_epi32(t, r.shift);
   t = _mm256_add_epi32(t, _mm256_srli_epi32(t, 31));
-  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, t), l);
-  h = h2;
-  b = b2;
-  l = l2;
-  const __m256i v = kPick == SvfPick::low ? l2 : kPick == SvfPick::high ? h2 : b2;
-  return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));  // the saturating store limits it above
+  const __m256i h2 = _mm256_sub_epi32(_mm256_add_epi32(x, t), r.l);
+  r.h = h2;
+  r.b = b2;
+  r.l = l2;
+  __m256i v;
+  if constexpr (kPick == SvfPick::perLane)
+    v = _mm256_mask_mov_epi32(_mm256_mask_mov_epi32(l2, k.high, h2), k.band, b2);
+  else
+    v = SvfPicked<kPick>(l2, h2, b2, r.pickHigh, r.pickBand);
+  return _mm256_max_epi32(v, _mm256_set1_epi32(-32767));
 }
 
 }  // namespace
 
-template <int N, SvfPick kPick>
+template <int N, SvfPick kPick, int S>
 SONIMOX_TARGET_AVX512 void SvfAvx512(SvfBlock& block) {
   constexpr int G = N / 8;
   __m256i thousand = _mm256_set1_epi32(1000);
   __asm__("" : "+x"(thousand));  // kept a multiplication, not five shifts and additions
-  __m256i h[G], b[G], l[G], f[G], mEven[G], mOdd[G], add[G], shift[G];
-#define SONIMOX_LANES(field) _mm256_load_si256(reinterpret_cast<const __m256i*>(block.field + 8 * g))
-  for (int g = 0; g < G; ++g) {
-    h[g] = SONIMOX_LANES(h), b[g] = SONIMOX_LANES(b), l[g] = SONIMOX_LANES(l), f[g] = SONIMOX_LANES(f);
-    mEven[g] = SONIMOX_LANES(m), mOdd[g] = _mm256_srli_epi64(mEven[g], 32), add[g] = SONIMOX_LANES(add);
-    shift[g] = SONIMOX_LANES(shift);
-  }
-#undef SONIMOX_LANES
+  SvfLanes8 r[S][G];
+  SvfMasks8 k[S][G];
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) {
+      r[s][g] = LoadLanes8(block.steps[s], g);
+      k[s][g] = {_mm256_movepi32_mask(r[s][g].pickHigh), _mm256_movepi32_mask(r[s][g].pickBand),
+                 _mm256_movepi32_mask(r[s][g].active)};
+    }
   for (int i = 0; i < kPoints; ++i) {
     for (int g = 0; g < G; ++g) {
-      const __m256i x = Load8(block.in + i * N + 8 * g);
-      const __m256i v =
-          SvfStep8Avx512<kPick>(x, h[g], b[g], l[g], f[g], mEven[g], mOdd[g], add[g], shift[g], thousand);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(v));
+      __m256i x = SvfStep8Avx512<kPick>(Load8(block.in + i * N + 8 * g), r[0][g], k[0][g], thousand);
+      for (int s = 1; s < S; ++s) {
+        x = _mm256_min_epi32(x, _mm256_set1_epi32(32767));
+        x = _mm256_mask_mov_epi32(x, k[s][g].active, SvfStep8Avx512<kPick>(x, r[s][g], k[s][g], thousand));
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(block.out + i * N + 8 * g), _mm256_cvtsepi32_epi16(x));
     }
   }
-  for (int g = 0; g < G; ++g) {
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.h + 8 * g), h[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.b + 8 * g), b[g]);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(block.l + 8 * g), l[g]);
-  }
+  for (int s = 0; s < S; ++s)
+    for (int g = 0; g < G; ++g) StoreLanes8(r[s][g], block.steps[s], g);
 }
 
 namespace {
@@ -393,19 +505,29 @@ template void TransposeIn<8>(const int16_t* const*, int16_t*);
 template void TransposeIn<16>(const int16_t* const*, int16_t*);
 template void TransposeOut<8>(const int16_t*, int16_t* const*, int);
 template void TransposeOut<16>(const int16_t*, int16_t* const*, int);
+template void ResonatorAvx2<4>(ResonatorBlock&);
 template void ResonatorAvx2<8>(ResonatorBlock&);
 template void ResonatorAvx2<16>(ResonatorBlock&);
+template void ResonatorAvx512<4>(ResonatorBlock&);
 template void ResonatorAvx512<8>(ResonatorBlock&);
 template void ResonatorAvx512<16>(ResonatorBlock&);
-#define SONIMOX_SVF_KERNELS(N, PICK)                  \
-  template void SvfAvx2<N, SvfPick::PICK>(SvfBlock&); \
-  template void SvfAvx512<N, SvfPick::PICK>(SvfBlock&);
-SONIMOX_SVF_KERNELS(8, low)
-SONIMOX_SVF_KERNELS(8, high)
-SONIMOX_SVF_KERNELS(8, band)
-SONIMOX_SVF_KERNELS(16, low)
-SONIMOX_SVF_KERNELS(16, high)
-SONIMOX_SVF_KERNELS(16, band)
+#define SONIMOX_SVF_KERNELS(N, PICK, S)                  \
+  template void SvfAvx2<N, SvfPick::PICK, S>(SvfBlock&); \
+  template void SvfAvx512<N, SvfPick::PICK, S>(SvfBlock&);
+SONIMOX_SVF_KERNELS(8, low, 1)
+SONIMOX_SVF_KERNELS(8, high, 1)
+SONIMOX_SVF_KERNELS(8, band, 1)
+SONIMOX_SVF_KERNELS(16, low, 1)
+SONIMOX_SVF_KERNELS(16, high, 1)
+SONIMOX_SVF_KERNELS(16, band, 1)
+SONIMOX_SVF_KERNELS(8, perLane, 1)
+SONIMOX_SVF_KERNELS(16, perLane, 1)
+SONIMOX_SVF_KERNELS(8, perLane, 2)
+SONIMOX_SVF_KERNELS(16, perLane, 2)
+SONIMOX_SVF_KERNELS(8, perLane, 3)
+SONIMOX_SVF_KERNELS(16, perLane, 3)
+SONIMOX_SVF_KERNELS(8, perLane, 4)
+SONIMOX_SVF_KERNELS(16, perLane, 4)
 #undef SONIMOX_SVF_KERNELS
 
 }  // namespace sonimox::effects::lanes

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/effects.h"
+#include "engine/pointwise.h"
 #include "engine/shape_kernels.h"
 #include "engine/wrap32.h"
 
@@ -64,32 +65,61 @@ void SquashPoints(SlotContext& x, uint32_t step) {
 
 }  // namespace
 
+namespace {
+
+// The point-wise loops below read point i of their sources and write point i of `out`, a wave of
+// its own: copied into D afterwards, it gives what the in-place loop gives when D is a source.
+struct DistortionPoints {
+  static SONIMOX_ALWAYS_INLINE void Points(const int16_t* __restrict s1, int32_t d, int16_t* __restrict out) {
+    for (size_t i = 0; i < kWavePoints; ++i) {
+      int32_t v = wrap::Add(wrap::Mul(s1[i], d) / 16, 32768);
+      if (v < 0) v = wrap::Neg(v);
+      v = static_cast<int32_t>(static_cast<uint32_t>(v) % 131072u);
+      if (v > 65535) v = 131071 - v;
+      out[i] = static_cast<int16_t>(v - 32768);
+    }
+  }
+};
+
+struct ClipperPoints {
+  static SONIMOX_ALWAYS_INLINE void Points(const int16_t* __restrict s1, int32_t a, int16_t* __restrict out) {
+    for (size_t i = 0; i < kWavePoints; ++i) {
+      const int32_t v = wrap::Mul(s1[i], a) / 16;
+      out[i] = static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
+    }
+  }
+};
+
+struct MorphPoints {
+  static SONIMOX_ALWAYS_INLINE void Points(const int16_t* __restrict s1, const int16_t* __restrict s2,
+                                           int32_t m, int16_t* __restrict out) {
+    for (size_t i = 0; i < kWavePoints; ++i)
+      out[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(s2[i], 255 - m) / 256, wrap::Mul(s1[i], m) / 256));
+  }
+};
+
+}  // namespace
+
 // Amplifies S1 by d/16 and folds what leaves the 16-bit range back into it.
 void Distortion(SlotContext& x) {
-  const int32_t d = Variable1Or(x, wrap::Low16(x.slot.variable1));
-  for (size_t i = 0; i < kWavePoints; ++i) {
-    int32_t v = wrap::Add(wrap::Mul(x.s1[i], d) / 16, 32768);
-    if (v < 0) v = wrap::Neg(v);
-    v = static_cast<int32_t>(static_cast<uint32_t>(v) % 131072u);
-    if (v > 65535) v = 131071 - v;
-    x.d[i] = static_cast<int16_t>(v - 32768);
-  }
+  Wave out;
+  pointwise::Run<DistortionPoints>(x.s1.data(), Variable1Or(x, wrap::Low16(x.slot.variable1)), out.data());
+  x.d = out;
 }
 
 // Amplifies S1 by a/16 and cuts it at +-32767.
 void Clipper(SlotContext& x) {
-  const int32_t a = Variable1Or(x, wrap::Low16(x.slot.variable1));
-  for (size_t i = 0; i < kWavePoints; ++i) {
-    const int32_t v = wrap::Mul(x.s1[i], a) / 16;
-    x.d[i] = static_cast<int16_t>(v < -32767 ? -32767 : v > 32767 ? 32767 : v);
-  }
+  Wave out;
+  pointwise::Run<ClipperPoints>(x.s1.data(), Variable1Or(x, wrap::Low16(x.slot.variable1)), out.data());
+  x.d = out;
 }
 
 // Fixed cross-fade: m = 255 gives (nearly) S1, m = 0 (nearly) S2.
 void Morph(SlotContext& x) {
-  const int32_t m = Variable1Or(x, wrap::Low16(x.slot.variable1));
-  for (size_t i = 0; i < kWavePoints; ++i)
-    x.d[i] = static_cast<int16_t>(wrap::Add(wrap::Mul(x.s2[i], 255 - m) / 256, wrap::Mul(x.s1[i], m) / 256));
+  Wave out;
+  pointwise::Run<MorphPoints>(x.s1.data(), x.s2.data(), Variable1Or(x, wrap::Low16(x.slot.variable1)),
+                              out.data());
+  x.d = out;
 }
 
 // Cross-fade that follows one sine period across the wave, its phase set by m.

@@ -114,6 +114,9 @@ struct PlaybackEngine {
   int liveNoteChannel = 0;
   bool midiModuleMode = false;
   MidiModuleMix midiMix;  // read by the mixer while midiModuleMode is set
+  // A render of one channel (a stem): song play skips every other channel as if it were muted.
+  // -1 = none.
+  int soloChannel = -1;
   std::array<ChannelState, kChannels> channels{};
 
   // freq[finetune][note], built when audio starts.

@@ -213,7 +213,7 @@ void TriggerRow(PlaybackEngine& engine, int channel) {
   } else {
     if (!ValidSubsong(song, song.currentSubsong)) return;
     const Subsong& sub = song.CurrentSubsong();
-    if (sub.mute[size_t(channel)] == 1) return;
+    if (sub.mute[size_t(channel)] == 1 || (engine.soloChannel >= 0 && channel != engine.soloChannel)) return;
     const ChannelState& ch = engine.channels[size_t(channel)];
     if (ch.layoutIndex < 0 || ch.layoutIndex >= kLayoutEntries) return;
     const int pattern = sub.layout[size_t(channel)][size_t(ch.layoutIndex)].pattern;

@@ -70,6 +70,22 @@ bool AtomicFileWriter::Write(const uint8_t* data, size_t size) {
   return true;
 }
 
+bool AtomicFileWriter::WriteAt(uint64_t offset, const uint8_t* data, size_t size) {
+  if (fd_ < 0 || failed_) return false;
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(fd_, data + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error_ = n < 0 ? errno : EIO;
+      failed_ = true;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
 FileWriteResult AtomicFileWriter::Commit() {
   if (fd_ < 0 || failed_) {
     if (error_ == 0) error_ = EBADF;  // never opened

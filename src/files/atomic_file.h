@@ -37,6 +37,9 @@ class AtomicFileWriter {
   FileWriteResult Open();
   // Appends bytes; false (and every later call false) once a write failed or before Open.
   bool Write(const uint8_t* data, size_t size);
+  // Writes bytes at `offset`, over what is there (a header whose sizes are known only at the end);
+  // the appending position stays where it was. Fails as Write does.
+  bool WriteAt(uint64_t offset, const uint8_t* data, size_t size);
   // Flushes to disk and renames the temporary file over the target: writeError when a write,
   // the flush or the close failed (or the rename for lack of space), cannotCreate when the rename
   // failed otherwise. On failure the temporary file is removed and the target left as it was.

@@ -47,6 +47,8 @@ constexpr int kPatternListId = 1085;
 constexpr int kScrollBarId = 1089;
 constexpr int kPauseId = 1124;
 constexpr int kGrooveListId = 1130;
+constexpr int kUntilEndId = 1255, kStemsId = 1256;  // the render choices
+constexpr int kRenderSecondsTag = 1;                // the render seconds' field
 constexpr int kSongLoopId = 1145;
 constexpr int kChannelListId = 1131;
 
@@ -153,7 +155,7 @@ void SongEditor::BuildControls() {
       {.kind = ControlKind::group, .place = {210, 18, 200, 35}, .caption = "Song Storage"},
       {.kind = ControlKind::group, .place = {5, 48, 405, 224}, .caption = "Subsong Layout"},
       {.kind = ControlKind::group, .place = {5, 267, 290, 50}, .caption = "Playback"},
-      {.kind = ControlKind::group, .place = {294, 267, 61, 54}},
+      {.kind = ControlKind::group, .place = {294, 267, 116, 54}},  // wide enough for the render choices
       // Subsong Data.
       {.kind = ControlKind::label, .place = {50, 28}, .caption = "SubSong:"},
       {.kind = ControlKind::dropList,
@@ -222,7 +224,8 @@ void SongEditor::BuildControls() {
        .place = {101, 63, 26, 14},
        .caption = "Insert",
        .toolTip = "Insert the selected pattern from the patternlist into the song at the songcursor",
-       .binding = Command{[this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); }}},
+       .binding =
+           Command{[this, &door] { ApplyReport(InsertLayoutEntry(door, patternList_->currentRow())); }}},
       {.kind = ControlKind::button,
        .id = 1092,
        .place = {131, 63, 26, 14},
@@ -241,10 +244,9 @@ void SongEditor::BuildControls() {
        .place = {210, 64, 29},
        .toolTip = "Set the degree of which the songcursor should be 'snapped' to a neighbouring value",
        .help = kHelpSnap,
-       .binding = CustomValue{[this] {
-                                return std::clamp(std::countr_zero(unsigned(session().editor.snapValue)) - 3, 0, 3);
-                              },
-                              [this](int i) { session().editor.snapValue = 8 << std::clamp(i, 0, 3); }},
+       .binding = CustomValue{
+           [this] { return std::clamp(std::countr_zero(unsigned(session().editor.snapValue)) - 3, 0, 3); },
+           [this](int i) { session().editor.snapValue = 8 << std::clamp(i, 0, 3); }},
        // The cursor line and the selection's offset follow the snap.
        .changed = [this] { view_->RedrawLayout(); },
        .entries = {"8", "16", "32", "64"}},
@@ -254,8 +256,9 @@ void SongEditor::BuildControls() {
        .place = {265, 64, 30},
        .toolTip = "Change the default pattern length when inserting patterns into the song",
        .help = kHelpPatternLength,
-       .binding = CustomValue{[this] { return std::clamp(session().editor.newPatternLength / 8 - 1, 0, 7); },
-                              [this](int i) { session().editor.newPatternLength = 8 * (std::clamp(i, 0, 7) + 1); }},
+       .binding =
+           CustomValue{[this] { return std::clamp(session().editor.newPatternLength / 8 - 1, 0, 7); },
+                       [this](int i) { session().editor.newPatternLength = 8 * (std::clamp(i, 0, 7) + 1); }},
        .entries = {"8", "16", "24", "32", "40", "48", "56", "64"}},
       {.kind = ControlKind::meter,
        .id = kMeterId,
@@ -372,24 +375,41 @@ void SongEditor::BuildControls() {
        .toolTip = "Set the amount of used channels in the song",
        .binding = Choice{[this, &door](int i) { ApplyReport(SetChannelCount(door, i + 1)); }},
        .entries = channels},
-      // Render to disk: the seconds are no part of the Song but an editor setting.
-      {.kind = ControlKind::label, .place = {301, 275}, .caption = "Nr of Seconds:"},
+      // Render to disk: the seconds, or until the song ends, and one file per channel beside the
+      // mix; editor settings, no part of the Song.
+      {.kind = ControlKind::label, .place = {301, 274}, .caption = "Nr of Seconds:"},
       {.kind = ControlKind::valueField,
        .id = 1202,
-       .place = {305, 285, 19},
+       .place = {352, 273, 19},
        .toolTip = "The nr of seconds the .Wav file will contain",
        .help = kHelpRenderSeconds,
        .binding = EditorSetting{&EditorState::renderSeconds, 1, 3600, 10},
        .minusId = 1203,
        .plusId = 1204,
-       .popupHelp = PopupHelp::whenAccepted},
+       .popupHelp = PopupHelp::whenAccepted,
+       .tag = kRenderSecondsTag},
+      {.kind = ControlKind::checkBox,
+       .id = kUntilEndId,
+       .place = {300, 284, 100, 10},
+       .caption = "Until the song ends",
+       .toolTip = "Render until the song reaches its end (or loops) and its echo has died away",
+       .help = kHelpRenderSeconds,
+       .binding = EditorSetting{&EditorState::renderUntilEnd, 0, 1},
+       .changed = [this] { ShowRenderChoices(); }},
+      {.kind = ControlKind::checkBox,
+       .id = kStemsId,
+       .place = {300, 294, 100, 10},
+       .caption = "One file per channel",
+       .toolTip = "Also write each channel that plays, alone, into a folder beside the file",
+       .help = kHelpRenderSeconds,
+       .binding = EditorSetting{&EditorState::renderStems, 0, 1}},
       {.kind = ControlKind::button,
        .id = 1125,
-       .place = {300, 301, 50, 14},
+       .place = {300, 305, 50, 14},
        .caption = "Render to Disk",
        .toolTip = "Output the song into a .Wav file",
        .binding = command(&SongEditor::RenderToDiskCommand)},
-      {.kind = ControlKind::artwork, .place = {358, 293, 50, 45}},
+      {.kind = ControlKind::artwork, .place = {358, 322, 50, 20}},
   };
   playback.insert(playback.end(), std::begin(rest), std::end(rest));
   BuildControlTable(*this, playback);
@@ -454,6 +474,7 @@ void SongEditor::RefreshControls() {
     subsongList_->setCurrentIndex(song.currentSubsong);
   }
   ShowControls();
+  ShowRenderChoices();
   if (HasSubsong(song)) {
     const Subsong& sub = song.CurrentSubsong();
     grooveList_->setCurrentIndex(sub.groove);
@@ -462,6 +483,11 @@ void SongEditor::RefreshControls() {
   }
   SetMuteBoxes();
   FocusKeyCatcher();
+}
+
+// The seconds count only without "Until the song ends".
+void SongEditor::ShowRenderChoices() {
+  EnableTagged(kRenderSecondsTag, context().session.editor.renderUntilEnd == 0);
 }
 
 void SongEditor::SongChanged() {

@@ -35,6 +35,8 @@ class SongEditor : public EditorScreen {
 
   // Rewrites every control from the Song.
   void RefreshControls();
+  // Enables the render seconds unless "Until the song ends" is on.
+  void ShowRenderChoices();
   SongLayoutView* layoutView() const { return view_; }
 
   // The song storage commands and Render to Disk.

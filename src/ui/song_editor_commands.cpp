@@ -113,13 +113,20 @@ void SongEditor::RenderToDiskCommand() {
           box->setAutoClose(false);
           box->setAutoReset(false);
         }
+        box->setMaximum(total);  // a render with stems counts its files' chunks as it goes
         box->setValue(done);
         QCoreApplication::processEvents();
         return !box->wasCanceled();
       };
       WriteFailure failure;
+      const RenderLength length = ctx.session.editor.renderUntilEnd
+                                      ? RenderLength::UntilEnd()
+                                      : RenderLength::Seconds(ctx.session.editor.renderSeconds);
+      const std::string file = path->toStdString();
       const RenderFileResult result =
-          RenderToWavFile(engine, *mixer, path->toStdString(), ctx.session.editor.renderSeconds, progress, &failure);
+          ctx.session.editor.renderStems
+              ? RenderWithStems(engine, *mixer, file, StemsFolderFor(file), length, progress, &failure)
+              : RenderToFile(engine, *mixer, file, length, progress, &failure);
       if (box) box->close();
       box.reset();
       SetKeyboardTarget(ctx.keyboard, target);

@@ -96,6 +96,9 @@ TEST(Cli, UsageErrorsExitWithOne) {
       {"render", {"--subsong", "0", "a.sms"}},
       {"render", {"--force=yes", "a.sms"}},
       {"render", {"--loud", "a.sms"}},
+      {"render", {"--loops", "0", "a.sms"}},
+      {"render", {"--loops", "100", "a.sms"}},
+      {"render", {"--loops", "2", "--seconds", "3", "a.sms"}},
       {"info", {}},
       {"info", {"--xml", "a.sms"}},
   };
@@ -222,6 +225,44 @@ TEST(CliPlay, TerminationSignalsEndThePlayWithStatusZero) {
 // A command's song, filled in place (as a test builds it) rather than loaded.
 using Loaded = Session;
 
+// Without --seconds: to the song's end with the echo's tail, FLAC by the name, stems beside; a
+// song that never ends gives status 4 and the reason, and writes nothing.
+TEST(CliRender, UntilTheEndWithStemsAndFlac) {
+  TempDir dir;
+  Loaded l;
+  testing::BuildBusySong(l.engine);
+  l.song.subsongs[0].channelCount = 3;
+  const std::string song = dir.File("busy.sms");
+  ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
+  const Outcome wav = RunTool("render '" + song + "'");
+  ASSERT_EQ(wav.status, kExitOk) << wav.err;
+  const auto frames = (fs::file_size(song + ".wav") - 44) / 4;
+  const int64_t bar = 2200 + 64 * 8 * 661;  // the wait for the first tick and one bar at 125 bpm
+  EXPECT_GT(frames, uint64_t(bar));
+  EXPECT_LE(frames, uint64_t(bar + 10 * 44100));
+  const Outcome twice = RunTool("render '" + song + "' --loops 2 -o '" + dir.File("two.flac") +
+                                "' --stems '" + dir.File("st") + "'");
+  ASSERT_EQ(twice.status, kExitOk) << twice.err;
+  EXPECT_EQ(Read(dir.File("two.flac")).substr(0, 4), "fLaC");
+  for (const char* stem : {"01-Busy_1.flac", "02-Busy_2.flac", "03-Busy_3.flac"})
+    EXPECT_EQ(Read(dir.File(std::string("st/") + stem)).substr(0, 4), "fLaC") << stem;
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.File("st")), fs::directory_iterator()), 3);
+  const Outcome again =
+      RunCommand("render", {song, "--loops", "2", "-o", dir.File("new.flac"), "--stems", dir.File("st")});
+  EXPECT_EQ(again.status, kExitWrite);
+  EXPECT_NE(again.err.find("01-Busy_1.flac' exists"), std::string::npos) << again.err;
+
+  l.song.subsongs[0].startBar = 3;  // beyond the end position: play never meets it
+  ASSERT_EQ(SaveSong(l.song, song), kSongSaved);
+  const Outcome never = RunCommand("render", {song, "-o", dir.File("never.wav")});
+  EXPECT_EQ(never.status, kExitNoEnd);
+  EXPECT_NE(never.err.find("cannot be rendered to its end: play never reaches its end position"),
+            std::string::npos)
+      << never.err;
+  EXPECT_FALSE(fs::exists(dir.File("never.wav")));
+  EXPECT_EQ(RunCommand("render", {song, "-o", dir.File("never.wav"), "-s", "1"}).status, kExitOk);
+}
+
 TEST(CliRender, WritesTheSameBytesEveryTimeForTheChosenSubsong) {
   TempDir dir;
   auto render = [&](int subsong, const std::string& name) {
@@ -264,53 +305,6 @@ TEST(CliRender, ToolWritesTheBytesOfTheRenderCoreForASavedSong) {
   EXPECT_EQ(RunTool("render '" + song + "' --subsong 3 -o '" + dir.File("x.wav") + "'").status, kExitUsage);
 }
 
-TEST(CliInfo, PlayLengthFollowsTempoGrooveStartEndAndLoop) {
-  struct Case {
-    const char* what;
-    void (*edit)(Song&);
-    PlayLength::Until until;
-    int64_t frames;
-  };
-  const Case cases[] = {
-      {"new song", [](Song&) {}, PlayLength::Until::endPosition, 64 * 8 * 689},
-      {"song loop", [](Song& s) { s.subsongs[0].songLoop = 1; }, PlayLength::Until::loop, 64 * 8 * 689},
-      {"groove keeps pairs", [](Song& s) { s.subsongs[0].groove = 3; }, PlayLength::Until::endPosition,
-       64 * 8 * 689},
-      {"start row 5", [](Song& s) { s.subsongs[0].startRow = 5; }, PlayLength::Until::endPosition,
-       59 * 8 * 689},
-      {"tempo 0", [](Song& s) { s.subsongs[0].bpm = 0; }, PlayLength::Until::endPosition, 64 * 8 * 2200},
-      {"end before start", [](Song& s) { s.subsongs[0].startBar = 2; }, PlayLength::Until::never, 0},
-      {"start beyond the layout",
-       [](Song& s) {
-         for (auto& layout : s.subsongs[0].layout)
-           for (auto& e : layout) e.length = 1;
-         s.subsongs[0].startBar = 10;
-       },
-       PlayLength::Until::noStart, 0},
-      {"CHNG BPM in the first row",
-       [](Song& s) {
-         PatternCell& c = s.Cell(1, 0);
-         c.note = 30;
-         c.instrument = 1;
-         c.command = 74;
-         c.param = 250;  // limited to 220: 375 frames a tick, from the tick after next
-         s.subsongs[0].layout[0][0].pattern = 1;
-       },
-       PlayLength::Until::endPosition, 689 + (64 * 8 - 1) * 375},
-  };
-  for (const Case& c : cases) {
-    Loaded l;
-    NewSong(l.engine);
-    c.edit(l.song);
-    const PlayLength len = MeasurePlayLength(l.song, 0);
-    EXPECT_EQ(len.until, c.until) << c.what;
-    if (c.until == PlayLength::Until::endPosition || c.until == PlayLength::Until::loop) {
-      EXPECT_EQ(len.frames, c.frames) << c.what;
-    }
-    EXPECT_EQ(l.song.subsongs[0].bpm == 0 || l.song.subsongs[0].bpm == 120, true) << "the song itself is untouched";
-  }
-}
-
 TEST(CliInfo, TextAndJsonDescribeTheSong) {
   Loaded l;
   NewSong(l.engine);
@@ -341,11 +335,25 @@ TEST(CliInfo, TextAndJsonDescribeTheSong) {
       "assert s['name']=='Say '+chr(34)+'hi'+chr(34)+chr(92)+chr(1)+chr(233), s['name']; "
       "assert s['lengthSeconds']==7.999 and s['lengthFrames']==352768 and s['lengthUntil']=='end' and "
       "s['songLoop'] is False; "
+      "assert s['loops'] is False; "
       "assert s['end']=={'bar':1,'row':0}; "
       "assert i[1]['source']=='sample' and i[1]['frames']==1234 and i[2]['sampleOf']==2; "
       "assert [(p['number'],p['name']) for p in d['patterns']]==[(1,'Empty'),(2,'Pat1')]\" " +
       dir.File("info.json");
   EXPECT_EQ(std::system(check.c_str()), 0) << json;
+
+  // With the song loop on it loops; with its loop position beyond a layout play stops there.
+  l.song.subsongs[0].songLoop = 1;
+  EXPECT_NE(SongInfoJson(l.song, "x.sms").find("\"lengthUntil\": \"loop\", \"loops\": true"),
+            std::string::npos);
+  for (LayoutEntry& e : l.song.subsongs[0].layout[1]) e.length = 1;
+  l.song.subsongs[0].loopBar = 9;
+  EXPECT_NE(SongInfoJson(l.song, "x.sms").find("\"lengthUntil\": \"loopNotFound\", \"loops\": false"),
+            std::string::npos);
+  EXPECT_NE(SongInfoText(l.song, "x.sms")
+                .find("  Length 8.00 s, then play stops (the loop position lies beyond a "
+                      "channel's layout)\n"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -2,13 +2,17 @@
 #include "edit/render_to_file.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <utility>
 #include <vector>
+
+#include "model/song.h"
 
 namespace sonimox {
 namespace {
@@ -100,6 +104,99 @@ TEST_F(RenderFileTest, LengthsOutsideOneToAnHourAreRefused) {
     EXPECT_FALSE(RenderFileMessage(result).Empty());
   }
   EXPECT_EQ(FilesInDir(), 0u);
+}
+
+// Five channels: 1 and 2 play Instruments with names, 3 plays but is muted, 4 has no note, 5 plays
+// an Instrument without a name; echo on every channel.
+void StemSong(PlaybackEngine& engine) {
+  NewSong(engine);
+  Song& s = engine.song;
+  const char* names[] = {"Lead Synth", "Bass/Low", "Muted", ""};
+  s.instruments.clear();
+  for (int i = 0; i < 4; ++i) {
+    auto instr = std::make_unique<Instrument>(InstrumentTemplate());
+    SetFixedString(instr->name, names[i]);
+    instr->waves[0] = PresetWaves()[size_t(4 + i % 3)].points;
+    instr->resetWave.fill(1);
+    s.instruments.push_back(std::move(instr));
+  }
+  Subsong& sub = s.subsongs[0];
+  sub.channelCount = 5;
+  sub.echoDelay = 5000;
+  const int patternOf[] = {1, 2, 3, 0, 4};  // pattern 0 is empty
+  s.patterns.assign(5 * size_t(kPatternRows), PatternCell{});
+  s.patternNames.assign(5, "P");
+  for (int c = 0; c < 5; ++c) {
+    sub.layout[size_t(c)][0].pattern = int16_t(patternOf[c]);
+    sub.echo[size_t(c)] = 90;
+    if (patternOf[c] == 0) continue;
+    for (int r = c; r < 48; r += 8) {
+      PatternCell& cell = s.Cell(patternOf[c], r);
+      cell.note = uint8_t(30 + 5 * c + r % 7);
+      cell.instrument = uint8_t(c == 4 ? 4 : c + 1);
+    }
+  }
+  sub.mute[2] = 1;
+}
+
+TEST_F(RenderFileTest, FlacHoldsTheSamplesOfTheWav) {
+  StemSong(engine);
+  const RenderStart start = RenderStart::Take(engine, *mixer);
+  for (const RenderLength& length : {RenderLength::UntilEnd(), RenderLength::Seconds(2)}) {
+    start.Restore(engine, *mixer);
+    ASSERT_EQ(RenderToFile(engine, *mixer, (dir / "a.wav").string(), length), RenderFileResult::ok);
+    start.Restore(engine, *mixer);
+    ASSERT_EQ(RenderToFile(engine, *mixer, (dir / "a.FLAC").string(), length), RenderFileResult::ok);
+    const std::string wav = Read(dir / "a.wav");
+    ASSERT_GT(wav.size(), 44u + 176400u);
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(wav.data() + 40), wav.size() - 44);  // the data's size
+    EXPECT_EQ(*reinterpret_cast<const uint32_t*>(wav.data() + 4), wav.size() - 8);
+    SF_INFO info{};
+    SNDFILE* flac = sf_open((dir / "a.FLAC").c_str(), SFM_READ, &info);
+    ASSERT_NE(flac, nullptr) << sf_strerror(nullptr);
+    EXPECT_EQ(info.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    EXPECT_EQ(info.samplerate, 44100);
+    ASSERT_EQ(info.channels, 2);
+    ASSERT_EQ(uint64_t(info.frames), (wav.size() - 44) / 4);
+    std::vector<int16_t> decoded(size_t(info.frames) * 2);
+    EXPECT_EQ(sf_readf_short(flac, decoded.data(), info.frames), info.frames);
+    sf_close(flac);
+    EXPECT_EQ(std::memcmp(decoded.data(), wav.data() + 44, wav.size() - 44), 0);
+  }
+  EXPECT_EQ(FilesInDir(), 2u);
+}
+
+TEST_F(RenderFileTest, StemsAreTheChannelsRenderedAlone) {
+  StemSong(engine);
+  const Song original = CopySong(song);
+  std::vector<std::string> stems;
+  ASSERT_EQ(RenderWithStems(engine, *mixer, (dir / "mix.wav").string(), (dir / "stems").string(),
+                            RenderLength::UntilEnd(), {}, nullptr, &stems),
+            RenderFileResult::ok);
+  EXPECT_EQ(stems, (std::vector<std::string>{(dir / "stems" / "01-Lead_Synth.wav").string(),
+                                             (dir / "stems" / "02-Bass_Low.wav").string(),
+                                             (dir / "stems" / "05-channel.wav").string()}));
+  EXPECT_EQ(engine.soloChannel, -1);
+
+  // Each stem, and the mix, against a render of the song as it started, every other channel muted.
+  const auto renderAlone = [&](int channel, const fs::path& out) {
+    Song copy = CopySong(original);
+    if (channel >= 0)
+      for (int c = 0; c < kChannels; ++c) copy.subsongs[0].mute[size_t(c)] = uint8_t(c != channel);
+    PlaybackEngine alone(copy);
+    auto ownMixer = std::make_unique<MixerState>();
+    StartMixer(alone, *ownMixer);
+    EXPECT_EQ(RenderToFile(alone, *ownMixer, out.string(), RenderLength::UntilEnd()), RenderFileResult::ok);
+    return Read(out);
+  };
+  const int channels[] = {0, 1, 4};
+  for (size_t k = 0; k < stems.size(); ++k) {
+    const std::string stem = Read(stems[k]);
+    EXPECT_GT(stem.size(), 44u + 176400u);
+    EXPECT_EQ(stem, renderAlone(channels[k], dir / "alone.wav")) << stems[k];
+  }
+  EXPECT_EQ(Read(dir / "mix.wav"), renderAlone(-1, dir / "whole.wav"));
+  EXPECT_NE(Read(stems[0]), Read(stems[1]));
 }
 
 TEST(RenderFileMessages, WriteFailuresHaveTheirOwnText) {

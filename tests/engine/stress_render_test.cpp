@@ -13,6 +13,7 @@
 #include "engine/render.h"
 #include "engine/voice.h"
 #include "stress_song.h"
+#include "test_songs.h"
 
 namespace sonimox {
 namespace {
@@ -101,12 +102,19 @@ std::string Difference(const ChannelState& a, const ChannelState& b) {
   return "";
 }
 
+// Seeds 1..8 are random songs; seed 0 is the benchmarks' mixed song, whose channels run chains of
+// filters and every effect type in other slots.
 TEST(StressRender, EngineTickGivesTheVoicesOfChannelByChannelTicks) {
-  for (uint32_t seed = 1; seed <= kSeeds; ++seed) {
+  for (uint32_t seed = 0; seed <= kSeeds; ++seed) {
     Song songA, songB;
     PlaybackEngine a{songA}, b{songB};
-    testing::BuildStressSong(a, seed);
-    testing::BuildStressSong(b, seed);
+    if (seed == 0) {
+      testing::BuildMixedSong(a);
+      testing::BuildMixedSong(b);
+    } else {
+      testing::BuildStressSong(a, seed);
+      testing::BuildStressSong(b, seed);
+    }
     ASSERT_TRUE(StartSongPlay(a, 0));
     ASSERT_TRUE(StartSongPlay(b, 0));
     for (int t = 0; t < 1500; ++t) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/engine.h"
+#include "model/effect_types.h"
 
 namespace sonimox::testing {
 
@@ -64,6 +65,90 @@ inline void BuildBusySong(PlaybackEngine& engine) {
   sub.endBar = 1;
   sub.songLoop = 1;
   engine.channelsInUse = kChannels;
+}
+
+// The slot each effect type gets in the mixed song: in place on the sounding wave 1 where the
+// effect reads one wave, else from the other preset waves; an oscillator on wave 5 drives most.
+inline EffectSlot MixedSongSlot(int type, int oscSpeed) {
+  EffectSlot s{.destWave = 0,
+               .srcWave1 = 0,
+               .srcWave2 = 1,
+               .oscWave = 5,
+               .variable1 = 40,
+               .variable2 = 20,
+               .fxSpeed = 0,
+               .oscSpeed = oscSpeed,
+               .type = type,
+               .oscSelect = 0,
+               .resetEffect = 1};
+  switch (static_cast<WaveEffectType>(type)) {
+    case WaveEffectType::Negate:
+      s.fxSpeed = 5;
+      break;
+    case WaveEffectType::Sweep:
+      s.fxSpeed = 3;
+      break;
+    case WaveEffectType::Averager:
+      s.fxSpeed = 2;
+      break;
+    case WaveEffectType::WaveMix:
+      s.srcWave1 = 1, s.srcWave2 = 2, s.fxSpeed = 3;
+      break;
+    case WaveEffectType::Filter:
+      s.srcWave1 = 1;
+      break;
+    case WaveEffectType::FiltWhistle:
+      s.variable1 = 60, s.variable2 = 60;
+      break;
+    case WaveEffectType::Morph:
+      s.srcWave2 = 2;
+      break;
+    case WaveEffectType::DynaMorph:
+      s.srcWave2 = 3;
+      break;
+    case WaveEffectType::Distortion:
+      s.variable1 = 24, s.oscWave = 0;
+      break;
+    case WaveEffectType::Upsample:
+      s.variable1 = 7;
+      break;
+    case WaveEffectType::Clipper:
+      s.variable1 = 40, s.oscWave = 0;
+      break;
+    case WaveEffectType::Lowpass:
+      s.variable1 = 60, s.variable2 = 40;
+      break;
+    case WaveEffectType::Highpass:
+      s.variable1 = 30;
+      break;
+    case WaveEffectType::Bandpass:
+      s.variable1 = 50, s.variable2 = 30, s.oscSelect = 1;
+      break;
+    case WaveEffectType::MetalNoise:
+      s.destWave = 6;
+      break;
+    case WaveEffectType::Squash:
+      s.destWave = 5, s.srcWave1 = 2, s.variable1 = 64, s.variable2 = 1;
+      break;
+    default:
+      break;
+  }
+  return s;
+}
+
+// The busy song as real songs are made: every channel's Instrument has four slots of different
+// types, channel c the types 1 + (4c + k) mod 17 for k = 0..3, so all 17 types appear and no two
+// neighbouring channels share a slot's type. Oscillators, pan waves and echo as in the busy song.
+inline void BuildMixedSong(PlaybackEngine& engine) {
+  BuildBusySong(engine);
+  Song& song = engine.song;
+  for (int c = 0; c < kChannels; ++c) {
+    Instrument& instr = song.Instr(c);
+    SetFixedString(instr.name, "Mixed " + std::to_string(c + 1));
+    for (int k = 0; k < kEffectSlots; ++k)
+      instr.effects[size_t(k)] = MixedSongSlot(1 + (4 * c + k) % 17, 1 + (c + k) % 5);
+  }
+  SetFixedString(song.subsongs[0].name, "Mixed");
 }
 
 // The busy song with every effect slot empty: 16 plain wave voices with pan waves and echo.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -117,7 +118,7 @@ void ExpectSameLanes(const std::vector<Lane>& side, const std::vector<Lane>& pla
 TEST(ResonatorLanes, GiveThePlainLoopsResultsBitForBit) {
   std::mt19937 rng(11);
   for (simd::Level level : LevelsOfThisMachine()) {
-    for (int count : {1, 2, 5, 8, 9, 13, 16}) {
+    for (int count : {1, 2, 3, 4, 5, 8, 9, 13, 16}) {
       std::vector<Lane> side = std::vector<Lane>(size_t(count));
       for (Lane& lane : side) {
         lane.s1 = RandomWave(rng);
@@ -147,12 +148,13 @@ TEST(ResonatorLanes, GiveThePlainLoopsResultsBitForBit) {
 TEST(StateVariableLanes, GiveThePlainLoopsResultsBitForBit) {
   std::mt19937 rng(13);
   for (simd::Level level : LevelsOfThisMachine()) {
-    for (int count : {1, 3, 8, 11, 16}) {
+    for (int count : {1, 2, 3, 4, 8, 11, 12, 16}) {
       std::vector<Lane> side = std::vector<Lane>(size_t(count));
+      const bool sameOutput = count % 2 == 0;  // one output for all lanes, or each lane its own
       for (Lane& lane : side) {
         lane.s1 = RandomWave(rng);
         lane.inPlace = rng() % 3 == 0;
-        lane.output = SvfOutput(rng() % 3);
+        lane.output = SvfOutput(sameOutput ? count % 3 : int(rng() % 3));
         // Tunings of ordinary slots, and the wrapping values damaged ones give.
         const bool wild = rng() % 3 == 0;
         lane.tuning.f = wild ? RandomWide(rng) : int32_t(rng() % 9000);
@@ -172,6 +174,60 @@ TEST(StateVariableLanes, GiveThePlainLoopsResultsBitForBit) {
         for (Lane& lane : plain)
           StateVariablePoints(lane.s1, lane.inPlace ? lane.s1 : lane.d, lane.state, lane.tuning, lane.output);
         ExpectSameLanes(side, plain, "state-variable filter");
+      }
+    }
+  }
+}
+
+// Lanes of one to four filters in a row, each filtering in place what the one before wrote, as
+// consecutive slots on one wave do: the plain loops run slot after slot.
+TEST(StateVariableLanes, ChainedFiltersGiveThePlainLoopsOneAfterAnother) {
+  std::mt19937 rng(31);
+  for (simd::Level level : LevelsOfThisMachine()) {
+    for (int count : {1, 2, 5, 9, 16}) {
+      struct Chain {
+        Wave s1, d;
+        bool inPlace;
+        std::vector<Lane> steps;  // their states, tunings and outputs
+      };
+      std::vector<Chain> side = std::vector<Chain>(size_t(count));
+      for (Chain& c : side) {
+        c.s1 = RandomWave(rng);
+        c.inPlace = rng() % 2 == 0;
+        c.steps.resize(1 + rng() % 4);
+        for (Lane& step : c.steps) {
+          step.output = SvfOutput(rng() % 3);
+          step.tuning.f = int32_t(rng() % 9000);
+          step.tuning.q = 707 + int32_t(rng() % 2000);
+          step.state.svfHigh = int32_t(rng() % 60001) - 30000;
+          step.state.svfBand = int32_t(rng() % 60001) - 30000;
+        }
+      }
+      std::vector<Chain> plain = side;
+      for (int tick = 0; tick < 2; ++tick) {
+        StateVariableLanes run;
+        for (Chain& c : side) {
+          Wave& d = c.inPlace ? c.s1 : c.d;
+          ASSERT_TRUE(run.Add(c.s1, d, c.steps[0].state, c.steps[0].tuning, c.steps[0].output));
+          for (size_t k = 1; k < c.steps.size(); ++k)
+            ASSERT_TRUE(run.Chain(c.steps[k].state, c.steps[k].tuning, c.steps[k].output));
+        }
+        run.Run(level);
+        for (Chain& c : plain) {
+          Wave& d = c.inPlace ? c.s1 : c.d;
+          for (size_t k = 0; k < c.steps.size(); ++k)
+            StateVariablePoints(k == 0 ? c.s1 : d, d, c.steps[k].state, c.steps[k].tuning, c.steps[k].output);
+        }
+        for (size_t l = 0; l < side.size(); ++l) {
+          ASSERT_EQ(side[l].inPlace ? side[l].s1 : side[l].d, plain[l].inPlace ? plain[l].s1 : plain[l].d)
+              << "lane " << l << " of " << count << " with " << side[l].steps.size() << " filters";
+          for (size_t k = 0; k < side[l].steps.size(); ++k) {
+            const EffectState& a = side[l].steps[k].state;
+            const EffectState& b = plain[l].steps[k].state;
+            ASSERT_TRUE(a.svfHigh == b.svfHigh && a.svfBand == b.svfBand && a.svfLow == b.svfLow)
+                << "lane " << l << " filter " << k;
+          }
+        }
       }
     }
   }
@@ -275,6 +331,99 @@ TEST(PointwiseEffects, DynaMorphGivesThePlainLoopsPointsForEveryPhase) {
         d[i] = int16_t(s1[i] * w / 256 + s2[i] * (255 - w) / 256);
       }
       ASSERT_EQ(a.workWaves, b.workWaves) << "phase " << m << " dest " << dest;
+    }
+  }
+}
+
+// The written loops of the point-wise effects, point by point in order through references, so an
+// effect whose destination is a source reads the points it already rewrote.
+void PlainPointwise(ChannelState& ch, const EffectSlot& slot, EffectState& state, RandomSource& random) {
+  Wave& d = ch.workWaves[size_t(slot.destWave)];
+  const Wave& s1 = ch.workWaves[size_t(slot.srcWave1)];
+  const Wave& s2 = ch.workWaves[size_t(slot.srcWave2)];
+  const int32_t v1 = wrap::Low16(slot.variable1);
+  for (size_t i = 0; i < kWavePoints; ++i) {
+    switch (static_cast<WaveEffectType>(slot.type)) {
+      case WaveEffectType::Sweep:
+        d[i] = int16_t(uint16_t(uint32_t(d[i]) + uint32_t(i) * uint32_t(slot.fxSpeed)));
+        break;
+      case WaveEffectType::WaveMix:
+        if (i == 0) state.position = wrap::Add(state.position, slot.fxSpeed) & 255;
+        d[i] = int16_t((s1[i] + s2[(size_t(state.position) + i) & 255]) >> 1);
+        break;
+      case WaveEffectType::Distortion: {
+        int32_t v = wrap::Add(wrap::Mul(s1[i], v1) / 16, 32768);
+        if (v < 0) v = wrap::Neg(v);
+        v = int32_t(uint32_t(v) % 131072u);
+        if (v > 65535) v = 131071 - v;
+        d[i] = int16_t(v - 32768);
+        break;
+      }
+      case WaveEffectType::Clipper:
+        d[i] = int16_t(std::clamp(wrap::Mul(s1[i], v1) / 16, -32767, 32767));
+        break;
+      case WaveEffectType::Morph:
+        d[i] = int16_t(wrap::Add(wrap::Mul(s2[i], 255 - v1) / 256, wrap::Mul(s1[i], v1) / 256));
+        break;
+      case WaveEffectType::MetalNoise:
+        d[i] = int16_t(2 * random.Next() - 32768);
+        break;
+      default:
+        FAIL() << "no plain loop for type " << slot.type;
+    }
+  }
+}
+
+TEST(PointwiseEffects, SweepWaveMixDistortionClipperMorphAndNoiseGiveThePlainLoopsPoints) {
+  std::mt19937 rng(29);
+  const WaveEffectType types[] = {WaveEffectType::Sweep,      WaveEffectType::WaveMix,
+                                  WaveEffectType::Distortion, WaveEffectType::Clipper,
+                                  WaveEffectType::Morph,      WaveEffectType::MetalNoise};
+  // Into another wave, in place on S1, in place on S2, and on one wave for all three.
+  const std::array<int, 3> waves[] = {{2, 0, 1}, {0, 0, 1}, {1, 0, 1}, {0, 0, 0}};
+  const int32_t variables[] = {0, 1, 16, 24, 255, -1, -300, 32767, -32768, 100000, INT32_MIN};
+  for (WaveEffectType type : types) {
+    for (const auto& [dest, src1, src2] : waves) {
+      for (int32_t v : variables) {
+        ChannelState a;
+        for (Wave& w : a.workWaves) w = RandomWave(rng);
+        ChannelState b = a;
+        EffectSlot slot;
+        slot.type = int32_t(type);
+        slot.destWave = dest, slot.srcWave1 = src1, slot.srcWave2 = src2;
+        slot.variable1 = v, slot.fxSpeed = v;
+        EffectState stateA, stateB;
+        RandomSource randomA, randomB;
+        randomA.Seed(uint32_t(v)), randomB.Seed(uint32_t(v));
+        for (int tick = 0; tick < 3; ++tick) {  // WAVEMIX's offset moves on
+          SlotContext x = ContextFor(a, slot, stateA);
+          switch (type) {
+            case WaveEffectType::Sweep:
+              Sweep(x);
+              break;
+            case WaveEffectType::WaveMix:
+              WaveMix(x);
+              break;
+            case WaveEffectType::Distortion:
+              Distortion(x);
+              break;
+            case WaveEffectType::Clipper:
+              Clipper(x);
+              break;
+            case WaveEffectType::Morph:
+              Morph(x);
+              break;
+            default:
+              MetalNoise(x, randomA);
+              break;
+          }
+          PlainPointwise(b, slot, stateB, randomB);
+          ASSERT_EQ(a.workWaves, b.workWaves) << "type " << slot.type << " dest " << dest << " src " << src1
+                                              << "," << src2 << " variable " << v << " tick " << tick;
+          ASSERT_EQ(stateA.position, stateB.position);
+          ASSERT_EQ(randomA.state, randomB.state);
+        }
+      }
     }
   }
 }

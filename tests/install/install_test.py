@@ -214,7 +214,8 @@ class CommandLineHelp(unittest.TestCase):
         options = help_options(cli_help)
         for command in commands:
             options |= help_options(run([CLI, command, "--help"]).stdout)
-        self.assertTrue({"--output", "--seconds", "--subsong", "--force", "--json", "--latency"} <= options)
+        self.assertTrue({"--output", "--seconds", "--loops", "--stems", "--subsong", "--force", "--json",
+                         "--latency"} <= options)
         self.assertEqual(options - words, set())
 
 

@@ -2,12 +2,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 
 #include <zip.h>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QProcess>
@@ -168,6 +170,30 @@ class SongEditorTest : public QObject {
     for (const AskedPrompt& a : prompts->asked)
       if (a.kind == kind) out.push_back(&a);
     return out;
+  }
+
+  // The sounding song saved as SONG and rendered by the tracker with the output's tick countdown at
+  // 1000 frames, after `choose` set the render's length, and by the command line with `args`.
+  void RenderLiveAndByCli(const QString& song, const std::function<void()>& choose, const QStringList& args,
+                          std::vector<uint8_t>& live, std::vector<uint8_t>& reference) {
+    MakeSoundingSong(ctx->session.engine);
+    QCOMPARE(SaveSong(ctx->session.song, song.toStdString()), kSongSaved);
+    ctx->session.sound().Stop();  // the timer must not move the countdown set below
+    {
+      EngineLock hold(ctx->session.engine.lock);
+      ctx->session.engine.frameCountdown = 1000;
+    }
+    choose();
+    const QString wav = TempPath("live.wav");
+    prompts->files = {wav};
+    Click(1125);
+    live = ReadBytes(wav);
+    const QString cliWav = TempPath("cli.wav");
+    QProcess cli;
+    cli.start(QStringLiteral(SONIMOX_CLI), QStringList{"render", song, "--force", "-o", cliWav} + args);
+    QVERIFY(cli.waitForFinished(120000));
+    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
+    reference = ReadBytes(cliWav);
   }
 
  private slots:
@@ -775,26 +801,10 @@ class SongEditorTest : public QObject {
   void renderKeepsTheRunningTickCountdown() {
     // The output's tick countdown is running at 1000 frames: the render's first tick comes there,
     // and from that tick on the file equals the command-line render's frames from frame 2200 on.
-    MakeSoundingSong(ctx->session.engine);
-    const QString song = TempPath("tune.sms");
-    QCOMPARE(SaveSong(ctx->session.song, song.toStdString()), kSongSaved);
-    ctx->session.sound().Stop();  // the timer must not move the countdown set below
-    {
-      EngineLock hold(ctx->session.engine.lock);
-      ctx->session.engine.frameCountdown = 1000;
-    }
-    Type(1202, 2);
-    const QString wav = TempPath("live.wav");
-    prompts->files = {wav};
-    Click(1125);
-    const std::vector<uint8_t> live = ReadBytes(wav);
-
-    const QString cliWav = TempPath("cli.wav");
-    QProcess cli;
-    cli.start(QStringLiteral(SONIMOX_CLI), {"render", song, "-o", cliWav, "--seconds", "2"});
-    QVERIFY(cli.waitForFinished(120000));
-    QVERIFY2(cli.exitCode() == 0, cli.readAllStandardError().constData());
-    const std::vector<uint8_t> reference = ReadBytes(cliWav);
+    std::vector<uint8_t> live, reference;
+    RenderLiveAndByCli(
+        TempPath("tune.sms"), [this] { Type(1202, 2); }, {"--seconds", "2"}, live, reference);
+    if (QTest::currentTestFailed()) return;
     QCOMPARE(reference.size(), live.size());
     const size_t liveTick = 44 + 1000 * 4, cliTick = 44 + 2200 * 4;
     // The live file's first tick comes 1200 frames earlier, so it runs 1200 frames further.
@@ -802,6 +812,44 @@ class SongEditorTest : public QObject {
     QVERIFY(std::equal(reference.begin() + qsizetype(cliTick), reference.end(), live.begin() + qsizetype(liveTick)));
     QCOMPARE(qsizetype(live.size() - liveTick) - n, qsizetype(1200 * 4));
     QVERIFY(std::any_of(reference.begin() + qsizetype(cliTick), reference.end(), [](uint8_t b) { return b != 0; }));
+  }
+
+  void renderUntilTheSongEndsMatchesTheCommandLine() {
+    // The command-line render starts as the tracker does right after loading: the tick running
+    // when audio started ends at frame 2200. Here the output's countdown stands at 1000, so the
+    // tracker's file starts its song 1200 frames earlier; both end with the song's end position
+    // and the same echo tail, so the tracker's file is the command line's less those frames.
+    QCOMPARE(Control<QCheckBox>(1255)->text(), QStringLiteral("Until the song ends"));
+    QCOMPARE(Control<QCheckBox>(1256)->text(), QStringLiteral("One file per channel"));
+    std::vector<uint8_t> live, reference;
+    RenderLiveAndByCli(
+        TempPath("whole.sms"),
+        [this] {
+          Click(1255);
+          QVERIFY(ctx->session.editor.renderUntilEnd);
+          QVERIFY(!Control(1202)->isEnabled());
+        },
+        {}, live, reference);
+    if (QTest::currentTestFailed()) return;
+    const size_t songFrames = 3 * 64 * 8 * 689;                            // three bars at 120 bpm
+    QVERIFY(reference.size() > 44 + (2200 + songFrames) * 4 + 44100 * 4);  // the echo's tail follows
+    QCOMPARE(live.size(), reference.size() - 1200 * 4);
+    QCOMPARE(U32(live, 40), uint32_t(live.size() - 44));
+    QVERIFY(std::equal(reference.begin() + qsizetype(44 + 2200 * 4), reference.end(),
+                       live.begin() + qsizetype(44 + 1000 * 4)));
+
+    // One file per channel: the mix and, in a folder beside it, the two channels that play, each to
+    // the song's end.
+    Click(1256);
+    const QString mix = TempPath("parts.wav");
+    prompts->files = {mix};
+    Click(1125);
+    QVERIFY(ReadBytes(mix).size() > 44 + songFrames * 4);
+    const QDir stems(TempPath("parts-stems"));
+    QCOMPARE(stems.entryList(QDir::Files), (QStringList{"01-Empty.wav", "02-Empty.wav"}));
+    for (const QString& stem : stems.entryList(QDir::Files))
+      QVERIFY(ReadBytes(stems.filePath(stem)).size() > 44 + songFrames * 4);
+    QVERIFY(Asked("message").empty());
   }
 
   void renderCancelledLeavesTheOldFile() {
@@ -913,6 +961,8 @@ class SongEditorTest : public QObject {
         {{{1195, 1195}}, "Enable all channels"},
         {{{1202, 1204}}, "The nr of seconds the .Wav file will contain"},
         {{{1241, 1241}}, "Import and convert a Mugician (Amiga format) module"},
+        {{{1255, 1255}}, "Render until the song reaches its end (or loops) and its echo has died away"},
+        {{{1256, 1256}}, "Also write each channel that plays, alone, into a folder beside the file"},
     };
     std::map<int, QString> expected;
     for (const Tip& tip : table)
