@@ -6,7 +6,8 @@
 #include <cstdio>
 
 #include "edit/replace_song.h"
-#include "ui/app_context.h"
+#include "edit/session.h"
+#include "ui/help_bar.h"
 #include "ui/help_messages.h"
 #include "ui/prompts.h"
 
@@ -28,15 +29,21 @@ QString RecoveryQuestion(int64_t savedAt) {
       .arg(when);
 }
 
-AutosaveRun::AutosaveRun(AppContext& ctx, const QString& folder)
-    : ctx_(ctx), store_(folder.toStdString()), saver_(ctx.session.door, store_) {
+AutosaveRun::AutosaveRun(Session& session, HelpBar& helpBar, Prompts& prompts, const bool& terminating,
+                         const QString& folder)
+    : session_(session),
+      helpBar_(helpBar),
+      prompts_(prompts),
+      terminating_(terminating),
+      store_(folder.toStdString()),
+      saver_(session.door, store_) {
   timer_.setObjectName(QStringLiteral("autosaveTimer"));
   connect(&timer_, &QTimer::timeout, this, [this] { Update(); });
 }
 
 bool AutosaveRun::Open() {
   if (store_.Open()) return true;
-  ctx_.helpBar.ShowText(HelpBarLines("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
+  helpBar_.ShowText(HelpBarLines("Autosave is off: the folder " + store_.Folder() + " cannot be used (" +
                                      ErrorReason(store_.Error()) + ")"));
   return false;
 }
@@ -53,27 +60,27 @@ void AutosaveRun::SetPeriod(std::chrono::milliseconds period) {
   timer_.start(int(std::min<std::chrono::milliseconds::rep>(period.count(), INT32_MAX)));
 }
 
-void AutosaveRun::OfferRecovery(QWidget* parent) {
+void AutosaveRun::OfferRecovery(QWidget* parent, int latencyBytes) {
   if (!store_.IsOpen()) return;
   for (const FoundAutosave& found : store_.Orphans()) {
-    const bool restore = ctx_.prompts->AskYesNo(
+    const bool restore = prompts_.AskYesNo(
         parent, {kConfirmCaption, RecoveryQuestion(found.savedAt).toStdString(), MessageIcon::question});
-    if (ctx_.terminating) return;  // the program ends meanwhile: the autosave stays for the next start
+    if (terminating_) return;  // the program ends meanwhile: the autosave stays for the next start
     if (!restore) {
       store_.Discard(found);
       continue;
     }
     // Restored as Load Song loads a song.
-    ctx_.session.sound().SetLatency(ctx_.settings.latencyBytes);
-    const SongFileLoad load = LoadSongFile(ctx_.session.door, SongSource::song, found.path);
+    session_.sound().SetLatency(latencyBytes);
+    const SongFileLoad load = LoadSongFile(session_.door, SongSource::song, found.path);
     if (!load.loaded) {
       // Kept under another name, so that it is not offered again but is not lost either.
       std::rename(found.path.c_str(), (found.path + ".unreadable").c_str());
-      ctx_.prompts->Message(parent, Bummer(load.failure.text + "\n\n" + found.path));
+      prompts_.Message(parent, Bummer(load.failure.text + "\n\n" + found.path));
       continue;
     }
-    ctx_.ReportSoundResult(parent, load.soundResult);
-    ctx_.session.MarkUnsaved();  // what was restored is in no song file yet
+    if (load.soundResult != 0) prompts_.Message(parent, session_.sound().StartMessage(load.soundResult));
+    session_.MarkUnsaved();  // what was restored is in no song file yet
     if (store_.Adopt(found)) saver_.MarkWritten();
     return;
   }
@@ -110,7 +117,7 @@ void AutosaveRun::Report(const AutosaveOutcome& outcome) {
       "Autosave failed: " + outcome.failure.path + ": " + ErrorReason(outcome.failure.error);
   if (text == lastFailure_) return;
   lastFailure_ = text;
-  ctx_.helpBar.ShowText(HelpBarLines(text));
+  helpBar_.ShowText(HelpBarLines(text));
 }
 
 }  // namespace sonimox

@@ -16,7 +16,9 @@ class QWidget;
 
 namespace sonimox {
 
-struct AppContext;
+class HelpBar;
+class Prompts;
+class Session;
 
 // The folder autosaves live in: $XDG_STATE_HOME/Korvell/Sonimox, by default
 // ~/.local/state/Korvell/Sonimox.
@@ -28,7 +30,10 @@ QString RecoveryQuestion(int64_t savedAt);
 class AutosaveRun : public QObject {
   Q_OBJECT
  public:
-  AutosaveRun(AppContext& ctx, const QString& folder);
+  // Autosaves `session`'s Song into `folder`; says on `helpBar` what went wrong and asks through
+  // `prompts`. `terminating` becomes true when a termination signal arrived (nothing is asked any
+  // more, and an autosave being asked about stays).
+  AutosaveRun(Session& session, HelpBar& helpBar, Prompts& prompts, const bool& terminating, const QString& folder);
 
   // Takes this run's place in the folder; false when the folder cannot be used (nothing is then
   // autosaved, and the help bar says why).
@@ -42,7 +47,8 @@ class AutosaveRun : public QObject {
 
   // Asks about each autosave of an ended run, newest first: Yes restores it as Load Song loads a
   // song and keeps it as this run's autosave; No deletes it and asks about the next one.
-  void OfferRecovery(QWidget* parent);
+  // The sound output restarts with `latencyBytes`.
+  void OfferRecovery(QWidget* parent, int latencyBytes);
 
   // One period now: also called after a save, so the file goes at once.
   AutosaveOutcome Update();
@@ -57,7 +63,10 @@ class AutosaveRun : public QObject {
  private:
   void Report(const AutosaveOutcome& outcome);
 
-  AppContext& ctx_;
+  Session& session_;
+  HelpBar& helpBar_;
+  Prompts& prompts_;
+  const bool& terminating_;
   AutosaveFiles store_;
   AutosaveWriter saver_;
   QTimer timer_;

@@ -2,6 +2,7 @@
 #include "ui/control_table.h"
 
 #include <algorithm>
+#include <climits>
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,11 +13,9 @@
 #include <QScrollBar>
 
 #include "ui/dialog_units.h"
-#include "ui/editor_screen.h"
 #include "ui/prompts.h"
 #include "ui/screen_controls.h"
 #include "ui/screen_parts.h"
-#include "ui/value_field.h"
 
 namespace sonimox {
 
@@ -34,7 +33,7 @@ bool IsBound(const ControlRow& row) {
 
 // A command: its help first when the row says so, the command, the screen's follow-up, the focus
 // back to the KeyCatcher.
-void RunCommand(EditorScreen& screen, const ControlRow& row) {
+void RunCommand(ControlHost& screen, const ControlRow& row) {
   if (row.helpFirst) screen.ShowHelp(row.help);
   if (const auto* command = std::get_if<Command>(&row.binding); command && command->run) command->run();
   if (!row.helpFirst) screen.ShowHelp(row.help);
@@ -44,7 +43,7 @@ void RunCommand(EditorScreen& screen, const ControlRow& row) {
 
 // A click on a box or a choice in a list that the screen handles: the choice, the help message, the
 // screen's follow-up, the focus back.
-void RunChoice(EditorScreen& screen, const ControlRow& row, int value) {
+void RunChoice(ControlHost& screen, const ControlRow& row, int value) {
   if (const auto* choice = std::get_if<Choice>(&row.binding); choice && choice->chosen) choice->chosen(value);
   screen.ShowHelp(row.help);
   if (row.changed) row.changed();
@@ -52,16 +51,16 @@ void RunChoice(EditorScreen& screen, const ControlRow& row, int value) {
 }
 
 // Connects a box that the screen shows itself to its Choice.
-void ConnectChoice(EditorScreen& screen, const ControlRow& row, QAbstractButton* button) {
+void ConnectChoice(ControlHost& screen, const ControlRow& row, QAbstractButton* button) {
   if (!std::holds_alternative<Choice>(row.binding)) return;
-  QObject::connect(button, &QAbstractButton::clicked, &screen,
+  QObject::connect(button, &QAbstractButton::clicked, screen.HostWidget(),
                    [&screen, row](bool on) { RunChoice(screen, row, on ? 1 : 0); });
 }
 
 // A check box or a toggle button: on when its number is not 0.
 class BoundCheck final : public BoundControl {
  public:
-  BoundCheck(EditorScreen& screen, const ControlRow& row, QAbstractButton* button)
+  BoundCheck(ControlHost& screen, const ControlRow& row, QAbstractButton* button)
       : BoundControl(screen, row, button), button_(button) {
     connect(button, &QAbstractButton::clicked, this, [this](bool on) { AfterChange(Store(on ? 1 : 0)); });
     Show();
@@ -75,7 +74,7 @@ class BoundCheck final : public BoundControl {
 // A drop list: the line of its number (none when the number names no line).
 class BoundList final : public BoundControl {
  public:
-  BoundList(EditorScreen& screen, const ControlRow& row, QComboBox* list)
+  BoundList(ControlHost& screen, const ControlRow& row, QComboBox* list)
       : BoundControl(screen, row, list), list_(list) {
     connect(list, qOverload<int>(&QComboBox::activated), this, [this](int index) {
       if (index < 0) return;
@@ -95,14 +94,14 @@ class BoundList final : public BoundControl {
 // A flat button showing its number; a click asks for a new one.
 class BoundStep final : public BoundControl {
  public:
-  BoundStep(EditorScreen& screen, const ControlRow& row, QPushButton* button)
+  BoundStep(ControlHost& screen, const ControlRow& row, QPushButton* button)
       : BoundControl(screen, row, button), button_(button) {
     connect(button, &QPushButton::clicked, this, [this] {
-      screen_.session().door.history.BreakRun();
-      screen_.ShowHelp(row_.help);
-      const ValueEntry entry = screen_.context().prompts->EnterValue(&screen_);
+      host_.session().door.history.BreakRun();
+      host_.ShowHelp(row_.help);
+      const ValueEntry entry = host_.prompts().EnterValue(host_.HostWidget());
       if (entry.accepted) AfterChange(Store(entry.value));
-      screen_.FocusKeyCatcher();
+      host_.FocusKeyCatcher();
     });
     Show();
   }
@@ -112,36 +111,36 @@ class BoundStep final : public BoundControl {
   QPushButton* button_;
 };
 
-QPushButton* PlaceCommandButton(EditorScreen& screen, const ControlRow& row) {
+QPushButton* PlaceCommandButton(ControlHost& screen, const ControlRow& row) {
   const Dlu& p = row.place;
-  QPushButton* button = PlaceButton(&screen, row.id, p.x, p.y, p.w, p.h, Caption(row));
+  QPushButton* button = PlaceButton(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h, Caption(row));
   if (row.takesNoFocus) button->setFocusPolicy(Qt::NoFocus);
   return button;
 }
 
-void BuildRow(EditorScreen& screen, const ControlRow& row) {
+void BuildRow(ControlHost& screen, const ControlRow& row) {
   const Dlu& p = row.place;
   const auto focusBack = [&screen] { screen.FocusKeyCatcher(); };
   if (row.toolTip && row.kind != ControlKind::valueField) screen.SetToolTipText(row.id, row.toolTip);
   switch (row.kind) {
     case ControlKind::group: {
-      auto* group = PlaceControl<QGroupBox>(&screen, row.id, p.x, p.y, p.w, p.h);
+      auto* group = PlaceControl<QGroupBox>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h);
       if (row.caption) group->setTitle(Caption(row));
       group->lower();
       return;
     }
     case ControlKind::label: {
       if (p.w == 0) {
-        QLabel* label = PlaceLabel(&screen, p.x, p.y, Caption(row));
+        QLabel* label = PlaceLabel(screen.HostWidget(), p.x, p.y, Caption(row));
         if (row.id != 0) label->setObjectName(ControlName(row.id));
       } else {
-        PlaceControl<QLabel>(&screen, row.id, p.x, p.y, p.w, p.h, Caption(row));
+        PlaceControl<QLabel>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h, Caption(row));
       }
       return;
     }
     case ControlKind::button: {
       QPushButton* button = PlaceCommandButton(screen, row);
-      QObject::connect(button, &QPushButton::clicked, &screen, [&screen, row] { RunCommand(screen, row); });
+      QObject::connect(button, &QPushButton::clicked, screen.HostWidget(), [&screen, row] { RunCommand(screen, row); });
       return;
     }
     case ControlKind::toggle: {
@@ -160,7 +159,7 @@ void BuildRow(EditorScreen& screen, const ControlRow& row) {
       return;
     }
     case ControlKind::checkBox: {
-      auto* box = PlaceControl<QCheckBox>(&screen, row.id, p.x, p.y, p.w, p.h, Caption(row));
+      auto* box = PlaceControl<QCheckBox>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h, Caption(row));
       if (row.takesNoFocus) box->setFocusPolicy(Qt::NoFocus);
       if (IsBound(row))
         new BoundCheck(screen, row, box);
@@ -169,60 +168,60 @@ void BuildRow(EditorScreen& screen, const ControlRow& row) {
       return;
     }
     case ControlKind::dropList: {
-      DropList* list = PlaceDropList(&screen, row.id, p.x, p.y, p.w, row.entries, focusBack, row.opening);
+      DropList* list = PlaceDropList(screen.HostWidget(), row.id, p.x, p.y, p.w, row.entries, focusBack, row.opening);
       if (IsBound(row)) {
         new BoundList(screen, row, list);
       } else if (std::holds_alternative<Choice>(row.binding)) {
-        QObject::connect(list, qOverload<int>(&QComboBox::activated), &screen, [&screen, row](int index) {
+        QObject::connect(list, qOverload<int>(&QComboBox::activated), screen.HostWidget(), [&screen, row](int index) {
           if (index >= 0) RunChoice(screen, row, index);
         });
       }
       return;
     }
     case ControlKind::listBox: {
-      auto* list = PlaceControl<QListWidget>(&screen, row.id, p.x, p.y, p.w, p.h);
+      auto* list = PlaceControl<QListWidget>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h);
       list->addItems(row.entries);
       return;
     }
     case ControlKind::textBox: {
-      auto* text = PlaceControl<QLineEdit>(&screen, row.id, p.x, p.y, p.w, p.h);
+      auto* text = PlaceControl<QLineEdit>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h);
       text->setReadOnly(true);
       text->setFocusPolicy(Qt::NoFocus);
       return;
     }
     case ControlKind::scrollBar:
-      PlaceControl<QScrollBar>(&screen, row.id, p.x, p.y, p.w, p.h, Qt::Horizontal);
+      PlaceControl<QScrollBar>(screen.HostWidget(), row.id, p.x, p.y, p.w, p.h, Qt::Horizontal);
       return;
     case ControlKind::meter:
-      new CpuMeter(&screen, row.id, p);
+      new CpuMeter(screen.HostWidget(), row.id, p);
       return;
     case ControlKind::valueField:
       new ValueField(screen, row);
       return;
     case ControlKind::artwork:
-      PlaceArtwork(&screen, p);
+      PlaceArtwork(screen.HostWidget(), p);
       return;
   }
 }
 
 }  // namespace
 
-void BuildControlTable(EditorScreen& screen, std::span<const ControlRow> rows) {
+void BuildControlTable(ControlHost& screen, std::span<const ControlRow> rows) {
   for (const ControlRow& row : rows) {
-    const qsizetype before = screen.children().size();
+    const qsizetype before = screen.HostWidget()->children().size();
     BuildRow(screen, row);
     if (row.tag == 0) continue;
-    const QObjectList& now = screen.children();
+    const QObjectList& now = screen.HostWidget()->children();
     for (qsizetype i = before; i < now.size(); ++i)
       if (now[i]->isWidgetType()) now[i]->setProperty(kControlTagProperty, row.tag);
   }
 }
 
-BoundControl::BoundControl(EditorScreen& screen, ControlRow row, QWidget* widget)
-    : QObject(&screen), screen_(screen), row_(std::move(row)), widget_(widget) {}
+BoundControl::BoundControl(ControlHost& host, ControlRow row, QWidget* widget)
+    : QObject(host.HostWidget()), host_(host), row_(std::move(row)), widget_(widget) {}
 
 int BoundControl::Value() const {
-  Session& session = screen_.session();
+  Session& session = host_.session();
   if (const auto* target = std::get_if<ValueTarget>(&row_.binding))
     return GetValue(session.song, session.editor, *target);
   if (const auto* setting = std::get_if<EditorSetting>(&row_.binding))
@@ -235,10 +234,10 @@ int BoundControl::Value() const {
 void BoundControl::Show() {}
 
 HelpId BoundControl::Store(int value) {
-  Session& session = screen_.session();
+  Session& session = host_.session();
   if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) {
     const EditReport report = SetValue(session.door, *target, value);
-    if (report.message) screen_.Warn(*report.message);
+    if (report.message) host_.Warn(*report.message);
     return row_.help != kHelpNone ? row_.help : report.help;
   }
   if (const auto* setting = std::get_if<EditorSetting>(&row_.binding)) {
@@ -251,12 +250,89 @@ HelpId BoundControl::Store(int value) {
 
 void BoundControl::AfterChange(HelpId help) {
   Show();
-  screen_.ShowHelp(help);
+  host_.ShowHelp(help);
   if (row_.changed)
     row_.changed();
   else
-    screen_.ControlChanged();
-  screen_.FocusKeyCatcher();
+    host_.ControlChanged();
+  host_.FocusKeyCatcher();
+}
+
+// The value field.
+
+namespace {
+
+constexpr int kDefaultValueWidth = 15;
+constexpr int kDefaultHeight = 10;
+
+ControlRow WithDefaults(ControlRow row) {
+  if (row.place.w == 0) row.place.w = kDefaultValueWidth;
+  if (row.place.h == 0) row.place.h = kDefaultHeight;
+  return row;
+}
+
+}  // namespace
+
+ValueField::ValueField(ControlHost& host, const ControlRow& row) : BoundControl(host, WithDefaults(row), nullptr) {
+  const Dlu& p = row_.place;
+  minus_ = PlaceButton(host.HostWidget(), row_.minusId, p.x, p.y, 11, p.h, QStringLiteral("-"));
+  value_ = PlaceButton(host.HostWidget(), row_.id, p.x + 10, p.y, p.w, p.h, QString());
+  plus_ = PlaceButton(host.HostWidget(), row_.plusId, p.x + 10 + p.w - 1, p.y, 11, p.h, QStringLiteral("+"));
+  widget_ = value_;
+  for (QPushButton* b : {minus_, value_, plus_}) b->setFlat(true);
+  minus_->setProperty(kStepButtonProperty, true);
+  plus_->setProperty(kStepButtonProperty, true);
+  connect(minus_, &QPushButton::clicked, this, [this] { StepBy(-1); });
+  connect(plus_, &QPushButton::clicked, this, [this] { StepBy(+1); });
+  connect(value_, &QPushButton::clicked, this, &ValueField::Enter);
+  if (row_.toolTip)
+    for (int id : {row_.id, row_.minusId, row_.plusId}) host.SetToolTipText(id, row_.toolTip);
+  Show();
+}
+
+void ValueField::Show() {
+  value_->setText(QString::number(Value() + (row_.shownPlusOne ? 1 : 0)));
+}
+
+HelpId ValueField::Help() const {
+  if (row_.help != kHelpNone) return row_.help;
+  if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) return InfoOf(target->field).help;
+  return kHelpNone;
+}
+
+void ValueField::StepBy(int direction) {
+  Session& session = host_.session();
+  direction = direction < 0 ? -1 : 1;
+  HelpId help = row_.help;
+  if (const auto* target = std::get_if<ValueTarget>(&row_.binding)) {
+    const EditReport report = StepValue(session.door, *target, direction);
+    if (help == kHelpNone) help = report.help;
+    if (report.message) host_.Warn(*report.message);
+  } else if (const auto* setting = std::get_if<EditorSetting>(&row_.binding)) {
+    int& value = session.editor.*(setting->member);
+    value = std::clamp(value + direction * setting->step, setting->minimum, setting->maximum);
+  } else if (const auto* custom = std::get_if<CustomValue>(&row_.binding); custom && custom->step) {
+    custom->step(direction);
+  }
+  AfterChange(direction < 0 && row_.minusShowsNoHelp ? kHelpNone : help);
+}
+
+void ValueField::Enter() {
+  host_.session().door.history.BreakRun();  // a typed value is a step of its own
+  const bool helpFirst = row_.popupHelp == PopupHelp::beforePopup;
+  if (helpFirst) host_.ShowHelp(Help());
+  const ValueEntry entry = host_.prompts().EnterValue(host_.HostWidget());
+  if (!entry.accepted) {
+    host_.FocusKeyCatcher();
+    return;
+  }
+  const int64_t typed = int64_t(entry.value) - (row_.shownPlusOne ? 1 : 0);
+  const HelpId help = Store(int(std::clamp<int64_t>(typed, INT_MIN, INT_MAX)));
+  AfterChange(helpFirst ? kHelpNone : help);
+}
+
+void ValueField::SetEnabled(bool on) {
+  for (QPushButton* b : {minus_, value_, plus_}) b->setEnabled(on);
 }
 
 }  // namespace sonimox

@@ -29,12 +29,16 @@
 #include "edit/editor_state.h"
 #include "edit/help_ids.h"
 #include "edit/song_fields.h"
+#include "model/user_message.h"
+#include "ui/dialog_units.h"
 
+class QPushButton;
 class QWidget;
 
 namespace sonimox {
 
-class EditorScreen;
+class Prompts;
+class Session;
 
 enum class ControlKind : uint8_t {
   group,       // a group box: frame and title (caption; none without), kept behind the controls
@@ -50,11 +54,6 @@ enum class ControlKind : uint8_t {
   meter,       // the processor meter: a bar, with its number left of it (identifier one less)
   valueField,  // a number with "-" before it and "+" after it (ValueField)
   artwork,     // the program's picture
-};
-
-// A place in dialog units. A value field's w is the value button's width, h its height.
-struct Dlu {
-  int x = 0, y = 0, w = 0, h = 0;
 };
 
 // An int of EditorState that a control shows and changes, limited to minimum..maximum.
@@ -91,6 +90,8 @@ enum class PopupHelp : uint8_t {
   whenAccepted,  // after the change, only when the popup was accepted (the song editor)
 };
 
+// A place in dialog units. A value field's w is the value button's width (15 without one), h its
+// height (10 without one).
 struct ControlRow {
   ControlKind kind = ControlKind::label;
   int id = 0;  // the identifier (objectName "id<id>"); 0 for none
@@ -127,15 +128,31 @@ inline constexpr char kControlTagProperty[] = "controlTag";
 // control of a screen ends a run of "-"/"+" clicks, so the next click starts a new undo step.
 inline constexpr char kStepButtonProperty[] = "valueStep";
 
-// Builds `rows` on `screen` in order (later rows lie over earlier ones), registers their tooltips
-// and connects them. The controls are found again by identifier (EditorScreen::Control).
-void BuildControlTable(EditorScreen& screen, std::span<const ControlRow> rows);
+// What the controls of a table work on and tell: the screen they sit on.
+class ControlHost {
+ public:
+  virtual ~ControlHost() = default;
+  // The widget the controls are placed on.
+  virtual QWidget* HostWidget() = 0;
+  virtual Session& session() = 0;
+  virtual Prompts& prompts() = 0;
+  virtual void ShowHelp(HelpId index) = 0;
+  virtual void Warn(const UserMessage& message) = 0;
+  virtual void FocusKeyCatcher() = 0;
+  virtual void SetToolTipText(int id, const char* text) = 0;
+  // A bound control changed its number (rows without a follow-up of their own).
+  virtual void ControlChanged() = 0;
+};
+
+// Builds `rows` on `host` in order (later rows lie over earlier ones), registers their tooltips and
+// connects them. The controls are found again by identifier (EditorScreen::Control).
+void BuildControlTable(ControlHost& host, std::span<const ControlRow> rows);
 
 // A bound control as the table built it: it reads its number and stores a new one.
 class BoundControl : public QObject {
   Q_OBJECT
  public:
-  BoundControl(EditorScreen& screen, ControlRow row, QWidget* widget);
+  BoundControl(ControlHost& host, ControlRow row, QWidget* widget);
 
   const ControlRow& row() const { return row_; }
   QWidget* widget() const { return widget_; }
@@ -149,9 +166,42 @@ class BoundControl : public QObject {
   void AfterChange(HelpId help);
 
  protected:
-  EditorScreen& screen_;
+  ControlHost& host_;
   ControlRow row_;
   QWidget* widget_ = nullptr;
+};
+
+// The value field every screen uses for its numbers: a flat value button that shows the number and
+// opens the value popup, with a "-" button before it and a "+" button after it: reading the number,
+// the popup, limiting, storing, the help message, the tooltips, and the focus back to the
+// KeyCatcher.
+class ValueField : public BoundControl {
+  Q_OBJECT
+ public:
+  // Builds the three buttons on `host`: "-" at (x, y), 11 wide; the value button right of it at
+  // x + 10, w wide; "+" 11 wide from the value button's last unit on; all h high.
+  ValueField(ControlHost& host, const ControlRow& row);
+
+  // Writes the number into the value button.
+  void Show() override;
+  // "-" (direction -1) and "+" (+1).
+  void StepBy(int direction);
+  // The value button: the popup, then, if accepted, the typed number.
+  void Enter();
+  // Enables or disables the three buttons; a disabled field keeps showing its number.
+  void SetEnabled(bool on);
+
+  QPushButton* valueButton() const { return value_; }
+  QPushButton* minusButton() const { return minus_; }
+  QPushButton* plusButton() const { return plus_; }
+
+ private:
+  // The help message of this field; kHelpNone for none.
+  HelpId Help() const;
+
+  QPushButton* minus_ = nullptr;
+  QPushButton* value_ = nullptr;
+  QPushButton* plus_ = nullptr;
 };
 
 }  // namespace sonimox

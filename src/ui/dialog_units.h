@@ -16,6 +16,11 @@ static_assert(DluX(412) == 618 && DluY(343) == 557, "a full screen of 412 x 343 
 
 inline QRect DluRect(int x, int y, int w, int h) { return QRect(DluX(x), DluY(y), DluX(w), DluY(h)); }
 
+// A place in dialog units: left, top, width and height.
+struct Dlu {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 // The dialogs' text font: a sans-serif at 8 points. Liberation Sans (Arial's metrics) comes
 // closest to the widths the layouts were drawn for; the desktop's font stands in without it.
 inline QFont DialogFont() {

@@ -20,7 +20,7 @@
 #include "ui/key_catcher.h"
 #include "ui/preferences_dialog.h"
 #include "ui/prompts.h"
-#include "ui/value_field.h"
+#include "ui/control_table.h"
 
 namespace sonimox {
 

@@ -45,7 +45,7 @@ enum class PlaybackChange {
   stopped,  // playback was stopped by something other than the screen's own Stop (an operation, an undo)
 };
 
-class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
+class EditorScreen : public QDialog, public KeyTarget, public MidiTarget, public ControlHost {
   Q_OBJECT
  public:
   EditorScreen(AppContext& ctx, ScreenId id);
@@ -53,7 +53,9 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
 
   ScreenId screenId() const { return id_; }
   AppContext& context() { return ctx_; }
-  Session& session() { return ctx_.session; }
+  Session& session() override { return ctx_.session; }
+  Prompts& prompts() override { return *ctx_.prompts; }
+  QWidget* HostWidget() override { return this; }
 
   // The opening sequence: placed at screenRect, keyboard target, KeyCatcher, help bar timer,
   // welcome message, tooltips, the screen's own opening (OnOpen), and last the release of the
@@ -88,7 +90,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   void ShowControls();
   // A bound control of the screen's tables changed its number (rows without a follow-up of their
   // own): what else the screen shows.
-  virtual void ControlChanged() {}
+  void ControlChanged() override {}
   // The control with identifier `id` (the first, for identifiers a screen gives twice), or null.
   template <class W = QWidget>
   W* Control(int id) const {
@@ -110,7 +112,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   // The same as the callback the operations that ask take.
   sonimox::AskYesNo AskUser();
   // A message box through the prompts: the message's caption and icon, or a warning.
-  void Warn(const UserMessage& message);
+  void Warn(const UserMessage& message) override;
   // MIDI events were queued (WM_USER+2). Called on the UI thread.
   void MidiEventsQueued() override {}
 
@@ -132,7 +134,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   void AskExit();
   void ShowPreferences();
   void ShowAbout();
-  void ShowHelp(HelpId index);
+  void ShowHelp(HelpId index) override;
   // The help message of a play command; while the sound timer runs at normal priority it goes on
   // with a line saying so.
   void ShowPlayHelp(HelpId index);
@@ -141,7 +143,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   // The instrument and sample editors' keys: Space silences, F1..F8 set the octave, and every key
   // from Space on a live note of the current Instrument (keyboard.h).
   void PlayKeys(const KeyStroke& key);
-  void FocusKeyCatcher();
+  void FocusKeyCatcher() override;
 
   KeyCatcher* keyCatcher() const { return keyCatcher_; }
   QPushButton* screenButton(int target) const { return screenButtons_[target]; }
@@ -152,7 +154,7 @@ class EditorScreen : public QDialog, public KeyTarget, public MidiTarget {
   // The tooltip text for a control identifier, nullptr for none.
   const char* ToolTipText(int id) const { return toolTips_.Text(id); }
   // Gives control `id` the tooltip `text` (a constant text) when tooltips are on.
-  void SetToolTipText(int id, const char* text) { toolTips_.Set(id, text); }
+  void SetToolTipText(int id, const char* text) override { toolTips_.Set(id, text); }
 
   void done(int r) override;
   void accept() override {}  // Enter does not end a screen

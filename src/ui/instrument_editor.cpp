@@ -20,7 +20,6 @@
 #include "ui/control_table.h"
 #include "ui/screen_parts.h"
 #include "ui/song_text_qt.h"
-#include "ui/value_field.h"
 #include "ui/wave_display.h"
 
 namespace sonimox {

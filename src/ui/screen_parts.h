@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "edit/session.h"
-#include "ui/control_table.h"
+#include "ui/dialog_units.h"
 
 class QComboBox;
 class QLabel;

@@ -123,9 +123,10 @@ void ScreenSwitcher::Startup() {
   // screen; from then on unsaved changes are autosaved every period.
   ctx_.terminating = false;
   if (!ctx_.autosaveFolder.isEmpty()) {
-    ctx_.autosave = std::make_unique<AutosaveRun>(ctx_, ctx_.autosaveFolder);
+    ctx_.autosave = std::make_unique<AutosaveRun>(ctx_.session, ctx_.helpBar, *ctx_.prompts, ctx_.terminating,
+                                                 ctx_.autosaveFolder);
     if (ctx_.autosave->Open()) {
-      ctx_.autosave->OfferRecovery(nullptr);
+      ctx_.autosave->OfferRecovery(nullptr, ctx_.settings.latencyBytes);
       ctx_.autosave->SetMinutes(ctx_.settings.autosaveMinutes);
     }
   }

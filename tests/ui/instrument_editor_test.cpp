@@ -23,7 +23,7 @@
 #include "ui/instrument_editor.h"
 #include "ui/keyboard.h"
 #include "ui/scripted_prompts.h"
-#include "ui/value_field.h"
+#include "ui/control_table.h"
 #include "ui/wave_display.h"
 
 using namespace sonimox;

@@ -233,7 +233,8 @@ class PreferencesTest : public QObject {
 
   void autosavePeriodActsAtOnce() {
     AppContext ctx;
-    ctx.autosave = std::make_unique<AutosaveRun>(ctx, dir_.path() + "/state");
+    ctx.autosave =
+        std::make_unique<AutosaveRun>(ctx.session, ctx.helpBar, *ctx.prompts, ctx.terminating, dir_.path() + "/state");
     QVERIFY(ctx.autosave->Open());
     ctx.autosave->SetMinutes(ctx.settings.autosaveMinutes);
     QCOMPARE(ctx.autosave->period(), std::chrono::milliseconds(std::chrono::minutes(2)));

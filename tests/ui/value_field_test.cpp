@@ -8,7 +8,7 @@
 #include "ui/help_messages.h"
 #include "ui/key_catcher.h"
 #include "ui/scripted_prompts.h"
-#include "ui/value_field.h"
+#include "ui/control_table.h"
 
 using namespace sonimox;
 
