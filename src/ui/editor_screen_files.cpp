@@ -20,13 +20,7 @@ namespace {
 
 // The first local file among the dragged URLs that holds a whole Song; empty when there is none.
 QString DroppedSongFile(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (SongSourceOfName(path.toStdString()) != SongSource::none) return path;
-  }
-  return {};
+  return FirstDroppedFile(data, [](const std::string& path) { return SongSourceOfName(path) != SongSource::none; });
 }
 
 }  // namespace

@@ -23,13 +23,7 @@ namespace {
 // The first local sample file among the dragged URLs (the kinds Load Sample offers); empty when
 // there is none.
 QString DroppedSample(const QMimeData* data) {
-  if (!data || !data->hasUrls()) return {};
-  for (const QUrl& url : data->urls()) {
-    if (!url.isLocalFile()) continue;
-    const QString path = url.toLocalFile();
-    if (IsSampleFileName(path.toStdString())) return path;
-  }
-  return {};
+  return FirstDroppedFile(data, [](const std::string& path) { return IsSampleFileName(path); });
 }
 
 // The open or save dialog of Load and Save Sample. (Keys typed into it are its own: a screen takes

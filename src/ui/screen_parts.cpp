@@ -5,7 +5,9 @@
 
 #include <QComboBox>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
+#include <QUrl>
 
 #include "ui/artwork.h"
 #include "ui/dialog_units.h"
@@ -56,6 +58,16 @@ void FillInstrumentList(QComboBox* list, const Song& song, const QStringList& fi
 
 FileCommandHold::FileCommandHold(Session& session) : hold_(session.engine.lock) {
   session.sound().Clear();
+}
+
+QString FirstDroppedFile(const QMimeData* data, const std::function<bool(const std::string& path)>& takes) {
+  if (!data || !data->hasUrls()) return {};
+  for (const QUrl& url : data->urls()) {
+    if (!url.isLocalFile()) continue;
+    const QString path = url.toLocalFile();
+    if (takes(path.toStdString())) return path;
+  }
+  return {};
 }
 
 }  // namespace sonimox

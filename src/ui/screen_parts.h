@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <functional>
+#include <string>
 
 #include <QObject>
 #include <QStringList>
@@ -11,6 +13,7 @@
 #include "ui/dialog_units.h"
 
 class QComboBox;
+class QMimeData;
 class QLabel;
 class QProgressBar;
 class QWidget;
@@ -42,6 +45,10 @@ QStringList InstrumentNames(const Song& song);
 // Refills `list` with `first` lines (none, or "0:No Instr.Init") and the Instruments' names, without
 // a signal; the chosen line is left to the caller.
 void FillInstrumentList(QComboBox* list, const Song& song, const QStringList& first = {});
+
+// The first local file among the URLs dropped with `data` whose name `takes` accepts; empty when
+// there is none.
+QString FirstDroppedFile(const QMimeData* data, const std::function<bool(const std::string& path)>& takes);
 
 // Held around a file command: the engine lock, so that the timer renders nothing while a file
 // dialog is open or a file is read, and a silent output, so that nothing repeats from the sound
