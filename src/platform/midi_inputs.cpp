@@ -300,7 +300,7 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
   return {true, {}};
 }
 
-MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state) {
+MidiOpenResult RefreshMidiInputs(MidiInputs& inputs, MidiState& state) {
   if (!inputs.impl_) {
     if (!inputs.opened_) return {};
     return openMidiInputs(inputs, state, inputs.notify_, inputs.options_);
@@ -353,7 +353,7 @@ UserMessage RtMidiInputSource::Open(MidiState& state, std::function<void()> noti
   return MidiError(openMidiInputs(*inputs_, state, std::move(notify), options_));
 }
 
-UserMessage RtMidiInputSource::Refresh(MidiState& state) { return MidiError(refreshMidiInputs(*inputs_, state)); }
+UserMessage RtMidiInputSource::Refresh(MidiState& state) { return MidiError(RefreshMidiInputs(*inputs_, state)); }
 
 int RtMidiInputSource::deviceCount() const { return inputs_->deviceCount(); }
 

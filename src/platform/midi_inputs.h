@@ -52,7 +52,7 @@ class MidiInputs {
  private:
   friend MidiOpenResult openMidiInputs(MidiInputs&, MidiState&, std::function<void()>,
                                        const MidiInputOptions&);
-  friend MidiOpenResult refreshMidiInputs(MidiInputs&, MidiState&);
+  friend MidiOpenResult RefreshMidiInputs(MidiInputs&, MidiState&);
   std::unique_ptr<Impl> impl_;
   // What the last openMidiInputs was given, for a later attempt when no system answered then.
   bool opened_ = false;
@@ -74,7 +74,7 @@ MidiOpenResult openMidiInputs(MidiInputs& inputs, MidiState& state, std::functio
 // answered at the last opening, tries the opening again. A port that cannot be opened is left out
 // and its system text returned (caption kMidiCaption); a listing that fails leaves everything
 // as it was.
-MidiOpenResult refreshMidiInputs(MidiInputs& inputs, MidiState& state);
+MidiOpenResult RefreshMidiInputs(MidiInputs& inputs, MidiState& state);
 
 // The machine's MIDI inputs as the tracker opens them at start-up and reads them again.
 class RtMidiInputSource final : public MidiInputSource {

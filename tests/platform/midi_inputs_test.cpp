@@ -325,7 +325,7 @@ TEST_F(JackMidi, ReadingTheListAgainOpensNewPortsAndKeepsTheOthers) {
   // The sender's own port is an output too: three ports now, in the server's order.
   std::vector<std::string> ports = WaitForOutputPorts(3);
   ASSERT_EQ(ports.size(), 3u);
-  const MidiOpenResult again = refreshMidiInputs(inputs, midi);
+  const MidiOpenResult again = RefreshMidiInputs(inputs, midi);
   ASSERT_TRUE(again.ok) << again.message;
   ports.push_back(kVirtualMidiPortName);
   ASSERT_EQ(midi.deviceNames, ports);
@@ -343,7 +343,7 @@ TEST_F(JackMidi, ReadingTheListAgainOpensNewPortsAndKeepsTheOthers) {
   first.reset();  // unplugged
   const auto deadline = Clock::now() + 10s;
   while (WaitForOutputPorts(0).size() != 2 && Clock::now() < deadline) std::this_thread::sleep_for(50ms);
-  ASSERT_TRUE(refreshMidiInputs(inputs, midi).ok);
+  ASSERT_TRUE(RefreshMidiInputs(inputs, midi).ok);
   EXPECT_EQ(inputs.deviceCount(), 3);
   EXPECT_EQ(position(firstName), 3);  // gone
   EXPECT_EQ(midi.deviceNames.back(), kVirtualMidiPortName);
@@ -366,7 +366,7 @@ TEST(MidiInputs, NoMidiSystemMeansNoInputsAndNoMessage) {
   EXPECT_TRUE(midi.deviceNames.empty());
   EXPECT_EQ(inputs.deviceCount(), 0);
   // Reading the list again tries once more, and still finds nothing.
-  EXPECT_FALSE(refreshMidiInputs(inputs, midi).ok);
+  EXPECT_FALSE(RefreshMidiInputs(inputs, midi).ok);
   EXPECT_FALSE(midi.queue);
 }
 
